@@ -1,0 +1,176 @@
+#include "FbConnection.h"
+
+#include "FbError.h"
+#include "FbStatement.h"
+
+#include <QIODevice>
+
+namespace
+{
+QByteArray makeDpb(const QString &user, const QString &password)
+{
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    auto add = [&dpb](char tag, const QByteArray &value) {
+        dpb.append(tag);
+        dpb.append(char(value.size()));
+        dpb.append(value);
+    };
+    add(isc_dpb_lc_ctype, "UTF8");
+    if (!user.isEmpty())
+        add(isc_dpb_user_name, user.toUtf8());
+    if (!password.isEmpty())
+        add(isc_dpb_password, password.toUtf8());
+    return dpb;
+}
+} // namespace
+
+FbConnection::~FbConnection()
+{
+    detach();
+}
+
+void FbConnection::attach(const QString &database, const QString &user, const QString &password)
+{
+    ISC_STATUS_ARRAY st;
+    const QByteArray path = database.toUtf8();
+    const QByteArray dpb = makeDpb(user, password);
+    if (isc_attach_database(st, short(path.size()), path.constData(), &m_db, short(dpb.size()),
+                            dpb.constData())) {
+        m_db = 0;
+        throw FbError(FbError::fromStatus(st));
+    }
+}
+
+void FbConnection::create(const QString &database, const QString &user, const QString &password)
+{
+    QString sql = QStringLiteral("CREATE DATABASE '%1'")
+                      .arg(QString(database).replace(QLatin1Char('\''), QLatin1String("''")));
+    if (!user.isEmpty())
+        sql +=
+            QStringLiteral(" USER '%1'").arg(QString(user).replace(QLatin1Char('\''), QLatin1String("''")));
+    if (!password.isEmpty())
+        sql += QStringLiteral(" PASSWORD '%1'")
+                   .arg(QString(password).replace(QLatin1Char('\''), QLatin1String("''")));
+    sql += QLatin1String(" PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8");
+    ISC_STATUS_ARRAY st;
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    const QByteArray text = sql.toUtf8();
+    if (isc_dsql_execute_immediate(st, &db, &tr, 0, text.constData(), SQL_DIALECT_V6, nullptr))
+        throw FbError(FbError::fromStatus(st));
+    isc_detach_database(st, &db);
+}
+
+void FbConnection::detach()
+{
+    ISC_STATUS_ARRAY st;
+    rollback();
+    if (m_db)
+        isc_detach_database(st, &m_db);
+    m_db = 0;
+}
+
+void FbConnection::begin()
+{
+    static const char tpb[] = {isc_tpb_version3,
+                               isc_tpb_write,
+                               isc_tpb_read_committed,
+                               isc_tpb_rec_version,
+                               isc_tpb_wait,
+                               isc_tpb_lock_timeout,
+                               4,
+                               10,
+                               0,
+                               0,
+                               0};
+    ISC_STATUS_ARRAY st;
+    if (isc_start_transaction(st, &m_tr, 1, &m_db, short(sizeof tpb), tpb)) {
+        m_tr = 0;
+        throw FbError(FbError::fromStatus(st));
+    }
+}
+
+void FbConnection::commit()
+{
+    ISC_STATUS_ARRAY st;
+    if (m_tr && isc_commit_transaction(st, &m_tr)) {
+        const QString msg = FbError::fromStatus(st);
+        rollback();
+        throw FbError(msg);
+    }
+    m_tr = 0;
+}
+
+void FbConnection::rollback()
+{
+    ISC_STATUS_ARRAY st;
+    if (m_tr && isc_rollback_transaction(st, &m_tr))
+        m_tr = 0;
+    m_tr = 0;
+}
+
+void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &params, QCborStreamWriter &out)
+{
+    FbStatement stmt(*this, sql);
+    stmt.bind(params);
+    stmt.execute();
+    const QList<ovnet::WireColumn> cols = stmt.columns();
+    // Rows are fetched before anything is written, so a fetch error becomes a clean error reply.
+    QByteArray rows;
+    {
+        QCborStreamWriter w(&rows);
+        while (stmt.fetch()) {
+            w.startArray(quint64(cols.size()));
+            for (int i = 0; i < cols.size(); ++i)
+                stmt.writeValue(i, w);
+            w.endArray();
+        }
+    }
+    out.append(QLatin1String("cols"));
+    ovnet::WireDataset::columnsToCbor(cols).toCborValue().toCbor(out);
+    out.append(QLatin1String("data"));
+    out.startArray();
+    out.device()->write(rows);
+    out.endArray();
+}
+
+qint64 FbConnection::execute(const QString &sql, const QList<ovnet::WireParam> &params)
+{
+    FbStatement stmt(*this, sql);
+    stmt.bind(params);
+    stmt.execute();
+    while (stmt.fetch()) {
+    }
+    return stmt.rowsAffected();
+}
+
+void FbConnection::executeImmediate(const QString &sql)
+{
+    ISC_STATUS_ARRAY st;
+    const QByteArray text = sql.toUtf8();
+    if (isc_dsql_execute_immediate(st, &m_db, &m_tr, 0, text.constData(), SQL_DIALECT_V6, nullptr))
+        throw FbError(FbError::fromStatus(st));
+}
+
+QList<QVariantList> FbConnection::rows(const QString &sql, const QList<ovnet::WireParam> &params)
+{
+    FbStatement stmt(*this, sql);
+    stmt.bind(params);
+    stmt.execute();
+    QList<QVariantList> out;
+    const int n = int(stmt.columns().size());
+    while (stmt.fetch()) {
+        QVariantList row;
+        for (int i = 0; i < n; ++i)
+            row << stmt.value(i);
+        out << row;
+    }
+    return out;
+}
+
+QVariant FbConnection::scalar(const QString &sql, const QList<ovnet::WireParam> &params)
+{
+    const QList<QVariantList> r = rows(sql, params);
+    return r.isEmpty() || r.first().isEmpty() ? QVariant() : r.first().first();
+}

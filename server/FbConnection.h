@@ -1,0 +1,45 @@
+#pragma once
+
+#include "WireDataset.h"
+
+#include <ibase.h>
+#include <QCborStreamWriter>
+#include <QString>
+
+class FbStatement;
+
+// One attachment to the database, used by one thread at a time.
+class FbConnection
+{
+public:
+    FbConnection() = default;
+    ~FbConnection();
+    FbConnection(const FbConnection &) = delete;
+    FbConnection &operator=(const FbConnection &) = delete;
+
+    void attach(const QString &database, const QString &user, const QString &password);
+    static void create(const QString &database, const QString &user, const QString &password);
+    void detach();
+    bool isAttached() const { return m_db != 0; }
+
+    void begin();
+    void commit();
+    void rollback(); // never throws
+    bool inTransaction() const { return m_tr != 0; }
+
+    // Statement with "?" placeholders already substituted; params in placeholder order.
+    // Writes {cols, data} of the result into `out` (a CBOR map body being written).
+    void query(const QString &sql, const QList<ovnet::WireParam> &params, QCborStreamWriter &out);
+    qint64 execute(const QString &sql, const QList<ovnet::WireParam> &params);
+    void executeImmediate(const QString &sql);
+    // First column of the first row, or an invalid QVariant when there is none.
+    QVariant scalar(const QString &sql, const QList<ovnet::WireParam> &params = {});
+    QList<QVariantList> rows(const QString &sql, const QList<ovnet::WireParam> &params = {});
+
+    isc_db_handle *db() { return &m_db; }
+    isc_tr_handle *tr() { return &m_tr; }
+
+private:
+    isc_db_handle m_db = 0;
+    isc_tr_handle m_tr = 0;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "WireDataset.h"
+
+#include <ibase.h>
+#include <memory>
+#include <QByteArray>
+#include <QCborStreamWriter>
+#include <vector>
+
+class FbConnection;
+
+// A prepared statement on one attachment and transaction, with typed binding and typed fetching.
+class FbStatement
+{
+public:
+    FbStatement(FbConnection &conn, const QString &sql);
+    ~FbStatement();
+    FbStatement(const FbStatement &) = delete;
+    FbStatement &operator=(const FbStatement &) = delete;
+
+    void bind(const QList<ovnet::WireParam> &params); // one per "?", in order
+    void execute();                                   // runs; for selects opens the cursor
+    bool fetch();                                     // next row into the output buffers; false at the end
+    bool returnsRows() const { return m_out && m_out->da->sqld > 0; }
+    qint64 rowsAffected();
+
+    QList<ovnet::WireColumn> columns() const;
+    QVariant value(int column);
+    void writeValue(int column, QCborStreamWriter &out);
+
+private:
+    struct SqlDa {
+        XSQLDA *da = nullptr;
+        std::vector<QByteArray> buffers;
+        std::vector<short> nulls;
+        ~SqlDa() { free(da); }
+        XSQLDA *operator->() const { return da; }
+    };
+    static std::unique_ptr<SqlDa> allocate(int count);
+    void describeOutput();
+    void describeInput();
+    void prepareOutputBuffers();
+    void bindOne(XSQLVAR &var, int index, const ovnet::WireParam &p);
+    void bindText(XSQLVAR &var, int index, const QByteArray &bytes);
+    void bindBlob(XSQLVAR &var, int index, const QByteArray &bytes);
+    QByteArray readBlob(ISC_QUAD *id);
+    QString columnName(const XSQLVAR &var) const;
+
+    FbConnection &m_conn;
+    isc_stmt_handle m_stmt = 0;
+    int m_type = 0;
+    bool m_cursorOpen = false;
+    bool m_singletonDone = false;
+    std::unique_ptr<SqlDa> m_in;
+    std::unique_ptr<SqlDa> m_out;
+};

@@ -1,0 +1,262 @@
+#include "RequestHandler.h"
+
+#include "FbError.h"
+#include "ovCodePages.h"
+#include "Resolver.h"
+#include "ServerConfig.h"
+#include "SqlPlaceholders.h"
+#include "TokenStore.h"
+#include "WireDataset.h"
+#include "WireProtocol.h"
+
+#include <QCborArray>
+#include <QCborStreamWriter>
+#include <QCryptographicHash>
+
+namespace key = ovnet::key;
+namespace op = ovnet::op;
+using ovnet::FieldType;
+using ovnet::WireParam;
+
+namespace
+{
+QByteArray okReply(const std::function<void(QCborStreamWriter &)> &body)
+{
+    QByteArray out;
+    QCborStreamWriter w(&out);
+    w.startMap();
+    w.append(key::ok);
+    w.append(true);
+    body(w);
+    w.endMap();
+    return out;
+}
+
+QByteArray valueReply(const QVariant &v)
+{
+    return okReply([&](QCborStreamWriter &w) {
+        w.append(key::value);
+        QCborValue::fromVariant(v).toCbor(w);
+    });
+}
+
+// Binds the client's named values to the "?" placeholders, matching names without regard to case.
+QList<WireParam> orderParams(const SqlPlaceholders &ph, const QList<WireParam> &given)
+{
+    QList<WireParam> out;
+    out.reserve(ph.names.size());
+    for (const QString &name : ph.names) {
+        auto it = std::find_if(given.cbegin(), given.cend(), [&](const WireParam &p) {
+            return p.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (it == given.cend())
+            throw FbError(QStringLiteral("No value for parameter :%1").arg(name));
+        out << *it;
+    }
+    return out;
+}
+
+bool equalSecret(const QString &a, const QString &b)
+{
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    if (x.size() != y.size())
+        return false;
+    char diff = 0;
+    for (qsizetype i = 0; i < x.size(); ++i)
+        diff |= char(x[i] ^ y[i]);
+    return diff == 0;
+}
+} // namespace
+
+RequestHandler::RequestHandler(const ServerConfig &config, TokenStore &tokens)
+    : m_config(config), m_tokens(tokens), m_files(config.filesRoot())
+{
+}
+
+RequestHandler::~RequestHandler() = default;
+
+FbConnection &RequestHandler::db()
+{
+    if (!m_db || !m_db->isAttached()) {
+        m_db = std::make_unique<FbConnection>();
+        m_db->attach(m_config.database, m_config.dbUser, m_config.dbPassword);
+    }
+    return *m_db;
+}
+
+QByteArray RequestHandler::errorReply(const QString &message)
+{
+    QCborMap m;
+    m.insert(key::ok, false);
+    m.insert(key::error, message);
+    return m.toCborValue().toCbor();
+}
+
+bool RequestHandler::identityValid(const QCborMap &request) const
+{
+    return request.value(key::user).toString() == ovnet::kClientUser &&
+           equalSecret(request.value(key::pass).toString(), m_config.identityPassword);
+}
+
+QByteArray RequestHandler::handle(const QByteArray &cbor)
+{
+    QCborParserError perr;
+    const QCborValue v = QCborValue::fromCbor(cbor, &perr);
+    if (perr.error != QCborError::NoError || !v.isMap())
+        return errorReply(QStringLiteral("Malformed request"));
+    try {
+        return dispatch(v.toMap());
+    } catch (const FbError &e) {
+        if (m_db && m_db->inTransaction())
+            m_db->rollback();
+        return errorReply(e.message());
+    }
+}
+
+QByteArray RequestHandler::dispatch(const QCborMap &request)
+{
+    const QString operation = request.value(key::op).toString();
+    const bool isLogin =
+        operation == op::call && request.value(key::function).toString() == QLatin1String("LOGIN");
+    if (!identityValid(request) || (!isLogin && !m_tokens.find(request.value(key::token).toString())))
+        return errorReply(ovnet::kNotAuthenticated);
+
+    const QString service = request.value(key::service).toString();
+    const QString version = request.value(key::version).toString();
+    if (!version.isEmpty() && version != ovnet::kServiceVersion)
+        return errorReply(QStringLiteral("Service %1 version %2 not available").arg(service, version));
+    if (operation == op::fileGet || operation == op::filePut || operation == op::fileList) {
+        if (service != ovnet::kFileService)
+            return errorReply(QStringLiteral("Service %1 has no file operations").arg(service));
+        return fileRequest(request, operation);
+    }
+    if (service != ovnet::kQueryService)
+        return errorReply(QStringLiteral("Service not available: %1").arg(service));
+    if (operation == op::call)
+        return callFunction(request);
+    if (operation == op::open)
+        return openStatement(request);
+    if (operation == op::exec)
+        return executeStatement(request);
+    if (operation == op::resolve) {
+        Resolver(db()).apply(request);
+        return okReply([](QCborStreamWriter &) {});
+    }
+    return errorReply(QStringLiteral("Unknown operation: %1").arg(operation));
+}
+
+QByteArray RequestHandler::callFunction(const QCborMap &request)
+{
+    const QString fn = request.value(key::function).toString();
+    const QCborArray args = request.value(key::args).toArray();
+    if (fn == QLatin1String("LOGIN"))
+        return valueReply(login(args.at(0).toString(), args.at(1).toString()));
+    if (fn == QLatin1String("GetUserIDByToken") || fn == QLatin1String("GetUserNameByToken")) {
+        const auto s = m_tokens.find(args.at(0).toString());
+        if (!s)
+            return errorReply(ovnet::kNotAuthenticated);
+        return valueReply(fn == QLatin1String("GetUserIDByToken") ? QVariant(s->userId)
+                                                                  : QVariant(s->userName));
+    }
+    if (fn == QLatin1String("GENERATOR"))
+        return valueReply(nextGeneratorValue(args.at(0).toString()));
+    return errorReply(QStringLiteral("Unknown function: %1").arg(fn));
+}
+
+QVariant RequestHandler::login(const QString &loginName, const QString &password)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(ovutil::ToCp1251(password), QCryptographicHash::Md5).toHex().toUpper();
+    FbConnection &conn = db();
+    conn.begin();
+    const auto rows = conn.rows(QStringLiteral("SELECT ID, FIO, USERPASSWORD FROM HOTEL_USERS "
+                                               "WHERE UPPER(USERLOGIN) = UPPER(?) AND ISACTIVE = 1"),
+                                {WireParam{QStringLiteral("L"), FieldType::Text, loginName, 0}});
+    conn.commit();
+    for (const QVariantList &r : rows) {
+        if (equalSecret(r.value(2).toString().trimmed().toUpper(), QString::fromLatin1(digest)))
+            return m_tokens.issue({r.value(0).toLongLong(), r.value(1).toString(), loginName});
+    }
+    // Wrong credentials get no token; the client's first request then fails as "Not authenticated".
+    return QString();
+}
+
+QVariant RequestHandler::nextGeneratorValue(const QString &name)
+{
+    FbConnection &conn = db();
+    conn.begin();
+    const QVariant real = conn.scalar(
+        QStringLiteral("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?"),
+        {WireParam{QStringLiteral("G"), FieldType::Text, name.trimmed().toUpper(), 0}});
+    if (!real.isValid())
+        throw FbError(QStringLiteral("Generator not defined: %1").arg(name));
+    const QString quoted = QLatin1Char('"') +
+                           real.toString().replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                           QLatin1Char('"');
+    const QVariant value = conn.scalar(QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(quoted));
+    conn.commit();
+    return value;
+}
+
+QByteArray RequestHandler::openStatement(const QCborMap &request)
+{
+    const SqlPlaceholders ph = SqlPlaceholders::parse(request.value(key::sql).toString());
+    const QList<WireParam> params =
+        orderParams(ph, ovnet::WireDataset::paramsFromCbor(request.value(key::params).toArray()));
+    FbConnection &conn = db();
+    conn.begin();
+    QByteArray out;
+    {
+        QCborStreamWriter w(&out);
+        w.startMap();
+        w.append(key::ok);
+        w.append(true);
+        w.append(key::dataset);
+        w.startMap();
+        conn.query(ph.sql, params, w);
+        w.endMap();
+        w.endMap();
+    }
+    conn.commit();
+    return out;
+}
+
+QByteArray RequestHandler::executeStatement(const QCborMap &request)
+{
+    const SqlPlaceholders ph = SqlPlaceholders::parse(request.value(key::sql).toString());
+    const QList<WireParam> params =
+        orderParams(ph, ovnet::WireDataset::paramsFromCbor(request.value(key::params).toArray()));
+    FbConnection &conn = db();
+    conn.begin();
+    const qint64 n = conn.execute(ph.sql, params);
+    conn.commit();
+    return okReply([n](QCborStreamWriter &w) {
+        w.append(key::rowsAffected);
+        w.append(n);
+    });
+}
+
+QByteArray RequestHandler::fileRequest(const QCborMap &request, const QString &operation)
+{
+    const QString path = request.value(key::path).toString();
+    if (operation == op::fileGet) {
+        qint64 total = 0;
+        const QByteArray data = m_files.readBlock(path, request.value(key::offset).toInteger(), &total);
+        return okReply([&](QCborStreamWriter &w) {
+            w.append(key::data);
+            w.append(data);
+            w.append(key::total);
+            w.append(total);
+        });
+    }
+    if (operation == op::filePut) {
+        m_files.writeBlock(path, request.value(key::offset).toInteger(),
+                           request.value(key::data).toByteArray(), request.value(key::final_).toBool());
+        return okReply([](QCborStreamWriter &) {});
+    }
+    const QStringList names = m_files.list(request.value(key::mask).toString());
+    return okReply([&](QCborStreamWriter &w) {
+        w.append(key::files);
+        QCborArray::fromStringList(names).toCborValue().toCbor(w);
+    });
+}

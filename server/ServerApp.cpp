@@ -1,0 +1,121 @@
+#include "ServerApp.h"
+
+#include "FbConnection.h"
+#include "FbError.h"
+#include "SchemaInstaller.h"
+#include "ServerListener.h"
+
+#include <csignal>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
+}
+} // namespace
+
+ServerApp::ServerApp(const ServerConfig &config) : m_config(config) {}
+
+ServerApp::~ServerApp()
+{
+    stop();
+}
+
+void ServerApp::prepareEnvironment()
+{
+    QDir().mkpath(m_config.dataDir);
+    QFile::setPermissions(m_config.dataDir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QDir().mkpath(m_config.filesRoot());
+    // The embedded engine keeps its lock and sort files here, so no root rights are needed.
+    const QString lock = QDir(m_config.dataDir).filePath(QStringLiteral("fb-lock"));
+    const QString tmp = QDir(m_config.dataDir).filePath(QStringLiteral("fb-tmp"));
+    QDir().mkpath(lock);
+    QDir().mkpath(tmp);
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_TMP"))
+        qputenv("FIREBIRD_TMP", QFile::encodeName(tmp));
+}
+
+void ServerApp::prepareDatabase()
+{
+    if (!m_config.isEmbedded() || QFile::exists(m_config.database))
+        return;
+    const QString partial = m_config.database + QStringLiteral(".new");
+    QFile::remove(partial);
+    FbConnection::create(partial, m_config.dbUser, m_config.dbPassword);
+    // The engine creates the file group-writable; the database is for its owner only.
+    QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    {
+        FbConnection conn;
+        conn.attach(partial, m_config.dbUser, m_config.dbPassword);
+        SchemaInstaller::install(conn);
+    }
+    // Only a fully built database takes the real name, so a failed first start is retried cleanly.
+    if (!QFile::rename(partial, m_config.database))
+        throw FbError(QStringLiteral("Cannot rename %1").arg(partial));
+    qInfo("orvanta-server: created database %s", qPrintable(m_config.database));
+}
+
+void ServerApp::installSignalHandlers()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, [] {
+        char c;
+        [[maybe_unused]] const auto n = ::read(g_signalPipe[0], &c, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction sa {
+    };
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+bool ServerApp::start()
+{
+    try {
+        prepareEnvironment();
+        prepareDatabase();
+        FbConnection probe; // fail at start, not at the first request, when the database is unusable
+        probe.attach(m_config.database, m_config.dbUser, m_config.dbPassword);
+    } catch (const FbError &e) {
+        fprintf(stderr, "orvanta-server: %s\n", qPrintable(e.message()));
+        return false;
+    }
+    installSignalHandlers();
+    m_listener = std::make_unique<ServerListener>(m_config, m_tokens);
+    if (!m_listener->listen(QHostAddress(m_config.listen), m_config.port)) {
+        fprintf(stderr, "orvanta-server: cannot listen on %s:%u: %s\n", qPrintable(m_config.listen),
+                unsigned(m_config.port), qPrintable(m_listener->errorString()));
+        return false;
+    }
+    qInfo("orvanta-server: listening on %s:%u, database %s", qPrintable(m_config.listen),
+          unsigned(m_listener->serverPort()), qPrintable(m_config.database));
+    return true;
+}
+
+void ServerApp::stop()
+{
+    if (m_listener) {
+        m_listener->shutdown(); // every session detaches from the database in its own thread
+        m_listener.reset();
+        fb_shutdown(0, fb_shutrsn_app_stopped);
+    }
+}

@@ -1,0 +1,52 @@
+#include "ServerConfig.h"
+
+#include "WireProtocol.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+bool ServerConfig::isEmbedded() const
+{
+    // "host:/path" or "host/port:/path" names a Firebird server; anything else is a local file.
+    const int colon = database.indexOf(QLatin1Char(':'));
+    return colon <= 1 || database.startsWith(QLatin1Char('/'));
+}
+
+QString ServerConfig::filesRoot() const
+{
+    return QDir(dataDir).filePath(QStringLiteral("files"));
+}
+
+bool ServerConfig::loadIni(const QString &path, QString *error)
+{
+    if (!QFileInfo(path).isReadable()) {
+        *error = QStringLiteral("Cannot read configuration file %1").arg(path);
+        return false;
+    }
+    QSettings ini(path, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("server"));
+    listen = ini.value(QStringLiteral("listen"), listen).toString();
+    port = quint16(ini.value(QStringLiteral("port"), port).toUInt());
+    dataDir = ini.value(QStringLiteral("data_dir"), dataDir).toString();
+    database = ini.value(QStringLiteral("database"), database).toString();
+    dbUser = ini.value(QStringLiteral("db_user"), dbUser).toString();
+    dbPassword = ini.value(QStringLiteral("db_password"), dbPassword).toString();
+    identityPassword = ini.value(QStringLiteral("identity_password"), identityPassword).toString();
+    compressionLevel = ini.value(QStringLiteral("compression"), compressionLevel).toInt();
+    return ini.status() == QSettings::NoError;
+}
+
+void ServerConfig::finish()
+{
+    if (dataDir.isEmpty())
+        dataDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                      .filePath(QStringLiteral("orvanta-server"));
+    dataDir = QDir(dataDir).absolutePath();
+    if (database.isEmpty())
+        database = QDir(dataDir).filePath(QStringLiteral("orvanta.fdb"));
+    if (identityPassword.isEmpty())
+        identityPassword = ovnet::kDefaultIdentityPassword;
+    compressionLevel = qBound(1, compressionLevel, 9);
+}

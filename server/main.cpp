@@ -1,0 +1,63 @@
+#include "ServerApp.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvanta-server"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Orvanta application server"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("Address to listen on (127.0.0.1)."),
+                                    QStringLiteral("ADDR"));
+    const QCommandLineOption port(
+        QStringLiteral("port"), QStringLiteral("TCP port (3005; 0 picks a free one)."), QStringLiteral("N"));
+    const QCommandLineOption dataDir(
+        QStringLiteral("data-dir"),
+        QStringLiteral("Data directory; created, with the demo database, when missing."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption database(QStringLiteral("database"),
+                                      QStringLiteral("Database file, or host:/path on a Firebird server."),
+                                      QStringLiteral("PATH"));
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("INI file with a [server] section: listen, port, data_dir, "
+                       "database, db_user, db_password, identity_password, compression."),
+        QStringLiteral("FILE"));
+    parser.addOptions({listen, port, dataDir, database, config});
+    parser.process(app);
+
+    ServerConfig cfg;
+    QString error;
+    if (parser.isSet(config) && !cfg.loadIni(parser.value(config), &error)) {
+        fprintf(stderr, "orvanta-server: %s\n", qPrintable(error));
+        return 2;
+    }
+    if (parser.isSet(listen))
+        cfg.listen = parser.value(listen);
+    if (parser.isSet(port)) {
+        bool ok = false;
+        const uint p = parser.value(port).toUInt(&ok);
+        if (!ok || p > 65535) {
+            fprintf(stderr, "orvanta-server: bad port %s\n", qPrintable(parser.value(port)));
+            return 2;
+        }
+        cfg.port = quint16(p);
+    }
+    if (parser.isSet(dataDir))
+        cfg.dataDir = parser.value(dataDir);
+    if (parser.isSet(database))
+        cfg.database = parser.value(database);
+    cfg.finish();
+
+    ServerApp server(cfg);
+    if (!server.start())
+        return 1;
+    return app.exec();
+}

@@ -1,0 +1,288 @@
+#include "WireClient.h"
+
+#include "WireError.h"
+#include "WireFrame.h"
+#include "WireProtocol.h"
+
+#include <QCborArray>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace ovnet
+{
+
+WireClient::WireClient(QObject *parent) : QObject(parent), m_password(kDefaultIdentityPassword)
+{
+    m_user = kClientUser;
+}
+
+WireClient::~WireClient() = default;
+
+void WireClient::setIdentity(const QString &user, const QString &password)
+{
+    m_user = user;
+    m_password = password;
+}
+
+bool WireClient::isConnected() const
+{
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool WireClient::waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    auto check = [&] {
+        if (done())
+            loop.quit();
+    };
+    QList<QMetaObject::Connection> conns;
+    if (m_socket) {
+        conns << connect(m_socket, &QTcpSocket::readyRead, &loop, check)
+              << connect(m_socket, &QTcpSocket::connected, &loop, check)
+              << connect(m_socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit)
+              << connect(m_socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit)
+              << connect(m_socket, &QTcpSocket::bytesWritten, &loop, check);
+    }
+    timer.start(timeoutMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    for (const auto &c : conns)
+        disconnect(c);
+    return done();
+}
+
+bool WireClient::tryConnectOnce()
+{
+    delete m_socket;
+    m_socket = new QTcpSocket(this);
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->connectToHost(m_host, m_port);
+    const bool ok = waitFor([this] { return m_socket->state() == QAbstractSocket::ConnectedState; },
+                            m_connectTimeoutMs) &&
+                    m_socket->state() == QAbstractSocket::ConnectedState;
+    return ok;
+}
+
+bool WireClient::ensureConnected()
+{
+    if (isConnected())
+        return true;
+    if (!m_everConnected) {
+        if (tryConnectOnce()) {
+            m_everConnected = true;
+            emit connected();
+            return true;
+        }
+    }
+    // A link that was up and dropped: count the attempts down so a wait box can show them.
+    for (int left = m_maxAttempts; left >= 1; --left) {
+        emit reconnecting(left);
+        if (tryConnectOnce()) {
+            m_everConnected = true;
+            emit connected();
+            return true;
+        }
+        if (left > 1 && m_reconnectIntervalMs > 0) {
+            QEventLoop pause;
+            QTimer::singleShot(m_reconnectIntervalMs, &pause, &QEventLoop::quit);
+            pause.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    return false;
+}
+
+void WireClient::connectToServer()
+{
+    if (!ensureConnected())
+        throw WireError(QStringLiteral("Cannot connect to %1:%2").arg(m_host).arg(m_port));
+}
+
+void WireClient::disconnectFromServer()
+{
+    if (m_socket) {
+        m_socket->abort();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+}
+
+QCborMap WireClient::stamp(QCborMap body) const
+{
+    body.insert(key::user, m_user);
+    body.insert(key::pass, m_password);
+    body.insert(key::token, m_token);
+    return body;
+}
+
+std::optional<QCborMap> WireClient::exchange(const QByteArray &frame, QString *error, bool *nothingReceived)
+{
+    *nothingReceived = true;
+    m_socket->write(frame);
+    FrameReader reader;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (m_socket->bytesAvailable() > 0) {
+            *nothingReceived = false;
+            reader.append(m_socket->readAll());
+        }
+        const FrameReader::State st = reader.state();
+        if (st == FrameReader::State::Oversized) {
+            *error = QStringLiteral("Reply too large");
+            disconnectFromServer();
+            return std::nullopt;
+        }
+        if (st == FrameReader::State::Ready) {
+            const auto plain = WireFrame::inflate(reader.take());
+            const QCborValue v = plain ? QCborValue::fromCbor(*plain) : QCborValue();
+            if (!v.isMap()) {
+                *error = QStringLiteral("Malformed reply");
+                disconnectFromServer();
+                return std::nullopt;
+            }
+            return v.toMap();
+        }
+        if (m_socket->state() != QAbstractSocket::ConnectedState) {
+            *error = QStringLiteral("Connection lost");
+            return std::nullopt;
+        }
+        const int left = m_requestTimeoutMs - int(clock.elapsed());
+        if (left <= 0) {
+            *error = QStringLiteral("Request timed out");
+            disconnectFromServer(); // the late reply would be taken for the next one's
+            return std::nullopt;
+        }
+        waitFor([this] { return m_socket->bytesAvailable() > 0; }, left);
+    }
+}
+
+QCborMap WireClient::request(QCborMap body)
+{
+    const QByteArray frame = WireFrame::pack(stamp(std::move(body)).toCborValue().toCbor(), m_level);
+    QString error;
+    for (int round = 0; round < 2; ++round) {
+        if (!ensureConnected())
+            throw WireError(QStringLiteral("Cannot connect to %1:%2").arg(m_host).arg(m_port));
+        bool nothingReceived = true;
+        const auto reply = exchange(frame, &error, &nothingReceived);
+        if (reply) {
+            if (!reply->value(key::ok).toBool())
+                throw WireError(reply->value(key::error).toString());
+            return *reply;
+        }
+        // A link that died before anything came back (server restarted): reconnect and send once more.
+        if (!(nothingReceived && error == QLatin1String("Connection lost")))
+            break;
+        disconnectFromServer();
+    }
+    throw WireError(error);
+}
+
+QVariant WireClient::callFunction(const QString &service, const QString &version, const QString &function,
+                                  const QVariantList &args)
+{
+    QCborMap body;
+    body.insert(key::op, op::call);
+    body.insert(key::service, service);
+    body.insert(key::version, version);
+    body.insert(key::function, function);
+    QCborArray a;
+    for (const QVariant &v : args)
+        a.append(WireValue::encode(v, WireValue::typeOf(v)));
+    body.insert(key::args, a);
+    const QCborValue v = request(body).value(key::value);
+    return v.isNull() || v.isUndefined() ? QVariant() : v.toVariant();
+}
+
+WireDataset WireClient::open(const QString &sql, const QList<WireParam> &params)
+{
+    QCborMap body;
+    body.insert(key::op, op::open);
+    body.insert(key::service, kQueryService);
+    body.insert(key::sql, sql);
+    body.insert(key::params, WireDataset::paramsToCbor(params));
+    return WireDataset::fromCbor(request(body).value(key::dataset).toMap());
+}
+
+qint64 WireClient::execute(const QString &sql, const QList<WireParam> &params)
+{
+    QCborMap body;
+    body.insert(key::op, op::exec);
+    body.insert(key::service, kQueryService);
+    body.insert(key::sql, sql);
+    body.insert(key::params, WireDataset::paramsToCbor(params));
+    return request(body).value(key::rowsAffected).toInteger();
+}
+
+void WireClient::resolve(const ResolveDelta &delta)
+{
+    QCborMap body;
+    body.insert(key::op, op::resolve);
+    body.insert(key::service, kQueryService);
+    body.insert(key::table, delta.table);
+    body.insert(key::keys, QCborArray::fromStringList(delta.keyFields));
+    body.insert(key::columns, WireDataset::columnsToCbor(delta.columns));
+    auto rows = [&](const QList<QVariantList> &list) {
+        QCborArray a;
+        for (const QVariantList &r : list)
+            a.append(WireDataset::rowToCbor(r, delta.columns));
+        return a;
+    };
+    body.insert(key::inserted, rows(delta.inserted));
+    QCborArray upd;
+    for (int i = 0; i < delta.newRows.size(); ++i) {
+        QCborMap m;
+        m.insert(key::keyValues, WireDataset::rowToCbor(delta.oldRows.value(i), delta.columns));
+        m.insert(key::value, WireDataset::rowToCbor(delta.newRows[i], delta.columns));
+        upd.append(m);
+    }
+    body.insert(key::modified, upd);
+    body.insert(key::deleted, rows(delta.deleted));
+    request(body);
+}
+
+QByteArray WireClient::fileGetBlock(const QString &path, qint64 offset, qint64 *total)
+{
+    QCborMap body;
+    body.insert(key::op, op::fileGet);
+    body.insert(key::service, kFileService);
+    body.insert(key::path, path);
+    body.insert(key::offset, offset);
+    const QCborMap reply = request(body);
+    if (total)
+        *total = reply.value(key::total).toInteger();
+    return reply.value(key::data).toByteArray();
+}
+
+void WireClient::filePutBlock(const QString &path, qint64 offset, const QByteArray &data, bool last)
+{
+    QCborMap body;
+    body.insert(key::op, op::filePut);
+    body.insert(key::service, kFileService);
+    body.insert(key::path, path);
+    body.insert(key::offset, offset);
+    body.insert(key::data, data);
+    body.insert(key::final_, last);
+    request(body);
+}
+
+QStringList WireClient::fileList(const QString &mask)
+{
+    QCborMap body;
+    body.insert(key::op, op::fileList);
+    body.insert(key::service, kFileService);
+    body.insert(key::mask, mask);
+    QStringList out;
+    for (const QCborValue &v : request(body).value(key::files).toArray())
+        out << v.toString();
+    return out;
+}
+
+} // namespace ovnet

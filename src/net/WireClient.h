@@ -1,0 +1,90 @@
+#pragma once
+
+#include "WireDataset.h"
+
+#include <QCborMap>
+#include <QObject>
+#include <QStringList>
+
+class QTcpSocket;
+
+namespace ovnet
+{
+
+struct ResolveDelta {
+    QString table;
+    QStringList keyFields;
+    QList<WireColumn> columns;    // columns written; key columns must be among them
+    QList<QVariantList> inserted; // full rows
+    QList<QVariantList> oldRows;  // modified rows as they were read (keys taken from here)
+    QList<QVariantList> newRows;  // the same rows as they are now
+    QList<QVariantList> deleted;  // rows as they were read
+    bool isEmpty() const { return inserted.isEmpty() && newRows.isEmpty() && deleted.isEmpty(); }
+};
+
+// Client side of the wire format. Calls are synchronous: they wait in a local event loop that
+// repaints but holds back user input, so a wait box can show reconnect attempts.
+class WireClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WireClient(QObject *parent = nullptr);
+    ~WireClient() override;
+
+    void setHost(const QString &host) { m_host = host; }
+    QString host() const { return m_host; }
+    void setPort(quint16 port) { m_port = port; }
+    quint16 port() const { return m_port; }
+    void setIdentity(const QString &user, const QString &password);
+    void setToken(const QString &token) { m_token = token; }
+    QString token() const { return m_token; }
+    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    void setRequestTimeout(int ms) { m_requestTimeoutMs = ms; }
+    void setMaxReconnectAttempts(int n) { m_maxAttempts = n; }
+    int maxReconnectAttempts() const { return m_maxAttempts; }
+    void setReconnectInterval(int ms) { m_reconnectIntervalMs = ms; }
+    void setCompressionLevel(int level) { m_level = level; }
+
+    bool isConnected() const;
+    void connectToServer();      // throws WireError
+    void disconnectFromServer(); // drops the pooled connection
+
+    QVariant callFunction(const QString &service, const QString &version, const QString &function,
+                          const QVariantList &args);
+    WireDataset open(const QString &sql, const QList<WireParam> &params);
+    qint64 execute(const QString &sql, const QList<WireParam> &params);
+    void resolve(const ResolveDelta &delta);
+    // One block of at most 8192 bytes from offset; total receives the file size.
+    QByteArray fileGetBlock(const QString &path, qint64 offset, qint64 *total);
+    void filePutBlock(const QString &path, qint64 offset, const QByteArray &data, bool last);
+    QStringList fileList(const QString &mask);
+
+    // Raw request: adds the identity, returns the reply map or throws WireError with the server's text.
+    QCborMap request(QCborMap body);
+
+signals:
+    void reconnecting(int attemptsLeft);
+    void connected();
+
+private:
+    bool ensureConnected();
+    bool tryConnectOnce();
+    bool waitFor(const std::function<bool()> &done, int timeoutMs);
+    std::optional<QCborMap> exchange(const QByteArray &frame, QString *error, bool *nothingReceived);
+    QCborMap stamp(QCborMap body) const;
+
+    QTcpSocket *m_socket = nullptr;
+    QString m_host = QStringLiteral("127.0.0.1");
+    quint16 m_port = 3005;
+    QString m_user;
+    QString m_password;
+    QString m_token;
+    int m_connectTimeoutMs = 60000;
+    int m_requestTimeoutMs = 30000;
+    int m_maxAttempts = 21;
+    int m_reconnectIntervalMs = 1000;
+    int m_level = 9;
+    bool m_everConnected = false;
+};
+
+} // namespace ovnet

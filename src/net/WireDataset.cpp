@@ -1,0 +1,115 @@
+#include "WireDataset.h"
+
+#include "WireProtocol.h"
+
+#include <QCborMap>
+
+namespace ovnet
+{
+
+int WireDataset::indexOf(const QString &column) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(column, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QCborArray WireDataset::columnsToCbor(const QList<WireColumn> &columns)
+{
+    QCborArray out;
+    for (const WireColumn &c : columns) {
+        QCborMap m;
+        m.insert(key::name, c.name);
+        m.insert(key::type, int(c.type));
+        m.insert(key::size, c.size);
+        m.insert(key::scale, c.scale);
+        if (!c.relation.isEmpty())
+            m.insert(key::relation, c.relation);
+        if (!c.field.isEmpty())
+            m.insert(key::field, c.field);
+        out.append(m);
+    }
+    return out;
+}
+
+QList<WireColumn> WireDataset::columnsFromCbor(const QCborArray &array)
+{
+    QList<WireColumn> out;
+    out.reserve(array.size());
+    for (const QCborValue &v : array) {
+        const QCborMap m = v.toMap();
+        WireColumn c;
+        c.name = m.value(key::name).toString();
+        c.type = FieldType(m.value(key::type).toInteger());
+        c.size = int(m.value(key::size).toInteger());
+        c.scale = int(m.value(key::scale).toInteger());
+        c.relation = m.value(key::relation).toString();
+        c.field = m.value(key::field).toString();
+        out.append(c);
+    }
+    return out;
+}
+
+QCborArray WireDataset::rowToCbor(const QVariantList &row, const QList<WireColumn> &columns)
+{
+    QCborArray out;
+    for (int i = 0; i < columns.size(); ++i)
+        out.append(WireValue::encode(i < row.size() ? row[i] : QVariant(), columns[i].type));
+    return out;
+}
+
+QVariantList WireDataset::rowFromCbor(const QCborArray &row, const QList<WireColumn> &columns)
+{
+    QVariantList out;
+    out.reserve(columns.size());
+    for (int i = 0; i < columns.size(); ++i)
+        out.append(WireValue::decode(row.at(i), columns[i].type, columns[i].scale));
+    return out;
+}
+
+WireDataset WireDataset::fromCbor(const QCborMap &map)
+{
+    WireDataset ds;
+    ds.columns = columnsFromCbor(map.value(key::columns).toArray());
+    const QCborArray rows = map.value(key::data).toArray();
+    ds.rows.reserve(rows.size());
+    for (const QCborValue &r : rows)
+        ds.rows.append(rowFromCbor(r.toArray(), ds.columns));
+    return ds;
+}
+
+QCborArray WireDataset::paramsToCbor(const QList<WireParam> &params)
+{
+    QCborArray out;
+    for (const WireParam &p : params) {
+        const FieldType t = p.type == FieldType::Unknown ? WireValue::typeOf(p.value) : p.type;
+        QCborMap m;
+        m.insert(key::name, p.name);
+        m.insert(key::type, int(t));
+        int scale = p.scale;
+        if (t == FieldType::Decimal && p.value.metaType() == QMetaType::fromType<OvDecimal>())
+            scale = p.value.value<OvDecimal>().scale;
+        m.insert(key::scale, scale);
+        m.insert(key::value, WireValue::encode(p.value, t));
+        out.append(m);
+    }
+    return out;
+}
+
+QList<WireParam> WireDataset::paramsFromCbor(const QCborArray &array)
+{
+    QList<WireParam> out;
+    for (const QCborValue &v : array) {
+        const QCborMap m = v.toMap();
+        WireParam p;
+        p.name = m.value(key::name).toString();
+        p.type = FieldType(m.value(key::type).toInteger());
+        p.scale = int(m.value(key::scale).toInteger());
+        p.value = WireValue::decode(m.value(key::value), p.type, p.scale);
+        out.append(p);
+    }
+    return out;
+}
+
+} // namespace ovnet

@@ -1,0 +1,73 @@
+#pragma once
+
+// Shared vocabulary of the client/server wire format: one frame = 4-byte big-endian length,
+// then a zlib (RFC 1950) stream of one CBOR map.
+
+#include <QLatin1StringView>
+
+namespace ovnet
+{
+
+inline constexpr quint32 kMaxFrameBytes = 256u * 1024u * 1024u;  // compressed payload limit
+inline constexpr quint32 kMaxPlainBytes = 1024u * 1024u * 1024u; // inflated payload limit
+inline constexpr int kFileBlockSize = 8192;
+
+inline constexpr QLatin1StringView kQueryService{"HOTEL_SERVICE"};
+inline constexpr QLatin1StringView kFileService{"HOTEL_SERVICE_FILESERVICE"};
+inline constexpr QLatin1StringView kServiceVersion{"kbmMW_1.0"};
+inline constexpr QLatin1StringView kClientUser{"_resources_"};
+inline constexpr QLatin1StringView kNotAuthenticated{"Not authenticated"};
+// Deployment default of the client identity password; both sides read it from their settings.
+inline constexpr QLatin1StringView kDefaultIdentityPassword{"315"};
+
+namespace key
+{
+inline constexpr QLatin1StringView user{"user"};
+inline constexpr QLatin1StringView pass{"pass"};
+inline constexpr QLatin1StringView token{"token"};
+inline constexpr QLatin1StringView service{"svc"};
+inline constexpr QLatin1StringView version{"ver"};
+inline constexpr QLatin1StringView op{"op"};
+inline constexpr QLatin1StringView function{"fn"};
+inline constexpr QLatin1StringView args{"args"};
+inline constexpr QLatin1StringView sql{"sql"};
+inline constexpr QLatin1StringView params{"params"};
+inline constexpr QLatin1StringView name{"n"};
+inline constexpr QLatin1StringView type{"t"};
+inline constexpr QLatin1StringView value{"v"};
+inline constexpr QLatin1StringView scale{"sc"};
+inline constexpr QLatin1StringView size{"sz"};
+inline constexpr QLatin1StringView relation{"rel"};
+inline constexpr QLatin1StringView field{"fld"};
+inline constexpr QLatin1StringView ok{"ok"};
+inline constexpr QLatin1StringView error{"err"};
+inline constexpr QLatin1StringView rowsAffected{"rows"};
+inline constexpr QLatin1StringView dataset{"ds"};
+inline constexpr QLatin1StringView columns{"cols"};
+inline constexpr QLatin1StringView data{"data"};
+inline constexpr QLatin1StringView table{"table"};
+inline constexpr QLatin1StringView keys{"keys"};
+inline constexpr QLatin1StringView inserted{"ins"};
+inline constexpr QLatin1StringView modified{"upd"};
+inline constexpr QLatin1StringView deleted{"del"};
+inline constexpr QLatin1StringView keyValues{"k"};
+inline constexpr QLatin1StringView path{"path"};
+inline constexpr QLatin1StringView offset{"off"};
+inline constexpr QLatin1StringView total{"total"};
+inline constexpr QLatin1StringView final_{"final"};
+inline constexpr QLatin1StringView mask{"mask"};
+inline constexpr QLatin1StringView files{"files"};
+} // namespace key
+
+namespace op
+{
+inline constexpr QLatin1StringView call{"call"};
+inline constexpr QLatin1StringView open{"open"};
+inline constexpr QLatin1StringView exec{"exec"};
+inline constexpr QLatin1StringView resolve{"resolve"};
+inline constexpr QLatin1StringView fileGet{"fget"};
+inline constexpr QLatin1StringView filePut{"fput"};
+inline constexpr QLatin1StringView fileList{"flist"};
+} // namespace op
+
+} // namespace ovnet
