@@ -1,0 +1,51 @@
+#pragma once
+
+#include "WireClient.h"
+
+#include <memory>
+#include <QObject>
+
+class TovMainSettings;
+class TovQuery;
+
+// The connection module: one per run. Owns the transport with the client identity and token,
+// the main settings component, the shared scratch query and the generator query.
+class TmHC : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxReconnectAttempts = 21;
+
+    explicit TmHC(QObject *parent = nullptr);
+    ~TmHC() override;
+
+    ovnet::WireClient &Transport() { return *m_transport; }
+    TovMainSettings &MainSettings() { return *m_mainSettings; }
+    TovQuery &qTmp() { return *m_qTmp; }
+    TovQuery &qGenerator() { return *m_qGenerator; }
+
+    void SetHost(const QString &host, quint16 port);
+    void SetIdentityPassword(const QString &password);
+    QString Token() const { return m_transport->token(); }
+    void SetToken(const QString &token);
+    void ClearToken() { SetToken(QString()); }
+
+    // Closes the link and forgets pooled connections (logout, change of server).
+    void DropConnections();
+    void Reconnect(); // disconnect, then connect, ignoring errors of either
+
+    qint64 GetNewGeneratorValue(const QString &generatorName);
+    qint64 GetFewNewGeneratorValues(const QString &generatorName, int count);
+
+signals:
+    void reconnecting(int attemptsLeft);
+    void connected();
+
+private:
+    qint64 readGenerator(const QString &sql);
+
+    std::unique_ptr<ovnet::WireClient> m_transport;
+    TovMainSettings *m_mainSettings;
+    TovQuery *m_qTmp;
+    TovQuery *m_qGenerator;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace ovnet
+{
+class WireClient;
+}
+
+// New record identifiers from the server's "GENERATOR" function; failures raise to the caller.
+class TGenId
+{
+public:
+    ovnet::WireClient *FClient = nullptr;
+    QString FServiceName = QStringLiteral("HOTEL_SERVICE");
+
+    qint64 GetId(const QString &sGeneratorName);
+};

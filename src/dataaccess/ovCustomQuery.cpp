@@ -1,0 +1,201 @@
+#include "ovCustomQuery.h"
+
+#include "WireError.h"
+#include "WireProtocol.h"
+
+using ovnet::WireColumn;
+
+TovCustomQuery::TovCustomQuery(QObject *parent) : TovDataSet(parent), m_serviceName(ovnet::kQueryService) {}
+
+ovnet::WireClient &TovCustomQuery::client() const
+{
+    if (!m_client)
+        throw TovDataError(QStringLiteral("%1: no connection to the server").arg(objectName()));
+    return *m_client;
+}
+
+void TovCustomQuery::statementChanged()
+{
+    if (Active())
+        Close();
+    m_params.ParseSQL(SQLText());
+}
+
+void TovCustomQuery::SQLClear()
+{
+    m_sql.clear();
+    statementChanged();
+}
+
+void TovCustomQuery::SQLAdd(const QString &line)
+{
+    m_sql << line;
+    statementChanged();
+}
+
+void TovCustomQuery::SetSQLText(const QString &text)
+{
+    m_sql = text.split(QLatin1Char('\n'));
+    for (QString &l : m_sql)
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+    statementChanged();
+}
+
+void TovCustomQuery::SetSQL(const QStringList &lines)
+{
+    m_sql = lines;
+    statementChanged();
+}
+
+void TovCustomQuery::Open()
+{
+    if (Active())
+        return;
+    ovnet::WireDataset ds;
+    try {
+        ds = client().open(SQLText(), m_params.toWire());
+    } catch (const ovnet::WireError &e) {
+        throw TovDataError(e.message());
+    }
+    setData(ds.columns, std::move(ds.rows));
+    fire(AfterOpen);
+    doAfterScroll();
+}
+
+void TovCustomQuery::SetActive(bool active)
+{
+    if (active)
+        Open();
+    else
+        Close();
+}
+
+void TovCustomQuery::ExecSQL()
+{
+    try {
+        m_rowsAffected = client().execute(SQLText(), m_params.toWire());
+    } catch (const ovnet::WireError &e) {
+        throw TovDataError(e.message());
+    }
+}
+
+void TovCustomQuery::Post()
+{
+    TovDataSet::Post();
+    if (AutoApplyUpdatesOnPost)
+        Resolve();
+}
+
+ovnet::ResolveDelta TovCustomQuery::buildDelta() const
+{
+    ovnet::ResolveDelta d;
+    d.table = m_tableName;
+    // Only columns that come from the target table are written; joined and computed ones stay local.
+    QList<int> cols;
+    const QList<WireColumn> all = columns();
+    for (int i = 0; i < all.size(); ++i)
+        if (all[i].relation.compare(m_tableName, Qt::CaseInsensitive) == 0)
+            cols << i;
+    if (cols.isEmpty())
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].relation.isEmpty())
+                cols << i;
+    for (int i : cols) {
+        WireColumn c = all[i];
+        if (!c.field.isEmpty())
+            c.name = c.field;
+        d.columns << c;
+    }
+    for (const QString &k : m_keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const TovField &f = FieldByName(k.trimmed());
+        d.keyFields << (f.column().field.isEmpty() ? f.FieldName() : f.column().field);
+    }
+    auto pick = [&cols](const QVariantList &row) {
+        QVariantList out;
+        for (int i : cols)
+            out << row.value(i);
+        return out;
+    };
+    for (const Row &r : rows()) {
+        if (r.deleted) {
+            if (r.kind != Row::Inserted)
+                d.deleted << pick(r.original);
+        } else if (r.kind == Row::Inserted) {
+            d.inserted << pick(r.values);
+        } else if (r.kind == Row::Modified) {
+            d.oldRows << pick(r.original);
+            d.newRows << pick(r.values);
+        }
+    }
+    return d;
+}
+
+void TovCustomQuery::Resolve()
+{
+    checkActive();
+    checkBrowse();
+    if (m_tableName.isEmpty())
+        throw TovDataError(QStringLiteral("%1: no table to write changes to").arg(objectName()));
+    const ovnet::ResolveDelta delta = buildDelta();
+    if (delta.isEmpty())
+        return;
+    try {
+        client().resolve(delta);
+    } catch (const ovnet::WireError &e) {
+        throw TovDataError(e.message());
+    }
+    acceptChanges();
+}
+
+void TovCustomQuery::ovClose()
+{
+    if (AutoEnableControls)
+        DisableControls();
+    Close();
+}
+
+void TovCustomQuery::RefreshData()
+{
+    checkActive();
+    checkBrowse();
+    ovnet::WireDataset ds;
+    try {
+        ds = client().open(SQLText(), m_params.toWire());
+    } catch (const ovnet::WireError &e) {
+        throw TovDataError(e.message());
+    }
+    if (ds.columns.size() == FieldCount())
+        replaceRows(std::move(ds.rows));
+    else
+        setData(ds.columns, std::move(ds.rows));
+}
+
+void TovCustomQuery::RefreshKeepPosition()
+{
+    // A bookmark does not survive re-reading the rows, so the row is found again by its key.
+    QStringList keys;
+    QVariantList keyValues;
+    for (const QString &k : m_keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (const TovField *f = FindField(k.trimmed())) {
+            keys << f->FieldName();
+            keyValues << f->Value();
+        }
+    }
+    const int recNo = RecNo();
+    DisableControls();
+    try {
+        RefreshData();
+        const bool back = !IsEmpty() && !keys.isEmpty() && Locate(keys.join(QLatin1Char(';')), keyValues);
+        if (!back && keys.isEmpty() && recNo > 0 && recNo <= RecordCount())
+            setCurrentRow(recNo - 1);
+        else if (!back)
+            First();
+    } catch (...) {
+        while (ControlsDisabled())
+            EnableControls();
+        throw;
+    }
+    while (ControlsDisabled())
+        EnableControls();
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "ovDataError.h"
+#include "ovField.h"
+#include "TovFilterExpression.h"
+#include "WireDataset.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <QObject>
+#include <vector>
+
+// Rows held in client memory with a cursor, editing with a change log, a local filter,
+// and index order with key ranges. Queries fill it from the server; in-memory tables copy into it.
+class TovDataSet : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using Bookmark = qint64; // a row's identity; -1 is none
+    using Event = std::function<void(TovDataSet &)>;
+
+    explicit TovDataSet(QObject *parent = nullptr);
+    ~TovDataSet() override;
+
+    // Structure
+    int FieldCount() const { return int(m_fields.size()); }
+    TovField *Fields(int index) const { return m_fields.at(size_t(index)).get(); }
+    TovField *FindField(const QString &name) const;
+    TovField &FieldByName(const QString &name) const; // throws TovDataError when absent
+    QList<ovnet::WireColumn> columns() const;
+
+    bool Active() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    void Close();
+
+    // Navigation
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const { return m_eof; }
+    bool Bof() const { return m_bof; }
+    bool IsEmpty() const { return m_view.empty(); }
+    int RecordCount() const { return int(m_view.size()); }
+    int RecNo() const { return m_pos + 1; } // 1-based, 0 when empty
+    bool Locate(const QString &fieldNames, const QVariantList &values, bool caseInsensitive = false,
+                bool partialKey = false);
+    Bookmark GetBookmark() const;
+    bool GotoBookmark(Bookmark bookmark); // false when the row is gone or filtered out
+    void FreeBookmark(Bookmark) {}
+    bool BookmarkValid(Bookmark bookmark) const;
+
+    // Editing
+    void Edit();
+    void Append();
+    void Insert();
+    virtual void Post();
+    void Cancel();
+    void Delete();
+    bool Modified() const { return m_bufferModified; }
+
+    // Local filter: an expression and a per-row callback, applied while Filtered is on.
+    QString Filter() const { return m_filterText; }
+    void SetFilter(const QString &expression);
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool on);
+    std::function<void(TovDataSet &, bool &accept)> OnFilterRecord;
+
+    // Index order and key ranges ("A;B" field lists).
+    void AddIndex(const QString &name, const QString &fieldNames, bool caseInsensitive = false,
+                  bool descending = false);
+    void SetIndexName(const QString &name);
+    void SetIndexFieldNames(const QString &fieldNames, bool caseInsensitive = false);
+    QString IndexFieldNames() const;
+    void SetRange(const QVariantList &startValues, const QVariantList &endValues);
+    void CancelRange();
+
+    // Bound controls
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return m_disableCount > 0; }
+    int DisableCount() const { return m_disableCount; }
+
+    Event AfterOpen, AfterClose, AfterScroll, AfterInsert, BeforePost, AfterPost, BeforeDelete;
+
+    // Row access without moving the cursor (for item models).
+    QVariant valueAt(int viewRow, int column) const;
+    int currentRow() const { return m_pos; }
+    void setCurrentRow(int viewRow);
+
+    // Used by TovField.
+    QVariant currentValue(int column) const;
+    void setCurrentValue(int column, const QVariant &value);
+
+    bool hasPendingChanges() const;
+
+signals:
+    void dataReset(); // structure, rows or order changed
+    void currentChanged(int viewRow);
+
+protected:
+    struct Row {
+        QVariantList values;
+        QVariantList original; // as read from the server, for modified and deleted rows
+        enum Kind { Unchanged, Inserted, Modified } kind = Unchanged;
+        qint64 id = 0;
+        bool deleted = false;
+    };
+
+    void setData(const QList<ovnet::WireColumn> &columns, QList<QVariantList> rows); // opens
+    void replaceRows(QList<QVariantList> rows);                                      // keeps fields
+    void clearRows();
+    const std::vector<Row> &rows() const { return m_rows; }
+    void acceptChanges(); // after a successful write-back
+    void checkActive() const;
+    void checkBrowse(); // posts a pending edit
+    void notifyReset();
+    void doAfterScroll();
+    void fire(const Event &event);
+
+private:
+    struct IndexDef {
+        QString name;
+        QList<int> fields;
+        bool caseInsensitive = false;
+        bool descending = false;
+    };
+
+    QList<int> fieldIndexes(const QString &fieldNames) const;
+    void rebuildView();
+    bool rowVisible(int storageIndex);
+    int compareRows(int a, int b) const;
+    int viewPosOfId(qint64 id) const;
+    void moveTo(int viewPos);
+    void startEditing(State state, int insertAt);
+
+    std::vector<std::unique_ptr<TovField>> m_fields;
+    std::vector<Row> m_rows;
+    std::vector<int> m_order; // storage indexes in natural order
+    std::vector<int> m_view;  // what the cursor walks: order, filter, range, index applied
+    qint64 m_nextId = 1;
+    int m_pos = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    State m_state = State::Inactive;
+    QVariantList m_buffer;
+    bool m_bufferModified = false;
+    int m_insertAt = -1; // natural-order slot of a row being inserted
+
+    QString m_filterText;
+    std::unique_ptr<TovFilterExpression> m_filter;
+    bool m_filtered = false;
+    bool m_inFilterEvent = false;
+
+    QList<IndexDef> m_indexes;
+    std::optional<IndexDef> m_activeIndex;
+    std::optional<std::pair<QVariantList, QVariantList>> m_range;
+
+    int m_disableCount = 0;
+    bool m_resetPending = false;
+};
