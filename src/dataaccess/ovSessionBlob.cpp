@@ -1,0 +1,31 @@
+#include "ovSessionBlob.h"
+
+#include "ovCodePages.h"
+#include "WireFrame.h"
+
+QByteArray TovSessionBlob::Encode(const QString &document)
+{
+    const QByteArray zipped = ovnet::WireFrame::deflate(ovutil::ToCp1251(document), 9);
+    const QString widened = ovutil::FromCp1251(zipped);
+    QByteArray out;
+    out.reserve(widened.size() * 2);
+    for (const QChar c : widened) {
+        out.append(char(c.unicode() & 0xFF));
+        out.append(char(c.unicode() >> 8));
+    }
+    return out;
+}
+
+std::optional<QString> TovSessionBlob::Decode(const QByteArray &blob)
+{
+    if (blob.isEmpty() || blob.size() % 2 != 0)
+        return std::nullopt;
+    QString units;
+    units.reserve(blob.size() / 2);
+    for (qsizetype i = 0; i < blob.size(); i += 2)
+        units.append(QChar(char16_t(uchar(blob[i]) | (uchar(blob[i + 1]) << 8))));
+    const auto plain = ovnet::WireFrame::inflate(ovutil::ToCp1251(units));
+    if (!plain)
+        return std::nullopt;
+    return ovutil::FromCp1251(*plain);
+}
