@@ -1,0 +1,168 @@
+#include "TextLoading.h"
+
+#include "ovCodePages.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QStringDecoder>
+#include <QTranslator>
+
+#include <algorithm>
+
+namespace
+{
+
+QString &DataFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+TTextTable &GlobalTable()
+{
+    static TTextTable table;
+    return table;
+}
+
+bool &GlobalTableLoaded()
+{
+    static bool loaded = false;
+    return loaded;
+}
+
+QString Decode(QStringDecoder::Encoding encoding, const QByteArray &bytes, qsizetype skip)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    return decoder.decode(bytes.mid(skip));
+}
+
+} // namespace
+
+QString TTextTable::DecodeText(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return Decode(QStringDecoder::Utf8, bytes, 3);
+    if (bytes.startsWith("\xFF\xFE"))
+        return Decode(QStringDecoder::Utf16LE, bytes, 2);
+    if (bytes.startsWith("\xFE\xFF"))
+        return Decode(QStringDecoder::Utf16BE, bytes, 2);
+    return ovutil::FromCp1251(bytes);
+}
+
+QStringList TTextTable::SplitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+void TTextTable::Clear()
+{
+    FEntries.clear();
+}
+
+void TTextTable::LoadFromBytes(const QByteArray &bytes)
+{
+    LoadFromLines(SplitLines(DecodeText(bytes)));
+}
+
+void TTextTable::LoadFromLines(const QStringList &lines)
+{
+    FEntries.clear();
+    FEntries.reserve(lines.size());
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        Entry e;
+        e.folded = (eq < 0 ? line : line.left(eq)).toCaseFolded();
+        if (eq >= 0)
+            e.text = line.mid(eq + 1);
+        e.hasText = !e.text.isEmpty();
+        FEntries.push_back(std::move(e));
+    }
+    // Stable, so of two lines with the same key the earlier one stays first and wins.
+    std::stable_sort(FEntries.begin(), FEntries.end(),
+                     [](const Entry &a, const Entry &b) { return a.folded < b.folded; });
+}
+
+bool TTextTable::Find(const QString &key, QString *text) const
+{
+    const QString folded = key.toCaseFolded();
+    const auto it = std::lower_bound(FEntries.begin(), FEntries.end(), folded,
+                                     [](const Entry &e, const QString &k) { return e.folded < k; });
+    if (it == FEntries.end() || it->folded != folded || !it->hasText)
+        return false;
+    if (text)
+        *text = it->text;
+    return true;
+}
+
+QString DataFolder()
+{
+    if (!DataFolderOverride().isEmpty())
+        return DataFolderOverride();
+    const QString fromEnv = qEnvironmentVariable("ORVANTA_DATA");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/data");
+}
+
+void SetDataFolder(const QString &folder)
+{
+    DataFolderOverride() = folder;
+}
+
+QString DataFilePath(const QString &relativePath)
+{
+    return DataFolder() + u'/' + relativePath;
+}
+
+void LoadTextTable()
+{
+    GlobalTable().Clear();
+    GlobalTableLoaded() = true;
+    QFile file(DataFilePath(QStringLiteral("Text/strings.txt")));
+    if (file.open(QIODevice::ReadOnly))
+        GlobalTable().LoadFromBytes(file.readAll());
+}
+
+void UnloadTextTable()
+{
+    GlobalTable().Clear();
+    GlobalTableLoaded() = false;
+}
+
+QString TextByKey(const QString &key, const QString &defaultText)
+{
+    if (!GlobalTableLoaded())
+        LoadTextTable();
+    QString text;
+    if (GlobalTable().Find(key, &text))
+        return text;
+    return defaultText.isEmpty() ? key : defaultText;
+}
+
+bool InstallToolkitTranslation()
+{
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const bool found = translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                        DataFilePath(QStringLiteral("Text"))) ||
+                       translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (found && QCoreApplication::installTranslator(translator))
+        return true;
+    delete translator;
+    return false;
+}

@@ -1,0 +1,151 @@
+#include "ovCommonDialogs.h"
+
+#include "csOpenDialog.h"
+#include "WireError.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace
+{
+
+QPointer<QWidget> &HostOverride()
+{
+    static QPointer<QWidget> host;
+    return host;
+}
+
+QString CurrentErrorMessage()
+{
+    try {
+        if (std::current_exception())
+            std::rethrow_exception(std::current_exception());
+    } catch (const ovnet::WireError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("неизвестная ошибка");
+    }
+    return QString();
+}
+
+// Server and transport messages that users meet most often, in Russian.
+QString RussianServerMessage(const QString &message)
+{
+    static const QList<QPair<QString, QString>> known = {
+        {QStringLiteral("Not authenticated"), QStringLiteral("Пользователь не авторизован на сервере")},
+        {QStringLiteral("Connection refused"), QStringLiteral("Сервер не отвечает")},
+        {QStringLiteral("Remote host closed"), QStringLiteral("Сервер разорвал соединение")},
+        {QStringLiteral("violation of PRIMARY or UNIQUE KEY"), QStringLiteral("Такая запись уже существует")},
+        {QStringLiteral("violation of FOREIGN KEY"), QStringLiteral("Запись используется в других данных")},
+        {QStringLiteral("lock conflict"), QStringLiteral("Запись изменяется другим пользователем")},
+    };
+    for (const auto &[english, russian] : known) {
+        if (message.contains(english, Qt::CaseInsensitive))
+            return russian + QStringLiteral(" (") + message + u')';
+    }
+    return message;
+}
+
+} // namespace
+
+void SetDialogHostWindow(QWidget *window)
+{
+    HostOverride() = window;
+}
+
+QWidget *DialogHostWindow()
+{
+    if (HostOverride())
+        return HostOverride();
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->inherits("TfTabManager"))
+            return w;
+    }
+    return QApplication::activeWindow();
+}
+
+void CenterOnHostWindow(QWidget *window)
+{
+    QWidget *host = DialogHostWindow();
+    QRect area;
+    if (host && host != window && host->isVisible())
+        area = host->frameGeometry();
+    else if (QScreen *screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
+void ShowTextList(const QStringList &lines, const QString &caption)
+{
+    QDialog dialog(DialogHostWindow());
+    dialog.setWindowTitle(caption);
+    auto *memo = new QPlainTextEdit(&dialog);
+    memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setPlainText(lines.join(u'\n'));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(memo);
+    dialog.resize(600, 400);
+    dialog.exec();
+}
+
+QString ToolkitFileFilter(const QString &filter)
+{
+    if (!filter.contains(u'|'))
+        return filter;
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString SelectFileToOpen(const QString &initialFolder, const QString &filter)
+{
+    TcsOpenDialog dialog(DialogHostWindow());
+    if (!initialFolder.isEmpty() && QDir(initialFolder).exists())
+        dialog.setDirectory(initialFolder);
+    dialog.setNameFilter(ToolkitFileFilter(filter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+void ShowMessage(const QString &text)
+{
+    QMessageBox::information(DialogHostWindow(), QGuiApplication::applicationDisplayName(), text);
+}
+
+QString ExceptionReportText(const QString &className, const QString &operationName, const QString &extraText,
+                            const QString &errorMessage)
+{
+    QStringList lines{QStringLiteral("Ошибка !!!"), className, operationName};
+    if (!extraText.isEmpty())
+        lines << extraText;
+    lines << QStringLiteral("Сообщение об ошибке: ") + RussianServerMessage(errorMessage);
+    return lines.join(u'\n');
+}
+
+void ReportException(const QString &className, const QString &operationName, const QString &extraText,
+                     bool show)
+{
+    if (!show)
+        return;
+    QMessageBox::critical(DialogHostWindow(), QGuiApplication::applicationDisplayName(),
+                          ExceptionReportText(className, operationName, extraText, CurrentErrorMessage()));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// The window that the program's dialogs centre on: the one set here, else the main tabbed window,
+// else the active window; nullptr before any exists.
+void SetDialogHostWindow(QWidget *window);
+QWidget *DialogHostWindow();
+// Moves a top-level window so that its centre is the host window's (or the screen's) centre.
+void CenterOnHostWindow(QWidget *window);
+
+// The lines in a modal window with a read-only memo that scrolls both ways.
+void ShowTextList(const QStringList &lines, const QString &caption);
+
+// A filter written as "Text|*.txt|All|*.*" turned into the toolkit's "Text (*.txt);;All (*.*)";
+// a filter without "|" is taken as it is.
+QString ToolkitFileFilter(const QString &filter);
+// The open dialog; starts in the folder when it exists. The chosen path, or "" when cancelled.
+QString SelectFileToOpen(const QString &initialFolder, const QString &filter);
+
+// The standard message box with a text, for technical messages.
+void ShowMessage(const QString &text);
+
+// The shared error reporter, called inside a catch block. Silent when show is false (every caller
+// passes false): no visible effect and no state change. With show it composes and shows the text.
+void ReportException(const QString &className, const QString &operationName, const QString &extraText = {},
+                     bool show = false);
+// The text ReportException shows for an error message.
+QString ExceptionReportText(const QString &className, const QString &operationName, const QString &extraText,
+                            const QString &errorMessage);
