@@ -48,5 +48,5 @@ void ServerConfig::finish()
         database = QDir(dataDir).filePath(QStringLiteral("orvanta.fdb"));
     if (identityPassword.isEmpty())
         identityPassword = ovnet::kDefaultIdentityPassword;
-    compressionLevel = qBound(1, compressionLevel, 9);
+    compressionLevel = qBound(0, compressionLevel, 9);
 }

@@ -11,7 +11,7 @@ struct ServerConfig {
     QString dbUser = QStringLiteral("SYSDBA");
     QString dbPassword;
     QString identityPassword;
-    int compressionLevel = 9;
+    int compressionLevel = 0; // 0: level 9, or 1 for bulk replies (WireFrame::kAutoLevel)
 
     bool isEmbedded() const;
     QString filesRoot() const;

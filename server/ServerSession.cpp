@@ -26,6 +26,7 @@ void ServerSession::start()
 void ServerSession::send(const QByteArray &cbor)
 {
     m_socket->write(ovnet::WireFrame::pack(cbor, m_config.compressionLevel));
+    m_socket->flush();
 }
 
 void ServerSession::onReadyRead()

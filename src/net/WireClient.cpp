@@ -3,6 +3,7 @@
 #include "WireError.h"
 #include "WireFrame.h"
 #include "WireProtocol.h"
+#include "WireReplyReader.h"
 
 #include <QCborArray>
 #include <QElapsedTimer>
@@ -121,10 +122,11 @@ QCborMap WireClient::stamp(QCborMap body) const
     return body;
 }
 
-std::optional<QCborMap> WireClient::exchange(const QByteArray &frame, QString *error, bool *nothingReceived)
+std::optional<QByteArray> WireClient::exchange(const QByteArray &frame, QString *error, bool *nothingReceived)
 {
     *nothingReceived = true;
     m_socket->write(frame);
+    m_socket->flush(); // send now rather than when the event loop next runs
     FrameReader reader;
     QElapsedTimer clock;
     clock.start();
@@ -140,14 +142,12 @@ std::optional<QCborMap> WireClient::exchange(const QByteArray &frame, QString *e
             return std::nullopt;
         }
         if (st == FrameReader::State::Ready) {
-            const auto plain = WireFrame::inflate(reader.take());
-            const QCborValue v = plain ? QCborValue::fromCbor(*plain) : QCborValue();
-            if (!v.isMap()) {
+            auto plain = WireFrame::inflate(reader.take());
+            if (!plain) {
                 *error = QStringLiteral("Malformed reply");
                 disconnectFromServer();
-                return std::nullopt;
             }
-            return v.toMap();
+            return plain;
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
             *error = QStringLiteral("Connection lost");
@@ -163,7 +163,7 @@ std::optional<QCborMap> WireClient::exchange(const QByteArray &frame, QString *e
     }
 }
 
-QCborMap WireClient::request(QCborMap body)
+QByteArray WireClient::requestRaw(QCborMap body)
 {
     const QByteArray frame = WireFrame::pack(stamp(std::move(body)).toCborValue().toCbor(), m_level);
     QString error;
@@ -171,18 +171,27 @@ QCborMap WireClient::request(QCborMap body)
         if (!ensureConnected())
             throw WireError(QStringLiteral("Cannot connect to %1:%2").arg(m_host).arg(m_port));
         bool nothingReceived = true;
-        const auto reply = exchange(frame, &error, &nothingReceived);
-        if (reply) {
-            if (!reply->value(key::ok).toBool())
-                throw WireError(reply->value(key::error).toString());
+        if (auto reply = exchange(frame, &error, &nothingReceived))
             return *reply;
-        }
         // A link that died before anything came back (server restarted): reconnect and send once more.
         if (!(nothingReceived && error == QLatin1String("Connection lost")))
             break;
         disconnectFromServer();
     }
     throw WireError(error);
+}
+
+QCborMap WireClient::request(QCborMap body)
+{
+    const QCborValue v = QCborValue::fromCbor(requestRaw(std::move(body)));
+    if (!v.isMap()) {
+        disconnectFromServer();
+        throw WireError(QStringLiteral("Malformed reply"));
+    }
+    const QCborMap reply = v.toMap();
+    if (!reply.value(key::ok).toBool())
+        throw WireError(reply.value(key::error).toString());
+    return reply;
 }
 
 QVariant WireClient::callFunction(const QString &service, const QString &version, const QString &function,
@@ -208,7 +217,14 @@ WireDataset WireClient::open(const QString &sql, const QList<WireParam> &params)
     body.insert(key::service, kQueryService);
     body.insert(key::sql, sql);
     body.insert(key::params, WireDataset::paramsToCbor(params));
-    return WireDataset::fromCbor(request(body).value(key::dataset).toMap());
+    WireReplyReader::Reply reply;
+    if (!WireReplyReader::read(requestRaw(body), &reply)) {
+        disconnectFromServer();
+        throw WireError(QStringLiteral("Malformed reply"));
+    }
+    if (!reply.ok)
+        throw WireError(reply.error);
+    return std::move(reply.dataset);
 }
 
 qint64 WireClient::execute(const QString &sql, const QList<WireParam> &params)

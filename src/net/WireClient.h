@@ -70,7 +70,8 @@ private:
     bool ensureConnected();
     bool tryConnectOnce();
     bool waitFor(const std::function<bool()> &done, int timeoutMs);
-    std::optional<QCborMap> exchange(const QByteArray &frame, QString *error, bool *nothingReceived);
+    std::optional<QByteArray> exchange(const QByteArray &frame, QString *error, bool *nothingReceived);
+    QByteArray requestRaw(QCborMap body); // the reply's CBOR, not yet parsed
     QCborMap stamp(QCborMap body) const;
 
     QTcpSocket *m_socket = nullptr;
@@ -83,7 +84,7 @@ private:
     int m_requestTimeoutMs = 30000;
     int m_maxAttempts = 21;
     int m_reconnectIntervalMs = 1000;
-    int m_level = 9;
+    int m_level = 0; // WireFrame::kAutoLevel
     bool m_everConnected = false;
 };
 

@@ -49,6 +49,8 @@ std::optional<QByteArray> WireFrame::inflate(const QByteArray &zipped)
 
 QByteArray WireFrame::pack(const QByteArray &plain, int level)
 {
+    if (level == kAutoLevel)
+        level = plain.size() > kBulkBytes ? 1 : 9;
     const QByteArray zipped = deflate(plain, level);
     QByteArray frame(4, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(zipped.size()), frame.data());

@@ -1,0 +1,98 @@
+#include "InProcessBaseline.h"
+
+#include "BenchSql.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+InProcessBaseline::~InProcessBaseline()
+{
+    if (m_connection.isEmpty())
+        return;
+    QSqlDatabase::database(m_connection, false).close();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool InProcessBaseline::open(const QString &database, const QString &workDir, QString *error)
+{
+    const QDir dir(workDir);
+    dir.mkpath(QStringLiteral("lock"));
+    dir.mkpath(QStringLiteral("tmp"));
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir.filePath(QStringLiteral("lock"))));
+    qputenv("FIREBIRD_TMP", QFile::encodeName(dir.filePath(QStringLiteral("tmp"))));
+    m_connection = QStringLiteral("bench-baseline");
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_connection);
+    db.setDatabaseName(database);
+    db.setUserName(QStringLiteral("SYSDBA"));
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool InProcessBaseline::runTrivial()
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    if (!q.exec(benchsql::kTrivial) || !q.next()) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    return q.value(0).isValid();
+}
+
+QList<qint64> InProcessBaseline::roundtrips(int warmup, int iterations)
+{
+    for (int i = 0; i < warmup; ++i)
+        runTrivial();
+    QList<qint64> samples;
+    samples.reserve(iterations);
+    QElapsedTimer clock;
+    for (int i = 0; i < iterations; ++i) {
+        clock.start();
+        if (!runTrivial())
+            return {};
+        samples << clock.nsecsElapsed();
+    }
+    return samples;
+}
+
+bool InProcessBaseline::fetchAll()
+{
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    if (!q.exec(benchsql::kSelectRows)) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    int rows = 0;
+    qint64 valid = 0;
+    while (q.next()) {
+        ++rows;
+        for (int c = 0; c < benchsql::kColumnCount; ++c)
+            valid += q.value(c).isValid() ? 1 : 0;
+    }
+    if (rows != benchsql::kRowCount || valid != qint64(rows) * benchsql::kColumnCount) {
+        m_error = QStringLiteral("in-process fetch read %1 rows").arg(rows);
+        return false;
+    }
+    return true;
+}
+
+QList<qint64> InProcessBaseline::bulkFetches(int repetitions)
+{
+    QList<qint64> samples;
+    QElapsedTimer clock;
+    for (int i = 0; i < repetitions; ++i) {
+        clock.start();
+        if (!fetchAll())
+            return {};
+        samples << clock.nsecsElapsed();
+    }
+    return samples;
+}

@@ -1,0 +1,209 @@
+// orvanta-bench: round trips, a 100,000-row fetch and concurrent clients through orvanta-server,
+// each against the same work done in-process on an embedded attachment, measured in the same run.
+
+#include "BenchFixture.h"
+#include "BenchReport.h"
+#include "BenchSql.h"
+#include "BenchStats.h"
+#include "ConcurrencyBench.h"
+#include "InProcessBaseline.h"
+#include "ServerBench.h"
+#include "WireClient.h"
+#include "WireError.h"
+#include "WireProbe.h"
+
+#include <cstdio>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace
+{
+struct Settings {
+    bool quick = false;
+    bool profile = false;
+    int roundtripWarmup = 200;
+    int roundtripIterations = 3000;
+    int rounds = 10;
+    int bulkRepetitions = 5;
+    int concurrencyMs = 3000;
+    int maxRequestsPerClient = 100000;
+};
+
+Settings parseSettings(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Benchmarks of orvanta-server against in-process work"));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("quick"), QStringLiteral("Short run with few iterations.")});
+    parser.addOption({QStringLiteral("profile"),
+                      QStringLiteral("Also print where the time of the 100,000-row fetch goes.")});
+    parser.process(app);
+    Settings s;
+    s.profile = parser.isSet(QStringLiteral("profile"));
+    if (parser.isSet(QStringLiteral("quick"))) {
+        s.quick = true;
+        s.roundtripWarmup = 20;
+        s.roundtripIterations = 200;
+        s.rounds = 2;
+        s.bulkRepetitions = 1;
+        s.concurrencyMs = 500;
+        s.maxRequestsPerClient = 2000;
+    }
+    return s;
+}
+
+void printTargets(BenchReport &report)
+{
+    report.figure("target_roundtrip_ratio", 1.5);
+    report.figure("target_rows100k_ratio", 1.3);
+    report.figure("target_p99_ms_at_50", 100, 0);
+}
+
+// Server and in-process work alternate in rounds so a passing load on the machine hits both alike.
+void runRoundtrips(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
+                   BenchReport &report)
+{
+    QList<qint64> server, inProcess;
+    const int perRound = s.roundtripIterations / s.rounds;
+    for (int round = 0; round < s.rounds; ++round) {
+        const int warmup = round == 0 ? s.roundtripWarmup : 0;
+        server << serverbench::roundtrips(client, warmup, perRound);
+        const QList<qint64> mine = local.roundtrips(warmup, perRound);
+        if (mine.isEmpty())
+            throw ovnet::WireError(QStringLiteral("in-process round trip: ") + local.lastError());
+        inProcess << mine;
+    }
+    const double serverUs = benchstats::medianNs(server) / 1e3;
+    const double localUs = benchstats::medianNs(inProcess) / 1e3;
+    report.figure("roundtrip_server_us", serverUs);
+    report.figure("roundtrip_inprocess_us", localUs);
+    report.figure("roundtrip_ratio", serverUs / localUs, 2);
+}
+
+void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
+                    BenchReport &report)
+{
+    QList<qint64> server, inProcess;
+    for (int i = 0; i < s.bulkRepetitions; ++i) {
+        server << serverbench::bulkFetches(client, 1);
+        const QList<qint64> mine = local.bulkFetches(1);
+        if (mine.isEmpty())
+            throw ovnet::WireError(QStringLiteral("in-process fetch: ") + local.lastError());
+        inProcess << mine;
+    }
+    const double serverMs = benchstats::medianNs(server) / 1e6;
+    const double localMs = benchstats::medianNs(inProcess) / 1e6;
+    report.figure("rows100k_server_ms", serverMs);
+    report.figure("rows100k_inprocess_ms", localMs);
+    report.figure("rows100k_ratio", serverMs / localMs, 2);
+}
+
+void printProfile(const WireProbeResult &r, BenchReport &report)
+{
+    report.integer("profile_rows100k_plain_bytes", r.plainBytes);
+    report.figure("profile_rows100k_server_until_header_ms", r.serverMs);
+    report.figure("profile_rows100k_transfer_ms", r.transferMs);
+    report.figure("profile_rows100k_client_inflate_ms", r.inflateMs);
+    report.figure("profile_rows100k_client_cbor_parse_ms", r.cborParseMs);
+    report.figure("profile_rows100k_client_dataset_ms", r.datasetMs);
+    report.figure("profile_rows100k_deflate_level9_ms", r.deflate9Ms);
+    report.figure("profile_rows100k_deflate_level1_ms", r.deflate1Ms);
+    report.integer("profile_rows100k_deflate_level1_bytes", r.deflate1Bytes);
+}
+
+void runRoundtripProfile(BenchFixture &fx, const QString &token, const Settings &s, BenchReport &report)
+{
+    const quint16 port = fx.port();
+    report.figure(
+        "profile_roundtrip_no_database_us",
+        benchstats::medianNs(serverbench::noDatabaseRoundtrips(*fx.login(), s.roundtripIterations)) / 1e3);
+    QString error;
+    const QList<qint64> raw = rawRoundtrips(port, token, benchsql::kTrivial, s.roundtripIterations, &error);
+    if (raw.isEmpty())
+        throw ovnet::WireError(QStringLiteral("raw round trips: ") + error);
+    report.figure("profile_roundtrip_raw_socket_us", benchstats::medianNs(raw) / 1e3);
+    report.figure("profile_small_frame_pack_level9_us", smallFramePackNs(9) / 1e3);
+    report.figure("profile_small_frame_pack_level1_us", smallFramePackNs(1) / 1e3);
+}
+
+void runWireProbe(BenchFixture &fx, const Settings &s, BenchReport &report)
+{
+    const QString token = fx.login()->token();
+    QString error;
+    const auto r = probeBulkFetch(fx.port(), token, benchsql::kSelectRows, s.profile, &error);
+    if (!r)
+        throw ovnet::WireError(QStringLiteral("wire probe: ") + error);
+    report.integer("rows100k_wire_bytes", r->wireBytes);
+    if (s.profile) {
+        printProfile(*r, report);
+        runRoundtripProfile(fx, token, s, report);
+    }
+}
+
+void runConcurrencyFigures(BenchFixture &fx, const Settings &s, BenchReport &report)
+{
+    for (int n : {1, 10, 50}) {
+        const ConcurrencyResult r = runConcurrency(fx.port(), n, s.concurrencyMs, s.maxRequestsPerClient);
+        if (!r.error.isEmpty())
+            throw ovnet::WireError(QStringLiteral("%1 clients: %2").arg(n).arg(r.error));
+        const QByteArray prefix = "clients_" + QByteArray::number(n);
+        report.figure((prefix + "_throughput_rps").constData(), r.throughputRps, 0);
+        report.figure((prefix + "_p99_ms").constData(), r.p99Ms, 2);
+    }
+}
+
+QStringList expectedFigures()
+{
+    QStringList names{QStringLiteral("roundtrip_server_us"),   QStringLiteral("roundtrip_inprocess_us"),
+                      QStringLiteral("roundtrip_ratio"),       QStringLiteral("rows100k_server_ms"),
+                      QStringLiteral("rows100k_inprocess_ms"), QStringLiteral("rows100k_ratio"),
+                      QStringLiteral("rows100k_wire_bytes")};
+    for (int n : {1, 10, 50})
+        names << QStringLiteral("clients_%1_throughput_rps").arg(n)
+              << QStringLiteral("clients_%1_p99_ms").arg(n);
+    return names;
+}
+
+int runAll(const Settings &s)
+{
+    BenchReport report;
+    report.text("mode", s.quick ? QStringLiteral("quick") : QStringLiteral("full"));
+    printTargets(report);
+    BenchFixture fx;
+    QString error;
+    if (!fx.prepare(&error)) {
+        std::fprintf(stderr, "orvanta-bench: %s\n", qPrintable(error));
+        return 1;
+    }
+    InProcessBaseline local; // after the server's restart: the engine's folders apply to this process only
+    if (!local.open(fx.baselineDatabase(), fx.baselineDir(), &error)) {
+        std::fprintf(stderr, "orvanta-bench: in-process attachment: %s\n", qPrintable(error));
+        return 1;
+    }
+    {
+        auto client = fx.login();
+        runRoundtrips(*client, local, s, report);
+        runBulkFetches(*client, local, s, report);
+    }
+    runWireProbe(fx, s, report);
+    runConcurrencyFigures(fx, s, report);
+    const QStringList missing = report.missing(expectedFigures());
+    if (!missing.isEmpty()) {
+        std::fprintf(stderr, "orvanta-bench: figures missing: %s\n", qPrintable(missing.join(u' ')));
+        return 1;
+    }
+    return 0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const Settings settings = parseSettings(app);
+    try {
+        return runAll(settings);
+    } catch (const ovnet::WireError &e) {
+        std::fprintf(stderr, "orvanta-bench: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+}

@@ -1,0 +1,49 @@
+#include "ConnectionLossHandler.h"
+
+#include "AnyDialog.h"
+#include "HotelConnection.h"
+#include "TextLoading.h"
+
+#include <QCoreApplication>
+
+#include <cstdlib>
+
+QString TConnectionLossHandler::WaitText(int attemptsLeft)
+{
+    return QStringLiteral("Разрыв соединения") + QStringLiteral("\n\r") +
+           QStringLiteral("Осталось попыток: ") + QString::number(attemptsLeft);
+}
+
+TConnectionLossHandler::TConnectionLossHandler(TmHC &hc, QWidget *mainWindow, QObject *parent)
+    : QObject(parent), FWaitBox(mainWindow), FAsk(&AskYesNo), FTerminate([] { std::_Exit(0); }),
+      FReconnect([&hc] { hc.Reconnect(); })
+{
+    connect(&hc, &TmHC::reconnecting, this, &TConnectionLossHandler::OnReconnecting);
+    connect(&hc, &TmHC::connected, this, &TConnectionLossHandler::OnConnected);
+    FWaitBox.SetTerminate([this] { FTerminate(); });
+}
+
+void TConnectionLossHandler::OnReconnecting(int attemptsLeft)
+{
+    FWaitBox.Update(WaitText(attemptsLeft), attemptsLeft, TmHC::kMaxReconnectAttempts);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // let the system repaint
+    if (attemptsLeft == 1)
+        AskToReconnect();
+}
+
+void TConnectionLossHandler::OnConnected()
+{
+    FWaitBox.Remove();
+}
+
+void TConnectionLossHandler::AskToReconnect()
+{
+    FWaitBox.Remove();
+    const int answer =
+        FAsk(TextByKey(QStringLiteral("connectionlost")), TextByKey(QStringLiteral("reconnect?")));
+    if (answer != 1) {
+        FTerminate();
+        return;
+    }
+    FReconnect();
+}

@@ -1,0 +1,94 @@
+#include "baseMainSettings.h"
+#include "ConnectionLossHandler.h"
+#include "HotelConnection.h"
+#include "LoginPanel.h"
+#include "MultilineImageComboBox.h"
+#include "SkinCollection.h"
+#include "StartupCheck.h"
+#include "TabManager.h"
+#include "uAdvancedForm.h"
+#include "WindowSettings.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+
+#include <memory>
+
+namespace
+{
+constexpr QSize kDesignSize{1000, 700};
+
+TWindowSettingsTarget settingsTarget(TfTabManager &window)
+{
+    TWindowSettingsTarget target;
+    target.window = &window;
+    target.selectSkin = [&window](const QString &name) {
+        if (!window.SelectSkin(name))
+            window.SkinSelector()->setCurrentIndex(-1); // unknown skin: none selected, look unchanged
+    };
+    target.skinName = [&window] { return window.CurrentSkinName(); };
+    target.serverList = window.LoginPanel()->lbHosts;
+    target.serverListCaption = window.LoginPanel()->lHostsCaption;
+    target.hostValues = &window.HostValues();
+    return target;
+}
+
+void addSkins(TfTabManager &window)
+{
+    TSkinCollection skins;
+    if (!QFileInfo::exists(TSkinCollection::DefaultPath()) ||
+        !skins.LoadFromFile(TSkinCollection::DefaultPath()))
+        return;
+    for (const TSkin &skin : skins.Skins())
+        if (!skin.group.isEmpty())
+            window.AddSkin(skin.name, QIcon(QPixmap::fromImage(skin.preview)), skin.styleSheet,
+                           skin.description);
+}
+
+// The main window's start-up and shut-down steps that belong to the program rather than the window.
+void installWindowHooks(TmHC &hc)
+{
+    TfTabManager::Hooks().created = [&hc](TfTabManager &window) {
+        window.move(kDesignLeft, kDesignTop);
+        window.resize(kDesignSize);
+        QObject::connect(&window, &TfTabManager::skinApplied, &window, &SwitchNativeLookOff);
+        addSkins(window);
+        LoadWindowSettings(settingsTarget(window));
+        window.SetHostLabel(hc.Transport().host(), hc.Transport().port());
+    };
+    TfTabManager::Hooks().destroying = [&hc](TfTabManager &window) {
+        SaveWindowSettings(settingsTarget(window), hc.Transport().host(), hc.Transport().port());
+    };
+}
+
+void runMainWindow(TmHC &hc)
+{
+    installWindowHooks(hc);
+    auto window = std::make_unique<TfTabManager>();
+    auto lossHandler = std::make_unique<TConnectionLossHandler>(hc, window.get());
+    window->show();
+    QApplication::exec();
+    lossHandler.reset();
+    window.reset();
+    TfTabManager::Hooks() = {};
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TSingleInstanceLock instanceLock;
+    auto hc = std::make_unique<TmHC>();
+    if (CheckStartup(*hc, instanceLock, StartupSettingsPath(ProgramFolder(), QApplication::arguments()))) {
+        TovMainSettings::SetInstance(&hc->MainSettings());
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
+        runMainWindow(*hc);
+        TovMainSettings::SetInstance(nullptr);
+    }
+    hc.reset();
+    instanceLock.Release();
+    return 0;
+}

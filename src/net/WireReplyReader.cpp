@@ -1,0 +1,138 @@
+#include "WireReplyReader.h"
+
+#include "WireProtocol.h"
+
+#include <QCborStreamReader>
+#include <QDateTime>
+
+namespace ovnet
+{
+
+namespace
+{
+QString readText(QCborStreamReader &r)
+{
+    QString out;
+    auto chunk = r.readString();
+    while (chunk.status == QCborStreamReader::Ok) {
+        out += chunk.data;
+        chunk = r.readString();
+    }
+    return out;
+}
+
+QByteArray readBytes(QCborStreamReader &r)
+{
+    QByteArray out;
+    auto chunk = r.readByteArray();
+    while (chunk.status == QCborStreamReader::Ok) {
+        out += chunk.data;
+        chunk = r.readByteArray();
+    }
+    return out;
+}
+
+QVariant fromInteger(qint64 v, const WireColumn &c)
+{
+    switch (c.type) {
+    case FieldType::Decimal:
+        return QVariant::fromValue(OvDecimal{v, c.scale});
+    case FieldType::Date:
+        return QVariant(QDate::fromJulianDay(v));
+    case FieldType::Time:
+        return QVariant(WireValue::unitsToTime(v));
+    case FieldType::Timestamp:
+        return QVariant(QDateTime(QDate::fromJulianDay(v / WireValue::kTimeUnitsPerDay),
+                                  WireValue::unitsToTime(v % WireValue::kTimeUnitsPerDay)));
+    case FieldType::Double:
+        return QVariant(double(v));
+    default:
+        return QVariant(qlonglong(v));
+    }
+}
+
+QVariant readCell(QCborStreamReader &r, const WireColumn &c)
+{
+    QVariant v;
+    if (r.isInteger()) {
+        v = fromInteger(r.toInteger(), c);
+        r.next();
+    } else if (r.isString()) {
+        v = readText(r);
+    } else if (r.isByteArray()) {
+        v = readBytes(r);
+    } else if (r.isDouble() || r.isFloat()) {
+        v = r.isDouble() ? r.toDouble() : double(r.toFloat());
+        r.next();
+    } else if (r.isBool()) {
+        v = r.toBool();
+        r.next();
+    } else if (r.isNull() || r.isUndefined()) {
+        r.next();
+    } else {
+        v = WireValue::decode(QCborValue::fromCbor(r), c.type, c.scale);
+    }
+    return v;
+}
+
+bool readRows(QCborStreamReader &r, WireDataset *ds)
+{
+    if (!r.isArray() || !r.enterContainer())
+        return false;
+    const int n = int(ds->columns.size());
+    while (r.hasNext() && r.lastError() == QCborError::NoError) {
+        if (!r.isArray() || !r.enterContainer())
+            return false;
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n && r.hasNext(); ++i)
+            row.append(readCell(r, ds->columns[i]));
+        while (r.hasNext()) // tolerate extra cells from a newer server
+            r.next();
+        r.leaveContainer();
+        ds->rows.append(std::move(row));
+    }
+    return r.leaveContainer();
+}
+
+bool readDataset(QCborStreamReader &r, WireDataset *ds)
+{
+    if (!r.isMap() || !r.enterContainer())
+        return false;
+    while (r.hasNext() && r.lastError() == QCborError::NoError) {
+        const QString k = r.isString() ? readText(r) : QString();
+        if (k == key::columns)
+            ds->columns = WireDataset::columnsFromCbor(QCborValue::fromCbor(r).toArray());
+        else if (k == key::data) {
+            if (!readRows(r, ds))
+                return false;
+        } else
+            r.next();
+    }
+    return r.leaveContainer();
+}
+} // namespace
+
+bool WireReplyReader::read(const QByteArray &cbor, Reply *out)
+{
+    QCborStreamReader r(cbor);
+    if (!r.isMap() || !r.enterContainer())
+        return false;
+    while (r.hasNext() && r.lastError() == QCborError::NoError) {
+        const QString k = r.isString() ? readText(r) : QString();
+        if (k == key::ok && r.isBool()) {
+            out->ok = r.toBool();
+            r.next();
+        } else if (k == key::error && r.isString()) {
+            out->error = readText(r);
+        } else if (k == key::dataset) {
+            if (!readDataset(r, &out->dataset))
+                return false;
+        } else {
+            r.next();
+        }
+    }
+    return r.lastError() == QCborError::NoError && r.leaveContainer();
+}
+
+} // namespace ovnet

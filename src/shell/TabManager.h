@@ -1,0 +1,206 @@
+#pragma once
+
+#include "FormRegistry.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QMenu;
+class QAction;
+class QKeyEvent;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QTimer;
+class QToolButton;
+class TAdvancedForm;
+class TfLoginPanel;
+class TMultilineImageComboBox;
+
+// The hourglass until the event loop is idle again: the new form is built and painted by then.
+void ShowBusyUntilIdle();
+
+// The program's only top-level window: a top panel with the main menu picture and the tab strip,
+// and below it every tab's form stacked over the login panel.
+class TfTabManager : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int TopPanelHeight = 42;
+    static constexpr int MenuImageWidth = 35;
+    static constexpr int TabHeight = 39;
+    static constexpr int TabCaptionLength = 25;
+    static constexpr int ClockInterval = 60000;
+
+    // Start-up and session code plug in here. created runs at the end of construction (skin
+    // collection, window settings, host label); destroying runs first in the destructor (window
+    // settings); closeQuery decides whether the window may close (end-of-session check).
+    struct THooks {
+        std::function<void(TfTabManager &)> created;
+        std::function<void(TfTabManager &)> destroying;
+        std::function<bool(TfTabManager &)> closeQuery;
+    };
+    static THooks &Hooks();
+    // Shows an error of a user action (default: the standard message box).
+    static std::function<void(const QString &)> &ErrorReporter();
+    // The entity list form of a reference book; refreshing it after it has become a tab.
+    static std::function<TAdvancedForm *(int idSpr)> &SprFormFactory();
+    static std::function<void(TAdvancedForm *)> &SprFormRefresh();
+
+    explicit TfTabManager(QWidget *parent = nullptr);
+    ~TfTabManager() override;
+
+    static TfTabManager *Instance();
+
+    // Tabs.
+    QTabBar *TabControl() const { return FTabControl; }
+    int TabCount() const;
+    TAdvancedForm *TabForm(int index) const;
+    int ActiveTabIndex() const;
+    TAdvancedForm *ActiveForm() const;
+    // The tab whose form or one of its sub-forms is the given form; -1 when none.
+    int TabIndexOfForm(const TAdvancedForm *form) const;
+    void ActivateTabIndex(int index);
+    bool HasCloseButton(int index) const;
+    bool HasTabListButton() const;
+    QString TabHint(int index) const;
+
+    void RegTab(TAdvancedForm *form);
+    // Throws TFormClassNotFound for a class that is not registered.
+    TAdvancedForm *RunFormByClassName(const QString &className, bool necessary);
+    TAdvancedForm *RunFormSprBySprID(int idSpr, const QString &caption);
+    void UpdateTabCaption(TAdvancedForm *form, const QString &caption);
+    void DeletePageByForm(TAdvancedForm *form);
+    // Ctrl+F4 and the close button; false when the tab stays.
+    bool CloseActiveTab();
+    // Logout: every tab's form from the last to the first.
+    void CloseAllTabs();
+    void SelectNextTab(bool forward);
+    TAdvancedForm *CopyTabFast();
+    TAdvancedForm *CopyTab();
+
+    // The welcome page's form; it cannot be closed or copied.
+    void SetWelcomePage(TAdvancedForm *form);
+    TAdvancedForm *WelcomePage() const { return AWelcomePage; }
+
+    // Menus: items are found by their text key ("::logout", "::copytab"...).
+    QMenu *MainPopup() const { return FMainPopup; }
+    QMenu *TabPopup() const { return FTabPopup; }
+    QAction *MenuItem(const QString &key) const { return FMenuItems.value(key); }
+    // Shows or hides the tab menu's items for the tab; false when no menu opens for it.
+    bool PrepareTabPopup(int index);
+    QToolButton *MenuImage() const { return FMenuImage; }
+
+    // Forwarded events (numbers are QEvent::Type values).
+    void AddHook(TAdvancedForm *form, int message);
+    void RemoveHooks(TAdvancedForm *form);
+    int HookCurrentMessage() const { return FHookCurrentMessage; }
+    void SetHooked() { isHooked = true; }
+
+    // Session: the menu items' states, the user shown in the title.
+    void SetSessionState(bool loggedIn, const QString &userName = QString());
+    bool IsLoggedIn() const { return FLoggedIn; }
+    QString ApplicationTitle() const { return FAppTitle; }
+    void RefreshTitle();
+    static QString BuildTitle(const QString &appTitle, const QString &captionChain,
+                              const QString &userCaption, const QString &userName,
+                              const QString &dateTimeCaption, const QDateTime &now);
+    QTimer *ClockTimer() const { return FClockTimer; }
+
+    // Favourite reference books (buttons kept in the welcome page's favourites group).
+    void SetFavoritesContainer(QWidget *container);
+    void FavoriteAdd(int idSpr, const QString &caption);
+    void FavoriteDel(int idSpr);
+    bool isFavorite(int idSpr) const;
+    QList<QPushButton *> FavoriteButtons() const;
+
+    // Skins: Qt style sheets with 48-by-48 previews, in collection order.
+    TMultilineImageComboBox *SkinSelector() const { return icb48; }
+    void AddSkin(const QString &name, const QIcon &preview, const QString &styleSheet,
+                 const QString &description = QString());
+    const QStringList &SkinNames() const { return sSkinNames; }
+    // Selects by display name without regard to case; false when there is no such skin.
+    bool SelectSkin(const QString &name);
+    QString CurrentSkinName() const;
+    void ApplySkin(const QString &name, const QString &styleSheet);
+
+    // Login panel and server list.
+    TfLoginPanel *LoginPanel() const { return FLoginPanel; }
+    QStringList &HostValues() { return FHostValues; }
+    void SetHostLabel(const QString &host, int port);
+    // The date settings the program works with, forced again whenever it is activated.
+    static void ForceDateFormat();
+
+    // Posted so that the caller's click finishes before the session ends.
+    void PostLogout();
+
+signals:
+    void logoutRequested();
+    void changePasswordRequested();
+    void newUserCertRequested();
+    void skinApplied(const QString &name);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    enum class TKeyAction { None, Consumed, ConsumedAndForward };
+
+    void BuildTopPanel();
+    void BuildMenus();
+    QAction *AddMenuItem(QMenu *menu, const QString &key, const QString &glyph);
+    void BuildSkinMenu();
+    void TabChanged(int index);
+    void UpdateTabButtons(int index);
+    void ShowActiveForm();
+    void ShowTabList();
+    TKeyAction InterceptKey(QKeyEvent *event);
+    bool ForwardEvent(QObject *watched, QEvent *event);
+    bool IsHookedBy(const TAdvancedForm *form, int message) const;
+    bool ShowTabHint(QEvent *event);
+    void TabContextMenu(const QPoint &pos);
+    void OpenFormReported(const QString &className);
+    void ActivateWelcomePage();
+    void SkinIndexChanged(int index);
+    void ApplicationStateChanged(Qt::ApplicationState state);
+
+    QTabBar *FTabControl = nullptr;
+    QToolButton *FTabListButton = nullptr;
+    QStackedWidget *FClientArea = nullptr;
+    TfLoginPanel *FLoginPanel = nullptr;
+    QToolButton *FMenuImage = nullptr;
+    QMenu *FMainPopup = nullptr;
+    QMenu *FTabPopup = nullptr;
+    QHash<QString, QAction *> FMenuItems;
+    QTimer *FClockTimer = nullptr;
+    QPointer<TAdvancedForm> AWelcomePage;
+    QWidget *FFavoritesHolder = nullptr;
+    QPointer<QWidget> FFavoritesContainer;
+
+    QList<QPointer<TAdvancedForm>> HookFormList;
+    QList<int> HookMsgList;
+    int FHookCurrentMessage = 0;
+    bool isHooked = false;
+    // The event last forwarded and where: a key event bubbling up to the parents is forwarded once.
+    const QEvent *FForwardedEvent = nullptr;
+    QPointer<QObject> FForwardedReceiver;
+
+    QString usernamecaption;
+    QString datetimecaption;
+    QString FAppTitle;
+    QString FUserName;
+    bool FLoggedIn = false;
+    TMultilineImageComboBox *icb48 = nullptr;
+    QStringList sSkinNames;
+    QStringList FHostValues;
+};

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QKeyEvent;
+
+// The base of every working form: start-up steps (task, print button, icon, glyphs, captions),
+// sub-forms shown inside the form's own tab, dependent forms in tabs of their own, single-instance
+// signs, keys forwarded by the main window and the control-state element.
+class TAdvancedForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Called on the caller's side when a sub-form returns; the caller reads the result from it.
+    using TNotifyEvent = std::function<void(TAdvancedForm *sender)>;
+    // Tells the owner of the tab which caption to show now.
+    using TNotifyCaptionChanged = std::function<void(TAdvancedForm *sender, const QString &caption)>;
+    // Turns a "::system!print" button into the print drop-down (filled by the report subsystem).
+    using TPrintButtonAttacher = std::function<void(TAdvancedForm *form, QAbstractButton *button)>;
+    // Rights checks of module 1: the granting code, 0 when not allowed.
+    using TTaskAllowed = std::function<int(int task)>;
+    using TFunctionAllowed = std::function<int(int task, int function)>;
+
+    static constexpr const char *PrintButtonCaption = "::system!print";
+
+    explicit TAdvancedForm(QWidget *parent = nullptr);
+    ~TAdvancedForm() override;
+
+    // Hooks filled by later subsystems; empty hooks leave the feature out.
+    static TPrintButtonAttacher &PrintButtonAttacher();
+    static TTaskAllowed &TaskAllowedHook();
+    static TFunctionAllowed &FunctionAllowedHook();
+
+    TNotifyCaptionChanged OnCaptionChanged;
+    TNotifyEvent FOnAdvModalResult;
+
+    int IDTask = 0;
+    QPointer<QObject> CurrentGridToPrint;
+    bool DoNotClose = false;
+    bool isNecessary = false;
+    bool isUnimportant = false;
+    bool isSlave = false;
+    QPointer<TAdvancedForm> FMasterForm;
+    bool CanModalBack = false;
+    bool isModal = false;
+
+    void Init();
+    virtual void AfterShow();
+    bool FormCloseQuery();
+
+    // Sub-forms: the sub-form covers this form inside the same tab until it returns.
+    void ShowAdvModal(TAdvancedForm *subForm, const TNotifyEvent &resultHandler);
+    void ModalReturn();
+    virtual void SubModalClose();
+    TAdvancedForm *AdvModalForm() const { return FAdvModalForm; }
+    // The form that showed this one as a sub-form.
+    TAdvancedForm *ModalCaller() const { return FModalCaller; }
+    // The innermost form of the sub-form chain (this form when it shows none).
+    TAdvancedForm *InnermostForm();
+    // This form's caption, then its sub-form's and so on, joined by " -> ".
+    QString CaptionChain() const;
+
+    // Dependent forms, each in a tab of its own.
+    void OpenSlaveTab(TAdvancedForm *form, bool slave);
+    QList<TAdvancedForm *> Slaves() const;
+
+    // Single-instance forms: the last tab whose form chain carries the sign, or -1.
+    int FindTabBySign(const QString &sign);
+    void ActivateTab(int tab);
+    QString Signs() const { return FSigns; }
+
+    // Forwarded events: numbers are QEvent::Type values (key-down is QEvent::KeyPress).
+    void HookMessage(int message);
+    void UnhookMessages();
+    int HookedMessage() const;
+    void MarkHooked();
+    // Delivery of a forwarded event; call MarkHooked to consume it.
+    virtual void HookEvent(QEvent *event);
+
+    int TaskAllowed(int task) const;
+    int FunctionAllowed(int task, int function) const;
+
+    // Shows this form on top of the others stacked in the same client area.
+    void BringToFront();
+
+    virtual void FormClose();
+    virtual void LoadGlyphs() {}
+    virtual void InitTask() {}
+    virtual void InitReportVariables() {}
+    virtual QDomElement GetState();
+    virtual void SetState(const QDomElement &state);
+    virtual void ApplyState() {}
+
+protected:
+    // Forwarded key-down and key-up events land here.
+    virtual void HookKey(QKeyEvent *event);
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    // A fresh element named after the form's class, inside a scratch document with root "dummy".
+    QDomElement NewStateElement();
+
+private:
+    void AttachPrintButton();
+    void InitGlyphs();
+    void InitCaptions();
+    void DoClose();
+    void CloseSlaves();
+    void PlaceSubForm(TAdvancedForm *subForm);
+    void NotifyCaption(TAdvancedForm *sender, const QString &caption);
+
+    QList<QPointer<TAdvancedForm>> FSlaves;
+    QString FSigns;
+    QDomDocument FStateDocument;
+    QPointer<TAdvancedForm> FAdvModalForm;
+    QPointer<TAdvancedForm> FModalCaller;
+};
