@@ -6,6 +6,7 @@
 #include "BenchSql.h"
 #include "BenchStats.h"
 #include "ConcurrencyBench.h"
+#include "DataSetBench.h"
 #include "InProcessBaseline.h"
 #include "ServerBench.h"
 #include "WireClient.h"
@@ -80,6 +81,19 @@ void runRoundtrips(ovnet::WireClient &client, InProcessBaseline &local, const Se
     report.figure("roundtrip_ratio", serverUs / localUs, 2);
 }
 
+// The same rows opened into the client's dataset and bound to a grid model.
+void runDataSetFigures(ovnet::WireClient &client, const Settings &s, double inProcessMs, BenchReport &report)
+{
+    const DataSetBenchResult r = runDataSetBench(client, s.bulkRepetitions);
+    if (!r.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("dataset: ") + r.error);
+    report.figure("dataset100k_open_ms", r.openMs);
+    report.figure("dataset100k_vs_inprocess_ratio", r.openMs / inProcessMs, 2);
+    report.figure("dataset100k_memory_mb", r.memoryMb);
+    report.figure("dataset100k_raw_data_mb", r.rawDataMb);
+    report.figure("dataset100k_memory_vs_raw_ratio", r.memoryMb / r.rawDataMb, 2);
+}
+
 void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
                     BenchReport &report)
 {
@@ -96,6 +110,7 @@ void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const S
     report.figure("rows100k_server_ms", serverMs);
     report.figure("rows100k_inprocess_ms", localMs);
     report.figure("rows100k_ratio", serverMs / localMs, 2);
+    runDataSetFigures(client, s, localMs, report);
 }
 
 void printProfile(const WireProbeResult &r, BenchReport &report)
@@ -157,7 +172,8 @@ QStringList expectedFigures()
     QStringList names{QStringLiteral("roundtrip_server_us"),   QStringLiteral("roundtrip_inprocess_us"),
                       QStringLiteral("roundtrip_ratio"),       QStringLiteral("rows100k_server_ms"),
                       QStringLiteral("rows100k_inprocess_ms"), QStringLiteral("rows100k_ratio"),
-                      QStringLiteral("rows100k_wire_bytes")};
+                      QStringLiteral("rows100k_wire_bytes"),   QStringLiteral("dataset100k_open_ms"),
+                      QStringLiteral("dataset100k_memory_mb")};
     for (int n : {1, 10, 50})
         names << QStringLiteral("clients_%1_throughput_rps").arg(n)
               << QStringLiteral("clients_%1_p99_ms").arg(n);

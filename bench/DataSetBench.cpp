@@ -1,0 +1,65 @@
+#include "DataSetBench.h"
+
+#include "baseMainSettings.h"
+#include "BenchSql.h"
+#include "ovDataSetModel.h"
+#include "ovQuery.h"
+
+#include <algorithm>
+#include <malloc.h>
+#include <QElapsedTimer>
+
+namespace
+{
+// Heap bytes in use: what the rows really cost, unlike the resident size, which keeps memory
+// that earlier stages freed.
+qint64 heapInUse()
+{
+    return qint64(mallinfo2().uordblks);
+}
+
+double rawBytes(const TovQuery &q)
+{
+    double bytes = 0;
+    for (int r = 0; r < q.RecordCount(); ++r)
+        for (int c = 0; c < q.FieldCount(); ++c) {
+            const QVariant v = q.valueAt(r, c);
+            bytes += v.typeId() == QMetaType::QString ? v.toString().toUtf8().size() : 8;
+        }
+    return bytes;
+}
+} // namespace
+
+DataSetBenchResult runDataSetBench(ovnet::WireClient &client, int repetitions)
+{
+    DataSetBenchResult result;
+    TovMainSettings settings;
+    settings.SetClient(&client);
+    QList<double> times;
+    try {
+        for (int i = 0; i < repetitions; ++i) {
+            const qint64 before = heapInUse();
+            TovQuery q;
+            settings.BindQuery(&q);
+            q.SetSQLText(QString(benchsql::kSelectRows));
+            QElapsedTimer t;
+            t.start();
+            q.Open();
+            TovDataSetModel model(&q);
+            const QVariant last = model.data(model.index(model.rowCount() - 1, 1));
+            times << t.nsecsElapsed() / 1e6;
+            if (model.rowCount() != benchsql::kRowCount || last.toString().isEmpty()) {
+                result.error = QStringLiteral("dataset holds %1 rows").arg(model.rowCount());
+                return result;
+            }
+            result.memoryMb = std::max(result.memoryMb, (heapInUse() - before) / (1024.0 * 1024.0));
+            result.rawDataMb = rawBytes(q) / (1024.0 * 1024.0);
+        }
+    } catch (const std::exception &e) {
+        result.error = QString::fromUtf8(e.what());
+        return result;
+    }
+    std::sort(times.begin(), times.end());
+    result.openMs = times.value(times.size() / 2);
+    return result;
+}
