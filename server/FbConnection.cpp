@@ -4,6 +4,7 @@
 #include "FbStatement.h"
 
 #include <QIODevice>
+#include <QRegularExpression>
 
 namespace
 {
@@ -65,6 +66,7 @@ void FbConnection::create(const QString &database, const QString &user, const QS
 void FbConnection::detach()
 {
     ISC_STATUS_ARRAY st;
+    clearStatements();
     rollback();
     if (m_db)
         isc_detach_database(st, &m_db);
@@ -110,15 +112,49 @@ void FbConnection::rollback()
     m_tr = 0;
 }
 
+bool FbConnection::isCacheable(const QString &sql)
+{
+    return QStringView(sql).trimmed().left(6).compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0;
+}
+
+FbStatement &FbConnection::cachedStatement(const QString &sql)
+{
+    if (const auto it = m_statements.constFind(sql); it != m_statements.cend())
+        return **it;
+    constexpr int kMaxStatements = 64;
+    if (m_statementOrder.size() >= kMaxStatements)
+        m_statements.remove(m_statementOrder.takeFirst());
+    auto stmt = std::make_shared<FbStatement>(*this, sql);
+    m_statements.insert(sql, stmt);
+    m_statementOrder << sql;
+    return *stmt;
+}
+
+void FbConnection::forgetStatement(const QString &sql)
+{
+    m_statements.remove(sql);
+    m_statementOrder.removeOne(sql);
+}
+
+void FbConnection::clearStatements()
+{
+    m_statements.clear();
+    m_statementOrder.clear();
+}
+
 void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &params, QCborStreamWriter &out)
 {
-    FbStatement stmt(*this, sql);
-    stmt.bind(params);
-    stmt.execute();
-    const QList<ovnet::WireColumn> cols = stmt.columns();
-    // Rows are fetched before anything is written, so a fetch error becomes a clean error reply.
+    std::unique_ptr<FbStatement> once;
+    if (!isCacheable(sql))
+        once = std::make_unique<FbStatement>(*this, sql);
+    FbStatement &stmt = once ? *once : cachedStatement(sql);
     QByteArray rows;
-    {
+    QList<ovnet::WireColumn> cols;
+    try {
+        stmt.bind(params);
+        stmt.execute();
+        cols = stmt.columns();
+        // Rows are fetched before anything is written, so a fetch error becomes a clean error reply.
         QCborStreamWriter w(&rows);
         while (stmt.fetch()) {
             w.startArray(quint64(cols.size()));
@@ -126,6 +162,11 @@ void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &para
                 stmt.writeValue(i, w);
             w.endArray();
         }
+    } catch (...) {
+        stmt.closeCursor();
+        if (!once) // it may have been made stale by a change of metadata
+            forgetStatement(sql);
+        throw;
     }
     out.append(QLatin1String("cols"));
     ovnet::WireDataset::columnsToCbor(cols).toCborValue().toCbor(out);
@@ -137,6 +178,14 @@ void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &para
 
 qint64 FbConnection::execute(const QString &sql, const QList<ovnet::WireParam> &params)
 {
+    // Prepared statements hold the objects they read; changes of metadata must not find them in use.
+    static const QStringList kMetadataVerbs = {QStringLiteral("CREATE"), QStringLiteral("ALTER"),
+                                               QStringLiteral("DROP"),   QStringLiteral("RECREATE"),
+                                               QStringLiteral("SET"),    QStringLiteral("GRANT"),
+                                               QStringLiteral("REVOKE"), QStringLiteral("COMMENT")};
+    const QString verb = sql.trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0).toUpper();
+    if (kMetadataVerbs.contains(verb))
+        clearStatements();
     FbStatement stmt(*this, sql);
     stmt.bind(params);
     stmt.execute();

@@ -3,8 +3,11 @@
 #include "WireDataset.h"
 
 #include <ibase.h>
+#include <memory>
 #include <QCborStreamWriter>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 class FbStatement;
 
@@ -40,6 +43,14 @@ public:
     isc_tr_handle *tr() { return &m_tr; }
 
 private:
+    // Prepared SELECT statements of this attachment, reused by text; the oldest goes first.
+    FbStatement &cachedStatement(const QString &sql);
+    void forgetStatement(const QString &sql);
+    void clearStatements();
+    static bool isCacheable(const QString &sql);
+
+    QHash<QString, std::shared_ptr<FbStatement>> m_statements;
+    QStringList m_statementOrder;
     isc_db_handle m_db = 0;
     isc_tr_handle m_tr = 0;
 };

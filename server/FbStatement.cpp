@@ -208,6 +208,8 @@ void FbStatement::describeInput()
     }
     m_in->buffers.resize(size_t(m_in->da->sqld));
     m_in->nulls.assign(size_t(m_in->da->sqld), 0);
+    // Binding rewrites the descriptors; keep the described ones so the statement can be run again.
+    m_described.assign(m_in->da->sqlvar, m_in->da->sqlvar + m_in->da->sqld);
 }
 
 void FbStatement::bind(const QList<WireParam> &params)
@@ -216,8 +218,10 @@ void FbStatement::bind(const QList<WireParam> &params)
     if (params.size() != n)
         throw FbError(
             QStringLiteral("The statement has %1 parameters, %2 values given").arg(n).arg(params.size()));
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        m_in->da->sqlvar[i] = m_described[size_t(i)];
         bindOne(m_in->da->sqlvar[i], i, params[i]);
+    }
 }
 
 void FbStatement::bindText(XSQLVAR &var, int index, const QByteArray &bytes)
@@ -402,8 +406,18 @@ void FbStatement::bindOne(XSQLVAR &var, int index, const WireParam &p)
     }
 }
 
+void FbStatement::closeCursor()
+{
+    ISC_STATUS_ARRAY st;
+    if (m_cursorOpen)
+        isc_dsql_free_statement(st, &m_stmt, DSQL_close);
+    m_cursorOpen = false;
+    m_singletonDone = true;
+}
+
 void FbStatement::execute()
 {
+    closeCursor();
     ISC_STATUS_ARRAY st;
     XSQLDA *in = m_in->da->sqld > 0 ? m_in->da : nullptr;
     const bool cursor = m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;

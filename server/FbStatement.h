@@ -21,6 +21,7 @@ public:
 
     void bind(const QList<ovnet::WireParam> &params); // one per "?", in order
     void execute();                                   // runs; for selects opens the cursor
+    void closeCursor();                               // so the prepared statement can run again
     bool fetch();                                     // next row into the output buffers; false at the end
     bool returnsRows() const { return m_out && m_out->da->sqld > 0; }
     qint64 rowsAffected();
@@ -54,4 +55,5 @@ private:
     bool m_singletonDone = false;
     std::unique_ptr<SqlDa> m_in;
     std::unique_ptr<SqlDa> m_out;
+    std::vector<XSQLVAR> m_described;
 };
