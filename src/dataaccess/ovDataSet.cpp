@@ -480,8 +480,17 @@ void TovDataSet::Post()
         row.values = m_buffer;
         id = row.id;
     }
+    const bool inPlace = m_state == State::Edit && !m_activeIndex && !m_filtered;
     m_state = State::Browse;
     m_buffer.clear();
+    if (inPlace) { // order and membership cannot change: keep the grid's selection and scroll
+        if (m_disableCount > 0)
+            m_resetPending = true;
+        else
+            emit rowChanged(m_pos);
+        fire(AfterPost);
+        return;
+    }
     rebuildView();
     const int pos = viewPosOfId(id);
     m_pos = pos >= 0 ? pos : qMin(m_pos, int(m_view.size()) - 1);

@@ -97,7 +97,8 @@ public:
     bool hasPendingChanges() const;
 
 signals:
-    void dataReset(); // structure, rows or order changed
+    void dataReset();             // structure, rows or order changed
+    void rowChanged(int viewRow); // values of one row changed in place
     void currentChanged(int viewRow);
 
 protected:

@@ -16,6 +16,10 @@ void TovDataSetModel::setDataSet(TovDataSet *dataSet)
     if (m_dataSet) {
         connect(m_dataSet, &TovDataSet::dataReset, this, &TovDataSetModel::reset);
         connect(m_dataSet, &TovDataSet::currentChanged, this, &TovDataSetModel::currentRowChanged);
+        connect(m_dataSet, &TovDataSet::rowChanged, this, [this](int row) {
+            if (row >= 0 && row < m_rows)
+                emit dataChanged(index(row, 0), index(row, m_columns - 1));
+        });
     }
     reset();
 }

@@ -319,8 +319,14 @@ void tst_DataAccess::modelFollowsDataSet()
     QCOMPARE(resets.count(), 0);
     q->EnableControls();
     QCOMPARE(model.rowCount(), 4);
+    // Editing a value in place changes that row only; the grid keeps its selection.
+    resets.clear();
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     QVERIFY(model.setData(model.index(0, 1), QStringLiteral("via model")));
     QCOMPARE(q->FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("via model"));
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("via model"));
 }
 
 void tst_DataAccess::generators()
