@@ -159,10 +159,6 @@ std::optional<QByteArray> WireClient::exchange(const QByteArray &frame, QString 
             disconnectFromServer(); // the late reply would be taken for the next one's
             return std::nullopt;
         }
-        // Most replies come within a few milliseconds: wait for those on the socket itself, and only
-        // then fall back to a local event loop that keeps the windows repainting.
-        if (clock.elapsed() < 20 && m_socket->waitForReadyRead(qMin(left, 2)))
-            continue;
         waitFor([this] { return m_socket->bytesAvailable() > 0; }, left);
     }
 }
