@@ -1,8 +1,11 @@
 #include "baseMainSettings.h"
 #include "ConnectionLossHandler.h"
 #include "HotelConnection.h"
+#include "HotelWelcome.h"
 #include "LoginPanel.h"
+#include "LoginSession.h"
 #include "MultilineImageComboBox.h"
+#include "PasswordChangeForm.h"
 #include "SkinCollection.h"
 #include "StartupCheck.h"
 #include "TabManager.h"
@@ -67,10 +70,16 @@ void installWindowHooks(TmHC &hc)
 void runMainWindow(TmHC &hc)
 {
     installWindowHooks(hc);
+    RegisterHotelWelcome();
     auto window = std::make_unique<TfTabManager>();
     auto lossHandler = std::make_unique<TConnectionLossHandler>(hc, window.get());
+    auto session = std::make_unique<TLoginSession>(hc, *window);
+    QObject::connect(window.get(), &TfTabManager::changePasswordRequested, window.get(),
+                     [w = window.get()] { ExecPasswordChange(w); });
     window->show();
     QApplication::exec();
+    // The session refers to the window, so it goes first.
+    session.reset();
     lossHandler.reset();
     window.reset();
     TfTabManager::Hooks() = {};

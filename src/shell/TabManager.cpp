@@ -593,6 +593,21 @@ TfTabManager::TKeyAction TfTabManager::InterceptKey(QKeyEvent *event)
     return TKeyAction::None;
 }
 
+namespace
+{
+// What tells one key press from the next even when both live at the same address.
+QByteArray EventSignature(const QEvent *event)
+{
+    QByteArray sig = QByteArray::number(int(event->type()));
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        sig += ':' + QByteArray::number(key->key()) + ':' + QByteArray::number(int(key->modifiers())) + ':' +
+               QByteArray::number(key->timestamp()) + ':' + key->text().toUtf8();
+    }
+    return sig;
+}
+} // namespace
+
 bool TfTabManager::ForwardEvent(QObject *watched, QEvent *event)
 {
     if (HookFormList.isEmpty())
@@ -605,9 +620,12 @@ bool TfTabManager::ForwardEvent(QObject *watched, QEvent *event)
     // An unhandled key travels up the parent chain and passes this filter again.
     auto *receiver = qobject_cast<QWidget *>(watched);
     auto *previous = qobject_cast<QWidget *>(FForwardedReceiver.data());
-    if (event == FForwardedEvent && receiver && previous && receiver->isAncestorOf(previous))
+    const QByteArray signature = EventSignature(event);
+    if (event == FForwardedEvent && signature == FForwardedSignature && receiver && previous &&
+        receiver != previous && receiver->isAncestorOf(previous))
         return false;
     FForwardedEvent = event;
+    FForwardedSignature = signature;
     FForwardedReceiver = watched;
 
     bool consumed = false;

@@ -193,6 +193,7 @@ private:
     bool isHooked = false;
     // The event last forwarded and where: a key event bubbling up to the parents is forwarded once.
     const QEvent *FForwardedEvent = nullptr;
+    QByteArray FForwardedSignature; // events built one after another may share an address
     QPointer<QObject> FForwardedReceiver;
 
     QString usernamecaption;

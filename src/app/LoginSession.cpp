@@ -1,0 +1,382 @@
+#include "LoginSession.h"
+
+#include "baseMainSettings.h"
+#include "GlyphLoading.h"
+#include "HotelConnection.h"
+#include "HotelResources.h"
+#include "HotelWelcome.h"
+#include "LoginPanel.h"
+#include "ovDataError.h"
+#include "ovQuery.h"
+#include "SessionSaving.h"
+#include "TabManager.h"
+#include "TextLoading.h"
+#include "TransparentMessage.h"
+#include "uAdvancedForm.h"
+#include "WireError.h"
+#include "WireProtocol.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSysInfo>
+
+namespace
+{
+constexpr int kRightsModule = 1;
+
+QImage loadGlyphImage(const QString &group, const QString &name)
+{
+    QPixmap pixmap;
+    LoadGlyph(group, name, pixmap);
+    return pixmap.toImage();
+}
+
+bool isEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// The form rights checks read the session's data module while a user is logged in.
+void installRightsHooks()
+{
+    TAdvancedForm::TaskAllowedHook() = [](int task) {
+        TdHR *hr = TdHR::Instance();
+        return hr ? int(hr->TaskAllowed(task, kRightsModule)) : 0;
+    };
+    TAdvancedForm::FunctionAllowedHook() = [](int task, int function) {
+        TdHR *hr = TdHR::Instance();
+        return hr ? int(hr->FunctionAllowed(task, function, kRightsModule)) : 0;
+    };
+}
+} // namespace
+
+TLoginSession::TLoginSession(TmHC &hc, TfTabManager &window, QObject *parent)
+    : QObject(parent), FHC(hc), FWindow(window)
+{
+    FSessions = std::make_unique<TSessionSaving>(window, hc.qTmp(), [this] { return FHR ? FHR->UserID : 0; });
+    installRightsHooks();
+    ConnectPanel();
+    connect(&window, &TfTabManager::logoutRequested, this, [this] { Logout(); });
+    TfTabManager::Hooks().closeQuery = [this](TfTabManager &) { return CloseQuery(); };
+}
+
+TLoginSession::~TLoginSession()
+{
+    TfTabManager::Hooks().closeQuery = nullptr;
+    TAdvancedForm::TaskAllowedHook() = nullptr;
+    TAdvancedForm::FunctionAllowedHook() = nullptr;
+}
+
+QString TLoginSession::WorkstationName()
+{
+    return QSysInfo::machineHostName().left(MaxComputerNameLength);
+}
+
+// ---- login panel --------------------------------------------------------------------------------
+
+void TLoginSession::ConnectPanel()
+{
+    TfLoginPanel *panel = FWindow.LoginPanel();
+    connect(panel->lbHosts, &QListWidget::itemClicked, this,
+            [this, panel](QListWidgetItem *item) { ChooseServer(panel->lbHosts->row(item)); });
+    connect(panel->bLogin, &QPushButton::clicked, this, [this] { Login(); });
+    panel->lbHosts->installEventFilter(this);
+    panel->lbHosts->viewport()->installEventFilter(this);
+    panel->edLogin->installEventFilter(this);
+    panel->edPassword->installEventFilter(this);
+}
+
+bool TLoginSession::eventFilter(QObject *watched, QEvent *event)
+{
+    TfLoginPanel *panel = FWindow.LoginPanel();
+    if (watched == panel->lbHosts->viewport() && event->type() == QEvent::MouseButtonRelease)
+        FocusLogin();
+    if (event->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (watched == panel->lbHosts && isEnter(key)) {
+        ChooseServer(panel->lbHosts->currentRow());
+        FocusLogin();
+        return true;
+    }
+    if (watched == panel->edLogin)
+        return LoginKey(key);
+    if (watched == panel->edPassword)
+        return PasswordKey(key);
+    return QObject::eventFilter(watched, event);
+}
+
+bool TLoginSession::LoginKey(int key)
+{
+    if (!isEnter(key))
+        return false;
+    if (!FWindow.LoginPanel()->edLogin->text().isEmpty())
+        FWindow.LoginPanel()->edPassword->setFocus();
+    return true;
+}
+
+bool TLoginSession::PasswordKey(int key)
+{
+    TfLoginPanel *panel = FWindow.LoginPanel();
+    if (isEnter(key)) {
+        if (!panel->edPassword->text().isEmpty() && panel->bLogin->isEnabled())
+            Login();
+        return true;
+    }
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+        panel->edPassword->selectAll();
+        return true;
+    }
+    return false;
+}
+
+void TLoginSession::FocusLogin()
+{
+    FWindow.LoginPanel()->edLogin->setFocus();
+    FWindow.LoginPanel()->edLogin->selectAll();
+}
+
+void TLoginSession::ChooseServer(int row)
+{
+    QListWidget *list = FWindow.LoginPanel()->lbHosts;
+    if (row < 0 || row >= FWindow.HostValues().size() || !list->item(row) || !list->item(row)->isSelected())
+        return;
+    const QString line = FWindow.HostValues().at(row);
+    const QString value = line.section(QLatin1Char('='), 1);
+    const QString host = value.section(QLatin1Char(':'), 0, 0);
+    const QString portText = value.section(QLatin1Char(':'), 1);
+    // The old server's connection and token must not follow the user to the new one.
+    FHC.DropConnections();
+    FHC.ClearToken();
+    FHC.Transport().setHost(host);
+    bool ok = false;
+    const uint port = portText.toUInt(&ok);
+    if (ok && port <= 0xFFFF)
+        FHC.Transport().setPort(quint16(port));
+    FWindow.SetHostLabel(FHC.Transport().host(), FHC.Transport().port());
+    if (!ok || port > 0xFFFF)
+        TfTabManager::ErrorReporter()(QStringLiteral("'%1' is not a valid integer value").arg(portText));
+}
+
+// ---- login --------------------------------------------------------------------------------------
+
+bool TLoginSession::Login()
+{
+    TfLoginPanel *panel = FWindow.LoginPanel();
+    if (FHR)
+        return true;
+    panel->bLogin->setEnabled(false);
+    const QString loginName = panel->edLogin->text();
+    try {
+        FHC.SetToken(FHC.Transport()
+                         .callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"),
+                                       {loginName, panel->edPassword->text()})
+                         .toString());
+        panel->edPassword->clear();
+        if (!ProveToken())
+            return false;
+        LoadSessionData(loginName);
+    } catch (const std::exception &) {
+        AbandonLogin();
+        return false;
+    }
+    FWindow.SetSessionState(true, FHR->UserName);
+    return true;
+}
+
+bool TLoginSession::ProveToken()
+{
+    TovQuery &q = FHC.qTmp();
+    q.Close();
+    q.SetSQLText(QStringLiteral("select rdb$relation_id from rdb$database"));
+    try {
+        q.Open();
+        q.Close();
+        return true;
+    } catch (const TovDataError &error) {
+        q.Close();
+        ShowProofError(error.message());
+    } catch (const ovnet::WireError &error) {
+        ShowProofError(error.message());
+    }
+    FHC.ClearToken();
+    return false;
+}
+
+void TLoginSession::ShowProofError(const QString &message)
+{
+    TfLoginPanel *panel = FWindow.LoginPanel();
+    panel->bLogin->setEnabled(true);
+    panel->edPassword->setFocus();
+    if (message == ovnet::kNotAuthenticated)
+        ShowNotice(TextByKey(QStringLiteral("serverauthdenial")), true);
+    else
+        ShowNotice(message, false);
+}
+
+void TLoginSession::LoadSessionData(const QString &loginName)
+{
+    FHR = std::make_unique<TdHR>(&loadGlyphImage);
+    FHR->UserLogin = loginName;
+    FHR->UserID = CallByToken(QStringLiteral("GetUserIDByToken")).toLongLong();
+    FHR->UserName = CallByToken(QStringLiteral("GetUserNameByToken")).toString();
+    WriteLoginRow();
+    FHR->LoadAllowedHotels();
+    FHR->LoadUserRights();
+    LoadLockParams();
+    LoadSystemSettings();
+    // Record locks name the user and the workstation that hold them.
+    FHC.MainSettings().UserID = FHR->UserID;
+    FHC.MainSettings().ComputerName = FHR->ComputerName;
+    OpenWelcomePage();
+    FWindow.LoginPanel()->cbDoNotRestoreSession->setChecked(false);
+}
+
+QVariant TLoginSession::CallByToken(const QString &function)
+{
+    return FHC.Transport().callFunction(ovnet::kQueryService, ovnet::kServiceVersion, function,
+                                        {FHC.Token()});
+}
+
+void TLoginSession::WriteLoginRow()
+{
+    TovQuery &q = FHC.qTmp();
+    try {
+        FHR->SessionID = FHC.GetNewGeneratorValue(QStringLiteral("HOTEL_AUTHLOG"));
+        q.Close();
+        q.SQLClear();
+        q.SQLAdd(QStringLiteral("insert into HOTEL_AUTHLOG (ID, IDUSER, TIMELOGIN, COMPUTERNAME) "));
+        q.SQLAdd(QStringLiteral("values (:ID, :IDUSER, current_timeStamp,:COMPUTERNAME)"));
+        q.ParamByName(QStringLiteral("ID")).SetAsInteger(FHR->SessionID);
+        q.ParamByName(QStringLiteral("IDUSER")).SetAsInteger(FHR->UserID);
+        q.ParamByName(QStringLiteral("COMPUTERNAME")).SetAsString(WorkstationName());
+        q.ExecSQL();
+    } catch (const std::exception &) {
+        // The log never stands in the way of working.
+    }
+}
+
+void TLoginSession::WriteLogoutTime()
+{
+    TovQuery &q = FHC.qTmp();
+    try {
+        q.Close();
+        q.SetSQLText(
+            QStringLiteral("Update HOTEL_AUTHLOG  set TIMELOGOUT = current_timestamp WHERE ID = :ID"));
+        q.ParamByName(QStringLiteral("ID")).SetAsInteger(FHR->SessionID);
+        q.ExecSQL();
+    } catch (const std::exception &) {
+    }
+}
+
+void TLoginSession::LoadLockParams()
+{
+    FHR->ComputerName = WorkstationName();
+    TovQuery &q = FHC.qTmp();
+    q.Close();
+    q.SetSQLText(QStringLiteral(
+        "select IP, PORT,EncoderNumber from hotel_lockparams WHERE WORKSTATION = :WORKSTATION"));
+    q.ParamByName(QStringLiteral("WORKSTATION")).SetAsString(FHR->ComputerName);
+    q.Open();
+    FLockParams = {};
+    if (!q.IsEmpty()) {
+        FLockParams.host = q.FieldByName(QStringLiteral("IP")).AsString().trimmed();
+        FLockParams.port = quint16(q.FieldByName(QStringLiteral("PORT")).AsInteger());
+        FLockParams.encoderNumber =
+            QString::number(q.FieldByName(QStringLiteral("EncoderNumber")).AsInteger());
+    }
+    q.Close();
+    FHR->IsUseLockSystem = !FLockParams.host.isEmpty();
+}
+
+// Leaves the row open: the welcome page shows the hotel's name and logo from it, then closes it.
+void TLoginSession::LoadSystemSettings()
+{
+    TovQuery &q = FHC.qTmp();
+    q.Close();
+    q.SetSQLText(QStringLiteral("SELECT NAME,IsTest,IDPAYERTYPEFORPACKAGE,IDDEFAULTHOTEL, IDDEFAULTFIRM, "
+                                "IDDEFAULTWARRANTY, IDDEFAULTRATEPLAN, IDDEFAULTGUESTTYPE, IDDEFAULTAIM, "
+                                "logo FROM HOTEL_SETTINGS"));
+    q.Open();
+    auto field = [&q](const char *name) -> TovField & { return q.FieldByName(QLatin1String(name)); };
+    FHR->IDDEFAULTHOTEL = field("IDDEFAULTHOTEL").AsInteger();
+    FHR->IDDEFAULTFIRM = field("IDDEFAULTFIRM").AsInteger();
+    FHR->IDDEFAULTWARRANTY = field("IDDEFAULTWARRANTY").AsInteger();
+    FHR->IDDEFAULTRATEPLAN = field("IDDEFAULTRATEPLAN").AsInteger();
+    FHR->IDDEFAULTGUESTTYPE = field("IDDEFAULTGUESTTYPE").AsInteger();
+    FHR->IDDEFAULTAIM = field("IDDEFAULTAIM").AsInteger();
+    FHR->IdPayerTypePackage = field("IDPAYERTYPEFORPACKAGE").AsInteger();
+    FHR->NameDataBase = field("NAME").AsString();
+    // HOTEL_SETTINGS.ISTEST holds 1 for the working database and 0 for a test one.
+    FHR->IsTestDatabase = field("IsTest").AsInteger() == 0;
+}
+
+void TLoginSession::OpenWelcomePage()
+{
+    TfHotelWelcome *welcome = TfHotelWelcome::OpenWelcomePage(FWindow);
+    if (!welcome)
+        throw TovDataError(QStringLiteral("TfHotelWelcome is not a welcome page"));
+    welcome->ShowHotel(FHC.qTmp());
+    welcome->ShowUserInfo(FHR->UserName, FHR->UserID, FHC.Transport().host(), FHC.Transport().port(),
+                          FHC.qTmp());
+    FSessions->LoadSession();
+    welcome->ApplyRoleRights();
+    ShowAdminItem();
+}
+
+void TLoginSession::ShowAdminItem()
+{
+    if (QAction *item = FWindow.MenuItem(QStringLiteral("::admin!usersmanage")))
+        item->setVisible(FHR->TaskAllowed(AdminTask, kRightsModule) >= 1);
+}
+
+// A login that fails half-way leaves nothing of itself behind.
+void TLoginSession::AbandonLogin()
+{
+    FHC.qTmp().Close();
+    EndSession();
+    FWindow.LoginPanel()->bLogin->setEnabled(true);
+}
+
+// ---- logout -------------------------------------------------------------------------------------
+
+bool TLoginSession::Logout()
+{
+    if (!FHR)
+        return false;
+    if (!FSessions->ConfirmEndSession())
+        return false;
+    FWindow.SetSessionState(false);
+    WriteLogoutTime();
+    FWindow.CloseAllTabs();
+    EndSession();
+    return true;
+}
+
+bool TLoginSession::CloseQuery()
+{
+    if (!FHR)
+        return true;
+    if (!FSessions->ConfirmEndSession())
+        return false;
+    WriteLogoutTime();
+    return true;
+}
+
+void TLoginSession::EndSession()
+{
+    FWindow.CloseAllTabs();
+    FWindow.SetWelcomePage(nullptr);
+    FWindow.SetFavoritesContainer(nullptr);
+    FHR.reset();
+    FHC.MainSettings().UserID = 0;
+    FHC.MainSettings().ComputerName.clear();
+    FHC.ClearToken();
+    TfLoginPanel *panel = FWindow.LoginPanel();
+    panel->edPassword->clear();
+    panel->edPassword->setFocus();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class TdHR;
+class TfTabManager;
+class TmHC;
+class TSessionSaving;
+
+// The door-lock encoder of this workstation as hotel_lockparams gives it; the encoder client
+// itself is made from these once it exists.
+struct TLockParams {
+    QString host;
+    quint16 port = 0;
+    QString encoderNumber;
+};
+
+// What a login session does with the main window: choosing a server, logging in (token, auth log,
+// the session's data module, rights, settings, welcome page, saved session) and logging out.
+class TLoginSession : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int MaxComputerNameLength = 256;
+    static constexpr int AdminTask = 777;
+
+    // Connects itself to the login panel, the logout signal and the window's close question.
+    TLoginSession(TmHC &hc, TfTabManager &window, QObject *parent = nullptr);
+    ~TLoginSession() override;
+
+    // The workstation's name for the auth log and hotel_lockparams.
+    static QString WorkstationName();
+
+    // A server list entry, by its row; an error box for a port that is not a number.
+    void ChooseServer(int row);
+    // The "::login" button; true when the user is logged in afterwards.
+    bool Login();
+    // The "::logout" item; false when the user chose to keep working.
+    bool Logout();
+    // The window is about to close while a user is logged in.
+    bool CloseQuery();
+
+    bool IsLoggedIn() const { return FHR != nullptr; }
+    TdHR *HR() const { return FHR.get(); }
+    TSessionSaving &Sessions() { return *FSessions; }
+    const TLockParams &LockParams() const { return FLockParams; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ConnectPanel();
+    bool LoginKey(int key);
+    bool PasswordKey(int key);
+    void FocusLogin();
+    bool ProveToken();
+    void ShowProofError(const QString &message);
+    void LoadSessionData(const QString &loginName);
+    QVariant CallByToken(const QString &function);
+    void WriteLoginRow();
+    void WriteLogoutTime();
+    void LoadLockParams();
+    void LoadSystemSettings();
+    void OpenWelcomePage();
+    void ShowAdminItem();
+    void AbandonLogin();
+    void EndSession();
+
+    TmHC &FHC;
+    TfTabManager &FWindow;
+    std::unique_ptr<TdHR> FHR;
+    std::unique_ptr<TSessionSaving> FSessions;
+    TLockParams FLockParams;
+};
