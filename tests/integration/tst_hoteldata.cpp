@@ -7,6 +7,7 @@
 #include "ovMemTable.h"
 #include "ovQuery.h"
 #include "TestServer.h"
+#include "TestSession.h"
 #include "WireProtocol.h"
 
 #include <QtTest>
@@ -43,12 +44,7 @@ void tst_HotelData::initTestCase()
 {
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
-    m_hc = std::make_unique<TmHC>();
-    m_hc->SetHost(QStringLiteral("127.0.0.1"), m_server.port());
-    m_hc->SetToken(m_hc->Transport()
-                       .callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"),
-                                     {QStringLiteral("admin"), QStringLiteral("admin")})
-                       .toString());
+    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
     TovMainSettings::SetInstance(&m_hc->MainSettings());
 }
 

@@ -8,6 +8,7 @@
 #include "ovQuery.h"
 #include "ovSprBuilders.h"
 #include "TestServer.h"
+#include "TestSession.h"
 #include "WireProtocol.h"
 
 #include <QtTest>
@@ -51,13 +52,7 @@ void tst_Metadata::exec(const QString &sql)
 
 std::unique_ptr<TmHC> tst_Metadata::login(const QString &user)
 {
-    auto hc = std::make_unique<TmHC>();
-    hc->SetHost(QStringLiteral("127.0.0.1"), m_server.port());
-    hc->SetToken(
-        hc->Transport()
-            .callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"), {user, user})
-            .toString());
-    return hc;
+    return LoggedInConnection(m_server, user);
 }
 
 void tst_Metadata::initTestCase()

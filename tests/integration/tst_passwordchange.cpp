@@ -8,6 +8,7 @@
 #include "PasswordChangeForm.h"
 #include "TabManager.h"
 #include "TestServer.h"
+#include "TestSession.h"
 #include "TextLoading.h"
 #include "TransparentMessage.h"
 #include "uAdvancedForm.h"
@@ -72,12 +73,7 @@ void tst_PasswordChange::initTestCase()
 {
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
-    m_hc = std::make_unique<TmHC>();
-    m_hc->SetHost(QStringLiteral("127.0.0.1"), m_server.port());
-    m_hc->SetToken(m_hc->Transport()
-                       .callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"),
-                                     {QStringLiteral("desk1"), QStringLiteral("desk1")})
-                       .toString());
+    m_hc = LoggedInConnection(m_server, QStringLiteral("desk1"));
     TovMainSettings::SetInstance(&m_hc->MainSettings());
     // No text table: notices show their keys.
     SetDataFolder(m_dataDir.path());

@@ -9,6 +9,7 @@
 #include "ovQuery.h"
 #include "TabManager.h"
 #include "TestServer.h"
+#include "TestSession.h"
 #include "TextLoading.h"
 #include "WireProtocol.h"
 
@@ -63,12 +64,7 @@ void tst_WelcomePage::initTestCase()
 {
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
-    m_hc = std::make_unique<TmHC>();
-    m_hc->SetHost(QStringLiteral("127.0.0.1"), m_server.port());
-    m_hc->SetToken(m_hc->Transport()
-                       .callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"),
-                                     {QStringLiteral("admin"), QStringLiteral("admin")})
-                       .toString());
+    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
     TovMainSettings::SetInstance(&m_hc->MainSettings());
     SetDataFolder(m_dataDir.path());
     RegisterHotelWelcome();
