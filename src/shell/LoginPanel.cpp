@@ -1,6 +1,7 @@
 #include "LoginPanel.h"
 
 #include "GlyphLoading.h"
+#include "TextLoading.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -31,6 +32,9 @@ TfLoginPanel::TfLoginPanel(QWidget *parent) : QWidget(parent)
     edLogin = Named(new QLineEdit(grpRegInSys), "edLogin");
     edPassword = Named(new QLineEdit(grpRegInSys), "edPassword");
     edPassword->setEchoMode(QLineEdit::Password);
+    // The two boxes carry no labels of their own; say what goes where.
+    edLogin->setPlaceholderText(TextByKey(QStringLiteral("::loginname")));
+    edPassword->setPlaceholderText(TextByKey(QStringLiteral("::loginpassword")));
     cbDoNotRestoreSession =
         Named(new QCheckBox(QStringLiteral("::donotrestoresession"), grpRegInSys), "cbDoNotRestoreSession");
     bLogin = Named(new QPushButton(QStringLiteral("::login"), grpRegInSys), "bLogin");
