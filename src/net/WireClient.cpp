@@ -14,6 +14,11 @@
 namespace ovnet
 {
 
+namespace
+{
+constexpr qint64 kDirectWaitMs = 20; // longer waits go through the event loop, which repaints
+}
+
 WireClient::WireClient(QObject *parent) : QObject(parent), m_password(kDefaultIdentityPassword)
 {
     m_user = kClientUser;
@@ -159,7 +164,17 @@ std::optional<QByteArray> WireClient::exchange(const QByteArray &frame, QString 
             disconnectFromServer(); // the late reply would be taken for the next one's
             return std::nullopt;
         }
-        waitFor([this] { return m_socket->bytesAvailable() > 0; }, left);
+        // Most replies come within a few milliseconds: wait for those on the socket itself, and only
+        // then fall back to a local event loop that keeps the windows repainting.
+        if (clock.elapsed() < kDirectWaitMs && (m_socket->waitForReadyRead(qMin(left, 2)) ||
+                                                m_socket->state() != QAbstractSocket::ConnectedState))
+            continue;
+        // A hang-up seen inside the direct wait has been signalled already: test the state, not the signal.
+        waitFor(
+            [this] {
+                return m_socket->bytesAvailable() > 0 || m_socket->state() != QAbstractSocket::ConnectedState;
+            },
+            left);
     }
 }
 
