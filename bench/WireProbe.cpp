@@ -1,5 +1,7 @@
 #include "WireProbe.h"
 
+#include "WireReplyReader.h"
+
 #include "BenchStats.h"
 #include "WireDataset.h"
 #include "WireFrame.h"
@@ -56,9 +58,10 @@ void timeClientSteps(const QByteArray &zipped, WireProbeResult *r)
     clock.start();
     const QByteArray plain = ovnet::WireFrame::inflate(zipped).value_or(QByteArray());
     r->inflateMs = msSince(clock);
-    const QCborMap reply = QCborValue::fromCbor(plain).toMap();
-    r->cborParseMs = msSince(clock);
-    const ovnet::WireDataset ds = ovnet::WireDataset::fromCbor(reply.value(ovnet::key::dataset).toMap());
+    // The client reads replies straight into typed rows; there is no separate parse step any more.
+    ovnet::WireReplyReader::Reply reply;
+    ovnet::WireReplyReader::read(plain, &reply);
+    r->cborParseMs = 0;
     r->datasetMs = msSince(clock);
     r->plainBytes = plain.size();
     const qint64 level9Bytes = ovnet::WireFrame::deflate(plain, 9).size();

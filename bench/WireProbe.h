@@ -14,7 +14,7 @@ struct WireProbeResult {
     double transferMs = 0;  // header until the last byte
     double inflateMs = 0;   // client: zlib inflate
     double cborParseMs = 0; // client: QCborValue::fromCbor
-    double datasetMs = 0;   // client: WireDataset::fromCbor (typed rows)
+    double datasetMs = 0;   // client: reply read into typed rows (WireReplyReader)
     double deflate9Ms = 0;  // the same payload compressed here at level 9 (server default)
     double deflate1Ms = 0;  // ... and at level 1
     qint64 deflate1Bytes = 0;

@@ -59,26 +59,6 @@ QCborArray WireDataset::rowToCbor(const QVariantList &row, const QList<WireColum
     return out;
 }
 
-QVariantList WireDataset::rowFromCbor(const QCborArray &row, const QList<WireColumn> &columns)
-{
-    QVariantList out;
-    out.reserve(columns.size());
-    for (int i = 0; i < columns.size(); ++i)
-        out.append(WireValue::decode(row.at(i), columns[i].type, columns[i].scale));
-    return out;
-}
-
-WireDataset WireDataset::fromCbor(const QCborMap &map)
-{
-    WireDataset ds;
-    ds.columns = columnsFromCbor(map.value(key::columns).toArray());
-    const QCborArray rows = map.value(key::data).toArray();
-    ds.rows.reserve(rows.size());
-    for (const QCborValue &r : rows)
-        ds.rows.append(rowFromCbor(r.toArray(), ds.columns));
-    return ds;
-}
-
 QCborArray WireDataset::paramsToCbor(const QList<WireParam> &params)
 {
     QCborArray out;

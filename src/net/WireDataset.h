@@ -36,8 +36,6 @@ struct WireDataset {
     static QCborArray columnsToCbor(const QList<WireColumn> &columns);
     static QList<WireColumn> columnsFromCbor(const QCborArray &array);
     static QCborArray rowToCbor(const QVariantList &row, const QList<WireColumn> &columns);
-    static QVariantList rowFromCbor(const QCborArray &row, const QList<WireColumn> &columns);
-    static WireDataset fromCbor(const QCborMap &map);
     static QCborArray paramsToCbor(const QList<WireParam> &params);
     static QList<WireParam> paramsFromCbor(const QCborArray &array);
 };
