@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh
+# Only the two programs it starts: the tests and benchmarks wait for ./scripts/test.sh.
+BUILD_TARGETS="orvanta-server orvanta" ./scripts/build.sh
 DATA_DIR=${ORVANTA_DATA_DIR:-$PWD/run/data}
 mkdir -p "$DATA_DIR"
 ./build/server/orvanta-server --data-dir "$DATA_DIR" "$@" &

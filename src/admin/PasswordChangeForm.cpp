@@ -134,7 +134,10 @@ bool ExecPasswordChange(QWidget *parent)
         return false;
     try {
         TfPasswordChange dialog(session->UserID, parent);
-        return dialog.exec() == QDialog::Accepted;
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        ShowNotice(TextByKey(QStringLiteral("passwordchanged")), true);
+        return true;
     } catch (const std::exception &error) {
         TfTabManager::ErrorReporter()(QString::fromStdString(error.what()));
         return false;

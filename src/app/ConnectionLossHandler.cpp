@@ -3,6 +3,7 @@
 #include "AnyDialog.h"
 #include "HotelConnection.h"
 #include "TextLoading.h"
+#include "WireClient.h"
 
 #include <QCoreApplication>
 
@@ -15,7 +16,7 @@ QString TConnectionLossHandler::WaitText(int attemptsLeft)
 }
 
 TConnectionLossHandler::TConnectionLossHandler(TmHC &hc, QWidget *mainWindow, QObject *parent)
-    : QObject(parent), FWaitBox(mainWindow), FAsk(&AskYesNo), FTerminate([] { std::_Exit(0); }),
+    : QObject(parent), FHC(hc), FWaitBox(mainWindow), FAsk(&AskYesNo), FTerminate([] { std::_Exit(0); }),
       FReconnect([&hc] { hc.Reconnect(); })
 {
     connect(&hc, &TmHC::reconnecting, this, &TConnectionLossHandler::OnReconnecting);
@@ -25,6 +26,7 @@ TConnectionLossHandler::TConnectionLossHandler(TmHC &hc, QWidget *mainWindow, QO
 
 void TConnectionLossHandler::OnReconnecting(int attemptsLeft)
 {
+    FHC.Transport().setUserInputAllowed(true); // the box lets only its exit button take it
     FWaitBox.Update(WaitText(attemptsLeft), attemptsLeft, TmHC::kMaxReconnectAttempts);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // let the system repaint
     if (attemptsLeft == 1)
@@ -34,11 +36,13 @@ void TConnectionLossHandler::OnReconnecting(int attemptsLeft)
 void TConnectionLossHandler::OnConnected()
 {
     FWaitBox.Remove();
+    FHC.Transport().setUserInputAllowed(false);
 }
 
 void TConnectionLossHandler::AskToReconnect()
 {
     FWaitBox.Remove();
+    FHC.Transport().setUserInputAllowed(false);
     const int answer =
         FAsk(TextByKey(QStringLiteral("connectionlost")), TextByKey(QStringLiteral("reconnect?")));
     if (answer != 1) {

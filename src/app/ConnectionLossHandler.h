@@ -38,6 +38,7 @@ public slots:
 private:
     void AskToReconnect();
 
+    TmHC &FHC;
     TWaitThread FWaitBox;
     TAskYesNo FAsk;
     std::function<void()> FTerminate;

@@ -16,6 +16,7 @@ TmHC::TmHC(QObject *parent) : QObject(parent), m_transport(std::make_unique<ovne
     m_transport->setMaxReconnectAttempts(kMaxReconnectAttempts);
     connect(m_transport.get(), &ovnet::WireClient::reconnecting, this, &TmHC::reconnecting);
     connect(m_transport.get(), &ovnet::WireClient::connected, this, &TmHC::connected);
+    connect(m_transport.get(), &ovnet::WireClient::authenticationRefused, this, &TmHC::sessionRefused);
 
     m_mainSettings = new TovMainSettings(this);
     m_mainSettings->SetClient(m_transport.get());
@@ -45,6 +46,8 @@ void TmHC::SetIdentityPassword(const QString &password)
 void TmHC::SetToken(const QString &token)
 {
     m_transport->setToken(token);
+    // Only a session is worth the reconnect countdown; a login to a dead server fails at once.
+    m_transport->setReconnectCountdown(!token.isEmpty());
 }
 
 void TmHC::DropConnections()

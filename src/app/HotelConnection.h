@@ -40,6 +40,8 @@ public:
 signals:
     void reconnecting(int attemptsLeft);
     void connected();
+    // The server no longer knows this session's token.
+    void sessionRefused();
 
 private:
     qint64 readGenerator(const QString &sql);

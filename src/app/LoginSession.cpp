@@ -1,6 +1,7 @@
 #include "LoginSession.h"
 
 #include "baseMainSettings.h"
+#include "ErrorTexts.h"
 #include "GlyphLoading.h"
 #include "HotelConnection.h"
 #include "HotelResources.h"
@@ -22,7 +23,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSysInfo>
+#include <QThread>
+#include <QTimer>
 
 namespace
 {
@@ -61,6 +65,8 @@ TLoginSession::TLoginSession(TmHC &hc, TfTabManager &window, QObject *parent)
     installRightsHooks();
     ConnectPanel();
     connect(&window, &TfTabManager::logoutRequested, this, [this] { Logout(); });
+    connect(&hc, &TmHC::sessionRefused, this,
+            [this] { QTimer::singleShot(0, this, &TLoginSession::SessionRefused); });
     TfTabManager::Hooks().closeQuery = [this](TfTabManager &) { return CloseQuery(); };
 }
 
@@ -159,7 +165,7 @@ void TLoginSession::ChooseServer(int row)
         FHC.Transport().setPort(quint16(port));
     FWindow.SetHostLabel(FHC.Transport().host(), FHC.Transport().port());
     if (!ok || port > 0xFFFF)
-        TfTabManager::ErrorReporter()(QStringLiteral("'%1' is not a valid integer value").arg(portText));
+        TfTabManager::ErrorReporter()(TextByKey(QStringLiteral("err_notinteger")).arg(portText));
 }
 
 // ---- login --------------------------------------------------------------------------------------
@@ -170,12 +176,20 @@ bool TLoginSession::Login()
     if (FHR)
         return true;
     panel->bLogin->setEnabled(false);
+    const QScopedValueRollback<bool> loggingIn(FLoggingIn, true);
     const QString loginName = panel->edLogin->text();
+    QString token;
     try {
-        FHC.SetToken(FHC.Transport()
-                         .callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"),
-                                       {loginName, panel->edPassword->text()})
-                         .toString());
+        token = FHC.Transport()
+                    .callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"),
+                                  {loginName, panel->edPassword->text()})
+                    .toString();
+    } catch (const ovnet::WireError &error) {
+        ShowLoginFailure(error.message());
+        return false;
+    }
+    try {
+        FHC.SetToken(token);
         panel->edPassword->clear();
         if (!ProveToken())
             return false;
@@ -185,7 +199,32 @@ bool TLoginSession::Login()
         return false;
     }
     FWindow.SetSessionState(true, FHR->UserName);
+    FocusWelcomePage();
     return true;
+}
+
+// LOGIN itself failed: no server answered (or it refused the request). The panel stays as it was,
+// with the password kept, so the user can pick another server and try again.
+void TLoginSession::ShowLoginFailure(const QString &message)
+{
+    TfLoginPanel *panel = FWindow.LoginPanel();
+    panel->bLogin->setEnabled(true);
+    const bool unreachable = message.startsWith(ovnet::wiretext::cannotConnect) ||
+                             message == ovnet::wiretext::timedOut ||
+                             message == ovnet::wiretext::connectionLost;
+    const QString server =
+        FHC.Transport().host() + QStringLiteral(" : ") + QString::number(FHC.Transport().port());
+    ShowNotice(unreachable ? TextByKey(QStringLiteral("serverunreachable")).arg(server)
+                           : UserErrorText(message),
+               false);
+    panel->edPassword->setFocus();
+}
+
+void TLoginSession::FocusWelcomePage()
+{
+    auto *welcome = qobject_cast<TfHotelWelcome *>(FWindow.WelcomePage());
+    if (welcome && FWindow.ActiveForm() == welcome)
+        welcome->FocusFirstButton();
 }
 
 bool TLoginSession::ProveToken()
@@ -215,7 +254,7 @@ void TLoginSession::ShowProofError(const QString &message)
     if (message == ovnet::kNotAuthenticated)
         ShowNotice(TextByKey(QStringLiteral("serverauthdenial")), true);
     else
-        ShowNotice(message, false);
+        ShowNotice(UserErrorText(message), false);
 }
 
 void TLoginSession::LoadSessionData(const QString &loginName)
@@ -323,7 +362,15 @@ void TLoginSession::OpenWelcomePage()
     welcome->ShowHotel(FHC.qTmp());
     welcome->ShowUserInfo(FHR->UserName, FHR->UserID, FHC.Transport().host(), FHC.Transport().port(),
                           FHC.qTmp());
-    FSessions->LoadSession();
+    if (FPendingSession.userId == FHR->UserID && !FPendingSession.document.isNull()) {
+        try {
+            FSessions->ApplyDocument(FPendingSession.document);
+        } catch (const std::exception &) {
+        }
+    } else {
+        FSessions->LoadSession();
+    }
+    FPendingSession = {};
     welcome->ApplyRoleRights();
     ShowAdminItem();
 }
@@ -363,8 +410,32 @@ bool TLoginSession::CloseQuery()
         return true;
     if (!FSessions->ConfirmEndSession())
         return false;
+    // As at logout: the forms close (and save what they keep) while TdHR still exists.
+    FWindow.SetSessionState(false);
     WriteLogoutTime();
+    EndSession();
     return true;
+}
+
+// The server forgot this session's token (restart past its expiry, revoked). The open tabs are kept
+// in memory and come back at the next login of the same user, so the end-of-session question is
+// asked again at that user's logout instead of being lost.
+void TLoginSession::SessionRefused()
+{
+    if (!FHR || FLoggingIn)
+        return;
+    // Not inside a dialog or a request's wait: the form that raised the error may still be on the stack.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(kRefusedRetryMs, this, &TLoginSession::SessionRefused);
+        return;
+    }
+    if (!FHR)
+        return;
+    FPendingSession = {FHR->UserID, FSessions->BuildDocument(true)};
+    FWindow.SetSessionState(false);
+    FHC.ClearToken();
+    EndSession();
+    ShowNotice(TextByKey(QStringLiteral("sessionended")), false);
 }
 
 void TLoginSession::EndSession()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDomDocument>
 #include <QObject>
 #include <QString>
 
@@ -42,6 +43,8 @@ public:
     bool Logout();
     // The window is about to close while a user is logged in.
     bool CloseQuery();
+    // The server refused the token of the running session: back to the login panel.
+    void SessionRefused();
 
     bool IsLoggedIn() const { return FHR != nullptr; }
     TdHR *HR() const { return FHR.get(); }
@@ -58,6 +61,8 @@ private:
     void FocusLogin();
     bool ProveToken();
     void ShowProofError(const QString &message);
+    void ShowLoginFailure(const QString &message);
+    void FocusWelcomePage();
     void LoadSessionData(const QString &loginName);
     QVariant CallByToken(const QString &function);
     void WriteLoginRow();
@@ -74,4 +79,11 @@ private:
     std::unique_ptr<TdHR> FHR;
     std::unique_ptr<TSessionSaving> FSessions;
     TLockParams FLockParams;
+    // Tabs of a session the server ended, restored at the same user's next login.
+    struct TPendingSession {
+        qint64 userId = 0;
+        QDomDocument document;
+    } FPendingSession;
+    bool FLoggingIn = false;
+    static constexpr int kRefusedRetryMs = 200;
 };

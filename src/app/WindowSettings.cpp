@@ -1,6 +1,7 @@
 #include "WindowSettings.h"
 
 #include "IniFile.h"
+#include "WindowPlacement.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -31,32 +32,21 @@ int PreselectedHostLine(const QStringList &hostLines, const QString &hostAndPort
 
 namespace
 {
-QSize screenSize(const QWidget *window)
-{
-    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().size() : QSize(INT_MAX, INT_MAX);
-}
-
 // Outer bounds: the frame counts, as it does for the user who placed the window.
 void applyPlacement(QWidget *window, const TIniFile &ini)
 {
     const QRect frame = window->frameGeometry();
-    const QSize margins = frame.size() - window->size();
-    int x = ini.ReadInteger(kScreen, QStringLiteral("X"), frame.x());
-    int y = ini.ReadInteger(kScreen, QStringLiteral("Y"), frame.y());
-    int w = ini.ReadInteger(kScreen, QStringLiteral("W"), frame.width());
-    int h = ini.ReadInteger(kScreen, QStringLiteral("H"), frame.height());
-    const QSize screen = screenSize(window);
-    if (w > screen.width()) {
-        w = screen.width();
-        x = 0;
+    const QRect stored(ini.ReadInteger(kScreen, QStringLiteral("X"), frame.x()),
+                       ini.ReadInteger(kScreen, QStringLiteral("Y"), frame.y()),
+                       ini.ReadInteger(kScreen, QStringLiteral("W"), frame.width()),
+                       ini.ReadInteger(kScreen, QStringLiteral("H"), frame.height()));
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        TWindowPlacement::Apply(window, stored);
+        return;
     }
-    if (h > screen.height()) {
-        h = screen.height();
-        y = 0;
-    }
-    window->move(x, y);
-    window->resize(w - margins.width(), h - margins.height());
+    TWindowPlacement::Apply(
+        window, TWindowPlacement::Clamped(stored, screen->geometry().size(), screen->availableGeometry()));
 }
 
 // Maximising waits until the window has been shown with its restored bounds.

@@ -32,6 +32,23 @@ void WireClient::setIdentity(const QString &user, const QString &password)
     m_password = password;
 }
 
+QString WireClient::cannotConnectText() const
+{
+    return wiretext::cannotConnect + m_host + u':' + QString::number(m_port);
+}
+
+QEventLoop::ProcessEventsFlags WireClient::waitFlags() const
+{
+    return m_userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+}
+
+void WireClient::refuse(const QString &serverText)
+{
+    if (serverText == kNotAuthenticated && !m_token.isEmpty())
+        emit authenticationRefused();
+    throw WireError(serverText);
+}
+
 bool WireClient::isConnected() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
@@ -58,7 +75,7 @@ bool WireClient::waitFor(const std::function<bool()> &done, int timeoutMs)
               << connect(m_socket, &QTcpSocket::bytesWritten, &loop, check);
     }
     timer.start(timeoutMs);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(waitFlags());
     for (const auto &c : conns)
         disconnect(c);
     return done();
@@ -80,25 +97,24 @@ bool WireClient::ensureConnected()
 {
     if (isConnected())
         return true;
-    if (!m_everConnected) {
-        if (tryConnectOnce()) {
-            m_everConnected = true;
-            emit connected();
-            return true;
-        }
+    if (!m_countdown) {
+        // No session to keep alive: one try, and the caller says the server cannot be reached.
+        if (!tryConnectOnce())
+            return false;
+        emit connected();
+        return true;
     }
     // A link that was up and dropped: count the attempts down so a wait box can show them.
     for (int left = m_maxAttempts; left >= 1; --left) {
         emit reconnecting(left);
         if (tryConnectOnce()) {
-            m_everConnected = true;
             emit connected();
             return true;
         }
         if (left > 1 && m_reconnectIntervalMs > 0) {
             QEventLoop pause;
             QTimer::singleShot(m_reconnectIntervalMs, &pause, &QEventLoop::quit);
-            pause.exec(QEventLoop::ExcludeUserInputEvents);
+            pause.exec(waitFlags());
         }
     }
     return false;
@@ -107,7 +123,7 @@ bool WireClient::ensureConnected()
 void WireClient::connectToServer()
 {
     if (!ensureConnected())
-        throw WireError(QStringLiteral("Cannot connect to %1:%2").arg(m_host).arg(m_port));
+        throw WireError(cannotConnectText());
 }
 
 void WireClient::disconnectFromServer()
@@ -142,25 +158,25 @@ std::optional<QByteArray> WireClient::exchange(const QByteArray &frame, QString 
         }
         const FrameReader::State st = reader.state();
         if (st == FrameReader::State::Oversized) {
-            *error = QStringLiteral("Reply too large");
+            *error = wiretext::replyTooLarge;
             disconnectFromServer();
             return std::nullopt;
         }
         if (st == FrameReader::State::Ready) {
             auto plain = WireFrame::inflate(reader.take());
             if (!plain) {
-                *error = QStringLiteral("Malformed reply");
+                *error = wiretext::malformedReply;
                 disconnectFromServer();
             }
             return plain;
         }
         if (m_socket->state() != QAbstractSocket::ConnectedState) {
-            *error = QStringLiteral("Connection lost");
+            *error = wiretext::connectionLost;
             return std::nullopt;
         }
         const int left = m_requestTimeoutMs - int(clock.elapsed());
         if (left <= 0) {
-            *error = QStringLiteral("Request timed out");
+            *error = wiretext::timedOut;
             disconnectFromServer(); // the late reply would be taken for the next one's
             return std::nullopt;
         }
@@ -184,12 +200,12 @@ QByteArray WireClient::requestRaw(QCborMap body)
     QString error;
     for (int round = 0; round < 2; ++round) {
         if (!ensureConnected())
-            throw WireError(QStringLiteral("Cannot connect to %1:%2").arg(m_host).arg(m_port));
+            throw WireError(cannotConnectText());
         bool nothingReceived = true;
         if (auto reply = exchange(frame, &error, &nothingReceived))
             return *reply;
         // A link that died before anything came back (server restarted): reconnect and send once more.
-        if (!(nothingReceived && error == QLatin1String("Connection lost")))
+        if (!(nothingReceived && error == wiretext::connectionLost))
             break;
         disconnectFromServer();
     }
@@ -201,11 +217,11 @@ QCborMap WireClient::request(QCborMap body)
     const QCborValue v = QCborValue::fromCbor(requestRaw(std::move(body)));
     if (!v.isMap()) {
         disconnectFromServer();
-        throw WireError(QStringLiteral("Malformed reply"));
+        throw WireError(wiretext::malformedReply);
     }
     const QCborMap reply = v.toMap();
     if (!reply.value(key::ok).toBool())
-        throw WireError(reply.value(key::error).toString());
+        refuse(reply.value(key::error).toString());
     return reply;
 }
 
@@ -235,10 +251,10 @@ WireDataset WireClient::open(const QString &sql, const QList<WireParam> &params)
     WireReplyReader::Reply reply;
     if (!WireReplyReader::read(requestRaw(body), &reply)) {
         disconnectFromServer();
-        throw WireError(QStringLiteral("Malformed reply"));
+        throw WireError(wiretext::malformedReply);
     }
     if (!reply.ok)
-        throw WireError(reply.error);
+        refuse(reply.error);
     return std::move(reply.dataset);
 }
 

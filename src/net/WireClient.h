@@ -3,6 +3,7 @@
 #include "WireDataset.h"
 
 #include <QCborMap>
+#include <QEventLoop>
 #include <QObject>
 #include <QStringList>
 
@@ -44,6 +45,12 @@ public:
     int maxReconnectAttempts() const { return m_maxAttempts; }
     void setReconnectInterval(int ms) { m_reconnectIntervalMs = ms; }
     void setCompressionLevel(int level) { m_level = level; }
+    // With a session to keep, a lost link is retried with the attempts counted down; without one a
+    // failed connect ends the request at once.
+    void setReconnectCountdown(bool on) { m_countdown = on; }
+    // While a wait box offers its own button, waits let user input through (the box filters it).
+    void setUserInputAllowed(bool on) { m_userInput = on; }
+    bool userInputAllowed() const { return m_userInput; }
 
     bool isConnected() const;
     void connectToServer();      // throws WireError
@@ -65,6 +72,8 @@ public:
 signals:
     void reconnecting(int attemptsLeft);
     void connected();
+    // The server refused the token of a session that had one (expired, revoked).
+    void authenticationRefused();
 
 private:
     bool ensureConnected();
@@ -73,6 +82,9 @@ private:
     std::optional<QByteArray> exchange(const QByteArray &frame, QString *error, bool *nothingReceived);
     QByteArray requestRaw(QCborMap body); // the reply's CBOR, not yet parsed
     QCborMap stamp(QCborMap body) const;
+    QString cannotConnectText() const;
+    QEventLoop::ProcessEventsFlags waitFlags() const;
+    [[noreturn]] void refuse(const QString &serverText);
 
     QTcpSocket *m_socket = nullptr;
     QString m_host = QStringLiteral("127.0.0.1");
@@ -85,7 +97,8 @@ private:
     int m_maxAttempts = 21;
     int m_reconnectIntervalMs = 1000;
     int m_level = 0; // WireFrame::kAutoLevel
-    bool m_everConnected = false;
+    bool m_countdown = false;
+    bool m_userInput = false;
 };
 
 } // namespace ovnet

@@ -1,10 +1,21 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QString>
 #include <stdexcept>
 
 namespace ovnet
 {
+
+// The transport's own failure texts (no server answered); the shell shows them in Russian.
+namespace wiretext
+{
+inline constexpr QLatin1StringView cannotConnect{"Cannot connect to "}; // + host:port
+inline constexpr QLatin1StringView connectionLost{"Connection lost"};
+inline constexpr QLatin1StringView timedOut{"Request timed out"};
+inline constexpr QLatin1StringView malformedReply{"Malformed reply"};
+inline constexpr QLatin1StringView replyTooLarge{"Reply too large"};
+} // namespace wiretext
 
 // A failed request; message() is the server's text (or the transport's, when no server answered).
 class WireError : public std::runtime_error

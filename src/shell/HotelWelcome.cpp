@@ -28,6 +28,7 @@ constexpr int StartTask = 2;
 constexpr int Gap = 8;
 constexpr QSize ButtonSize(170, 150);
 constexpr int ButtonPadding = 6;
+constexpr int FocusFrameWidth = 2;
 
 const char *const ButtonClasses[] = {"TfAppointment", "TfSprResources", "TfSprResourceGroups",
                                      "TfSprResourceHolidays"};
@@ -58,6 +59,7 @@ TWelcomeButton::TWelcomeButton(const QString &className, int task, QWidget *pare
     setProperty("tag", task);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setFixedSize(ButtonSize);
+    setFocusPolicy(Qt::StrongFocus);
     setEnabled(false);
 }
 
@@ -84,6 +86,13 @@ void TWelcomeButton::paintEvent(QPaintEvent *)
     const QRect textArea = area.adjusted(0, pictureSize.height() + ButtonPadding, 0, 0);
     painter.drawItemText(textArea, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, palette(), isEnabled(),
                          text(), QPalette::ButtonText);
+    if (hasFocus()) {
+        // The style draws no focus on a tool button; a keyboard user must see where Space goes.
+        QPen pen(palette().color(QPalette::Highlight), FocusFrameWidth);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+    }
 }
 
 // --- TfHotelWelcome ------------------------------------------------------------------------------
@@ -285,7 +294,26 @@ void TfHotelWelcome::ButtonClick(TWelcomeButton *button)
     } catch (const std::exception &error) {
         ReportError(error);
     }
-    setFocus();
+    if (manager->ActiveForm() == this)
+        button->setFocus();
+}
+
+void TfHotelWelcome::FocusFirstButton()
+{
+    for (TWelcomeButton *button : std::as_const(FButtons)) {
+        if (button->isEnabled() && button->isVisibleTo(this)) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+// The page itself takes no keys: focus given to it goes on to its first working button.
+void TfHotelWelcome::focusInEvent(QFocusEvent *event)
+{
+    TAdvancedForm::focusInEvent(event);
+    if (focusWidget() == this || !focusWidget())
+        FocusFirstButton();
 }
 
 QString TfHotelWelcome::SelectedTabName() const

@@ -49,6 +49,8 @@ public:
     void ShowUserInfo(const QString &userName, qint64 userId, const QString &host, int port,
                       TovCustomQuery &scratch);
     void ApplyRoleRights();
+    // Keyboard focus on the first enabled big button (after login, when the page is shown again).
+    void FocusFirstButton();
 
     // What the saved session keeps: the selected inner tab by its component name, and the
     // container of the favourite buttons.
@@ -72,6 +74,7 @@ public:
 
 protected:
     void HookKey(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

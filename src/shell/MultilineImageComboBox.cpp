@@ -27,7 +27,15 @@ QSize TMultilineImageComboBox::CellSize() const
 {
     if (!FShowDescriptions)
         return QSize(ImageSize, ImageSize);
-    return QSize(ImageSize + DescriptionExtraWidth, ImageSize + DescriptionExtraHeight);
+    // Wide enough for the longest name in the bold font the cells use, whatever the font size.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int textWidth = 0;
+    for (int i = 0; i < count(); ++i)
+        textWidth = qMax(textWidth, metrics.horizontalAdvance(itemText(i)));
+    return QSize(qMax(ImageSize + DescriptionExtraWidth, textWidth + 2 * CellTextMargin),
+                 qMax(ImageSize + DescriptionExtraHeight, ImageSize + metrics.height() + 2 * CellTextMargin));
 }
 
 QTableWidget *TMultilineImageComboBox::BuildGrid(QWidget *popup)

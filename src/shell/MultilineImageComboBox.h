@@ -20,6 +20,7 @@ public:
     static constexpr int ImageSize = 48;
     static constexpr int DescriptionExtraWidth = 60;
     static constexpr int DescriptionExtraHeight = 35;
+    static constexpr int CellTextMargin = 10;
     static constexpr int DescriptionRole = Qt::UserRole + 1;
 
     explicit TMultilineImageComboBox(QWidget *parent = nullptr);

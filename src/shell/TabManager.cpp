@@ -2,6 +2,7 @@
 
 #include "advTextLoading.h"
 #include "csOpenDialog.h"
+#include "ErrorTexts.h"
 #include "GlyphLoading.h"
 #include "LoginPanel.h"
 #include "MultilineImageComboBox.h"
@@ -63,7 +64,9 @@ TfTabManager::THooks &TfTabManager::Hooks()
 
 std::function<void(const QString &)> &TfTabManager::ErrorReporter()
 {
-    static std::function<void(const QString &)> reporter = [](const QString &text) { ShowMessage(text); };
+    static std::function<void(const QString &)> reporter = [](const QString &text) {
+        ShowMessage(UserErrorText(text));
+    };
     return reporter;
 }
 
@@ -91,7 +94,9 @@ TfTabManager::TfTabManager(QWidget *parent) : QWidget(parent)
     usernamecaption = TextByKey(QStringLiteral("::username"));
     datetimecaption = TextByKey(QStringLiteral("::datetime"));
     InstallToolkitTranslation();
+    InstallDataLayerMessages();
     FAppTitle = TextByKey(QStringLiteral("appname"));
+    QGuiApplication::setApplicationDisplayName(FAppTitle);
     setWindowTitle(FAppTitle);
 
     FClientArea = new QStackedWidget(this);
@@ -170,6 +175,10 @@ void TfTabManager::BuildTopPanel()
                                    .arg(TabHeight - 3));
     FTabControl->installEventFilter(this);
     connect(FTabControl, &QTabBar::currentChanged, this, &TfTabManager::TabChanged);
+    connect(FTabControl, &QTabBar::tabMoved, this, [this] {
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+            KeepWelcomeFirst();
+    });
     connect(FTabControl, &QWidget::customContextMenuRequested, this, &TfTabManager::TabContextMenu);
 
     FTabListButton = new QToolButton(panel);
@@ -444,6 +453,30 @@ bool TfTabManager::CloseActiveTab()
     return form->close();
 }
 
+// The welcome page is the first tab: it cannot be dragged, and a tab dropped before it goes back
+// behind it once the mouse is released.
+void TfTabManager::GuardWelcomeDrag(QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const int index = FTabControl->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        FTabControl->setMovable(index < 0 || !AWelcomePage || TabForm(index) != AWelcomePage);
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        QTimer::singleShot(0, this, &TfTabManager::KeepWelcomeFirst);
+    }
+}
+
+void TfTabManager::KeepWelcomeFirst()
+{
+    if (!AWelcomePage)
+        return;
+    for (int i = 1; i < TabCount(); ++i) {
+        if (TabForm(i) == AWelcomePage) {
+            FTabControl->moveTab(i, 0);
+            return;
+        }
+    }
+}
+
 void TfTabManager::CloseAllTabs()
 {
     for (int i = TabCount() - 1; i >= 0; --i) {
@@ -549,6 +582,8 @@ bool TfTabManager::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == FTabControl && event->type() == QEvent::ToolTip)
         return ShowTabHint(event);
+    if (watched == FTabControl)
+        GuardWelcomeDrag(event);
     // Keys of other windows (dialogs, menus) are theirs.
     if (!watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != this)
         return false;

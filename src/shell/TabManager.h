@@ -171,6 +171,8 @@ private:
     void TabContextMenu(const QPoint &pos);
     void OpenFormReported(const QString &className);
     void ActivateWelcomePage();
+    void GuardWelcomeDrag(QEvent *event);
+    void KeepWelcomeFirst();
     void SkinIndexChanged(int index);
     void ApplicationStateChanged(Qt::ApplicationState state);
 

@@ -155,14 +155,21 @@ QString TextByKey(const QString &key, const QString &defaultText)
 
 bool InstallToolkitTranslation()
 {
-    auto *translator = new QTranslator(QCoreApplication::instance());
+    static bool installed = false;
     const QLocale russian(QLocale::Russian, QLocale::Russia);
+    // Editors, calendars and number boxes follow the default locale: dates read "dd.MM.yyyy".
+    QLocale::setDefault(russian);
+    if (installed)
+        return true;
+    auto *translator = new QTranslator(QCoreApplication::instance());
     const bool found = translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
                                         DataFilePath(QStringLiteral("Text"))) ||
                        translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
                                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    if (found && QCoreApplication::installTranslator(translator))
+    if (found && QCoreApplication::installTranslator(translator)) {
+        installed = true;
         return true;
+    }
     delete translator;
     return false;
 }

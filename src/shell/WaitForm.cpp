@@ -1,12 +1,18 @@
 #include "WaitForm.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -14,11 +20,26 @@ namespace
 {
 constexpr Qt::WindowFlags kFloating = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
 
+// The cover is a dimmed picture of the window under it, drawn here rather than left to window
+// opacity, which a window manager without compositing ignores (the cover would turn opaque).
+QPixmap dimmedPicture(QWidget *owner, const QRect &bounds)
+{
+    QPixmap picture(bounds.size());
+    picture.fill(owner ? owner->palette().window().color() : QColor(Qt::gray)); // the frame's part
+    QPainter painter(&picture);
+    if (owner && owner->isVisible()) {
+        const QPoint inner = owner->geometry().topLeft() - bounds.topLeft();
+        painter.drawPixmap(inner, owner->grab());
+    }
+    painter.fillRect(picture.rect(), QColor(0, 0, 0, TWaitThread::kCoverAlpha));
+    return picture;
+}
+
 QWidget *makeCover(QWidget *owner, const QRect &bounds)
 {
-    auto *cover = new QWidget(owner, kFloating);
+    auto *cover = new QLabel(owner, kFloating);
     cover->setObjectName(QStringLiteral("WaitCover"));
-    cover->setWindowOpacity(TWaitThread::kCoverAlpha / 255.0);
+    cover->setPixmap(dimmedPicture(owner, bounds));
     cover->setGeometry(bounds);
     return cover;
 }
@@ -34,6 +55,40 @@ TWaitThread::~TWaitThread()
     Remove();
 }
 
+namespace
+{
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool TWaitThread::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!FExitButton || !isUserInput(event->type()))
+        return QObject::eventFilter(watched, event);
+    // The box's own window passes input on to its focused or hit child; of those, only the button
+    // may take it.
+    return watched != FExitButton && watched != static_cast<QObject *>(FBox->windowHandle());
+}
+
 QRect TWaitThread::MainBounds() const
 {
     if (FMainWindow)
@@ -47,7 +102,10 @@ void TWaitThread::Create()
     const QRect bounds = MainBounds();
     FCover = makeCover(FMainWindow, bounds);
 
-    FBox = new QWidget(FMainWindow, kFloating);
+    auto *box = new QFrame(FMainWindow, kFloating);
+    box->setFrameStyle(QFrame::Box | QFrame::Plain);
+    box->setLineWidth(2);
+    FBox = box;
     FBox->setObjectName(QStringLiteral("WaitBox"));
     FBox->setFixedSize(kBoxWidth, kBoxHeight);
     FBox->move(bounds.x() + (bounds.width() - kBoxWidth) / 2,
@@ -61,6 +119,7 @@ void TWaitThread::Create()
     FBar->setTextVisible(false);
     FExitButton = new QPushButton(QStringLiteral("Завершить приложение"), FBox);
     connect(FExitButton, &QPushButton::clicked, this, [this] { FTerminate(); });
+    qApp->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(FBox);
     layout->addWidget(FText, 1);
@@ -81,13 +140,15 @@ void TWaitThread::Update(const QString &text, std::optional<int> position, int m
     FCover->show();
     FBox->show();
     FBox->activateWindow();
-    FBox->setFocus();
+    FExitButton->setFocus();
     FBox->raise();
     FBox->repaint();
 }
 
 void TWaitThread::Remove()
 {
+    if (qApp)
+        qApp->removeEventFilter(this);
     delete FBox.data();
     delete FCover.data();
     FText = nullptr;

@@ -43,6 +43,10 @@ public:
     // What the exit button does; ends the process at once unless replaced.
     void SetTerminate(std::function<void()> terminate) { FTerminate = std::move(terminate); }
 
+protected:
+    // While the box is shown user input reaches its exit button only.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void Create();
     QRect MainBounds() const;

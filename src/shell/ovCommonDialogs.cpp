@@ -1,6 +1,8 @@
 #include "ovCommonDialogs.h"
 
 #include "csOpenDialog.h"
+#include "ErrorTexts.h"
+#include "ovMessages.h"
 #include "WireError.h"
 
 #include <QApplication>
@@ -37,24 +39,6 @@ QString CurrentErrorMessage()
         return QStringLiteral("неизвестная ошибка");
     }
     return QString();
-}
-
-// Server and transport messages that users meet most often, in Russian.
-QString RussianServerMessage(const QString &message)
-{
-    static const QList<QPair<QString, QString>> known = {
-        {QStringLiteral("Not authenticated"), QStringLiteral("Пользователь не авторизован на сервере")},
-        {QStringLiteral("Connection refused"), QStringLiteral("Сервер не отвечает")},
-        {QStringLiteral("Remote host closed"), QStringLiteral("Сервер разорвал соединение")},
-        {QStringLiteral("violation of PRIMARY or UNIQUE KEY"), QStringLiteral("Такая запись уже существует")},
-        {QStringLiteral("violation of FOREIGN KEY"), QStringLiteral("Запись используется в других данных")},
-        {QStringLiteral("lock conflict"), QStringLiteral("Запись изменяется другим пользователем")},
-    };
-    for (const auto &[english, russian] : known) {
-        if (message.contains(english, Qt::CaseInsensitive))
-            return russian + QStringLiteral(" (") + message + u')';
-    }
-    return message;
 }
 
 } // namespace
@@ -137,7 +121,7 @@ QString ExceptionReportText(const QString &className, const QString &operationNa
     QStringList lines{QStringLiteral("Ошибка !!!"), className, operationName};
     if (!extraText.isEmpty())
         lines << extraText;
-    lines << QStringLiteral("Сообщение об ошибке: ") + RussianServerMessage(errorMessage);
+    lines << QStringLiteral("Сообщение об ошибке: ") + UserErrorText(errorMessage);
     return lines.join(u'\n');
 }
 
@@ -148,4 +132,12 @@ void ReportException(const QString &className, const QString &operationName, con
         return;
     QMessageBox::critical(DialogHostWindow(), QGuiApplication::applicationDisplayName(),
                           ExceptionReportText(className, operationName, extraText, CurrentErrorMessage()));
+}
+
+void InstallDataLayerMessages()
+{
+    TovMessages::MessageBox = [](const QString &text) { ShowMessage(UserErrorText(text)); };
+    TovMessages::TextList = [](const QString &caption, const QStringList &lines) {
+        ShowTextList(lines, caption);
+    };
 }

@@ -22,11 +22,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
 
@@ -50,6 +52,17 @@ public:
         return state;
     }
     void SetState(const QDomElement &state) override { value = state.attribute(QStringLiteral("Value")); }
+
+    // Whether the session's data module still existed when a probe's close handler ran.
+    static inline int closedWithSession = 0;
+    static inline int closedWithoutSession = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        ++(TdHR::Instance() ? closedWithSession : closedWithoutSession);
+        TAdvancedForm::closeEvent(event);
+    }
 };
 
 class tst_LoginSession : public QObject
@@ -81,6 +94,10 @@ private slots:
     void damagedBlobRestoresNothing();
     void doNotRestoreSessionSkipsTabsOnce();
     void subFormBlocksLogout();
+    void unreachableServerKeepsThePanel();
+    void focusStartsOnTheFirstWelcomeButton();
+    void refusedTokenEndsTheSessionKeepingTabs();
+    void closingWindowClosesTabsBeforeTheSession();
     void closingWindowAsksAndStampsLogout();
 
 private:
@@ -456,7 +473,7 @@ void tst_LoginSession::badPortIsAConversionError()
     panel->lbHosts->setCurrentRow(0);
     const quint16 port = m_hc->Transport().port();
     m_session->ChooseServer(0);
-    QCOMPARE(m_errors, QStringList{QStringLiteral("'3O05' is not a valid integer value")});
+    QCOMPARE(m_errors, QStringList{TextByKey(QStringLiteral("err_notinteger")).arg(QStringLiteral("3O05"))});
     QCOMPARE(m_hc->Transport().host(), QStringLiteral("otherhost"));
     QCOMPARE(m_hc->Transport().port(), port);
     m_hc->Transport().setHost(QStringLiteral("127.0.0.1"));
@@ -636,6 +653,89 @@ void tst_LoginSession::subFormBlocksLogout()
     QCOMPARE(probe->CanModalBack, false);
     m_answer = 2;
     QVERIFY(m_session->Logout());
+}
+
+void tst_LoginSession::unreachableServerKeepsThePanel()
+{
+    // A port nothing listens on: refused at once, as a server that is down.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 deadPort = probe.serverPort();
+    probe.close();
+    m_hc->DropConnections();
+    m_hc->Transport().setPort(deadPort);
+    QSignalSpy reconnecting(m_hc.get(), &TmHC::reconnecting);
+    QElapsedTimer clock;
+    clock.start();
+    const bool loggedIn = login(QStringLiteral("admin"), QStringLiteral("admin"));
+    m_hc->Transport().setPort(m_server.port());
+
+    QVERIFY(!loggedIn);
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(reconnecting.count(), 0); // no countdown for a session that never began
+    QVERIFY(m_window->LoginPanel()->bLogin->isEnabled());
+    QCOMPARE(m_window->LoginPanel()->edPassword->text(), QStringLiteral("admin"));
+    QCOMPARE(TfTransparentMessage::Instance()->Text(),
+             TextByKey(QStringLiteral("serverunreachable"))
+                 .arg(QStringLiteral("127.0.0.1 : ") + QString::number(deadPort)));
+    QVERIFY(login(QStringLiteral("admin"), QStringLiteral("admin")));
+}
+
+void tst_LoginSession::focusStartsOnTheFirstWelcomeButton()
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(login(QStringLiteral("desk1"), QStringLiteral("desk1")));
+    auto *welcome = qobject_cast<TfHotelWelcome *>(m_window->WelcomePage());
+    QVERIFY(welcome);
+    TWelcomeButton *first = nullptr;
+    for (TWelcomeButton *button : welcome->Buttons())
+        if (!first && button->isEnabled())
+            first = button;
+    QVERIFY(first);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first));
+    QVERIFY(QApplication::focusWidget() != welcome->btLogout);
+}
+
+void tst_LoginSession::refusedTokenEndsTheSessionKeepingTabs()
+{
+    QVERIFY(login(QStringLiteral("admin"), QStringLiteral("admin")));
+    openProbe(QStringLiteral("до отказа"));
+    QVERIFY(m_server.restart()); // the server forgets every session
+    m_admin = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
+    TovQuery &q = m_hc->qTmp();
+    q.Close();
+    q.SetSQLText(QStringLiteral("select rdb$relation_id from rdb$database"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, q.Open());
+
+    QTRY_VERIFY(!m_session->IsLoggedIn());
+    QCOMPARE(m_window->TabCount(), 0);
+    QVERIFY(m_hc->Token().isEmpty());
+    QCOMPARE(TfTransparentMessage::Instance()->Text(), TextByKey(QStringLiteral("sessionended")));
+    QVERIFY(m_window->LoginPanel()->bLogin->isEnabled());
+
+    QVERIFY(login(QStringLiteral("admin"), QStringLiteral("admin")));
+    QCOMPARE(m_window->TabCount(), 2);
+    auto *probe = qobject_cast<TfStateProbe *>(m_window->TabForm(1));
+    QVERIFY(probe);
+    QCOMPARE(probe->value, QStringLiteral("до отказа"));
+}
+
+void tst_LoginSession::closingWindowClosesTabsBeforeTheSession()
+{
+    QVERIFY(login(QStringLiteral("admin"), QStringLiteral("admin")));
+    openProbe(QStringLiteral("первая"));
+    openProbe(QStringLiteral("вторая"));
+    TfStateProbe::closedWithSession = 0;
+    TfStateProbe::closedWithoutSession = 0;
+    m_answer = 2;
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    QVERIFY(m_window->close());
+    QCOMPARE(TfStateProbe::closedWithSession, 2);
+    QCOMPARE(TfStateProbe::closedWithoutSession, 0);
+    QVERIFY(!m_session->IsLoggedIn());
+    QVERIFY(!TdHR::Instance());
+    m_window->show();
 }
 
 void tst_LoginSession::closingWindowAsksAndStampsLogout()

@@ -224,6 +224,8 @@ void tst_PasswordChange::acceptedChangeStoresTheDigest()
     QVERIFY(RunDialog(QStringLiteral("desk1"), newPassword, newPassword, true));
     QCOMPARE(StoredPassword(), TfPasswordChange::PasswordDigest(newPassword));
     QCOMPARE(m_errors, QStringList());
+    QVERIFY(TfTransparentMessage::Instance()); // the user is told it worked
+    QCOMPARE(TfTransparentMessage::Instance()->Text(), TextByKey(QStringLiteral("passwordchanged")));
     // The server accepts the new password at the next login.
     QVERIFY(!m_server.client(QStringLiteral("desk1"), newPassword)->token().isEmpty());
 }

@@ -1,7 +1,9 @@
 #include "AnyDialog.h"
 #include "csOpenDialog.h"
+#include "ErrorTexts.h"
 #include "ovCommonDialogs.h"
 #include "ovMsgQuest.h"
+#include "TextLoading.h"
 
 #include "WireError.h"
 
@@ -62,6 +64,7 @@ class TestDialogs : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { SetDataFolder(QFINDTESTDATA("../../data")); }
     void questDescription_data();
     void questDescription();
     void askButtonsReturnsPosition_data();
@@ -78,6 +81,8 @@ private slots:
     void fileFilters();
     void reportExceptionSilent();
     void reportText();
+    void userErrorTexts_data();
+    void userErrorTexts();
 };
 
 // clang-format off
@@ -307,7 +312,42 @@ void TestDialogs::reportText()
                                              QString(), QStringLiteral("Not authenticated"));
     QVERIFY(text.startsWith(QStringLiteral("Ошибка !!!")));
     QVERIFY(text.contains(QStringLiteral("TfAppointment")));
-    QVERIFY(text.contains(QStringLiteral("Сообщение об ошибке: Пользователь не авторизован")));
+    QVERIFY(text.contains(QStringLiteral("Сообщение об ошибке: ") +
+                          TextByKey(QStringLiteral("err_notauthenticated"))));
+}
+
+// Technical texts a user may meet are shown in Russian; the system's own texts pass unchanged.
+void TestDialogs::userErrorTexts_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expected");
+    auto key = [](const char *k) { return TextByKey(QLatin1String(k)); };
+    QTest::newRow("token refused") << "Not authenticated" << key("err_notauthenticated");
+    QTest::newRow("timeout") << "Request timed out" << key("err_timeout");
+    QTest::newRow("cannot connect") << "Cannot connect to 10.0.0.5:3005"
+                                    << key("err_cannotconnect").arg(QStringLiteral("10.0.0.5:3005"));
+    QTest::newRow("link lost") << "Connection lost" << key("err_connectionlost");
+    QTest::newRow("bad reply") << "Malformed reply" << key("err_badreply");
+    QTest::newRow("integer") << "'abc' is not a valid integer value"
+                             << key("err_notinteger").arg(QStringLiteral("abc"));
+    QTest::newRow("date") << "'32.13.2026' is not a valid date"
+                          << key("err_notdate").arg(QStringLiteral("32.13.2026"));
+    QTest::newRow("engine keeps its detail")
+        << "violation of FOREIGN KEY constraint \"FK_X\""
+        << key("err_inuse") + QStringLiteral(" (violation of FOREIGN KEY constraint \"FK_X\")");
+    QTest::newRow("system text kept") << "Class TfNothing not found"
+                                      << "Class TfNothing not found";
+    QTest::newRow("russian kept") << "Запись заблокирована"
+                                  << "Запись заблокирована";
+}
+
+void TestDialogs::userErrorTexts()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, expected);
+    QVERIFY(
+        !TextByKey(QStringLiteral("err_timeout")).startsWith(QLatin1String("err_"))); // the table is there
+    QCOMPARE(UserErrorText(message), expected);
 }
 
 QTEST_MAIN(TestDialogs)

@@ -2,8 +2,11 @@
 #include "SkinCollection.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 class TestSkinCollection : public QObject
 {
@@ -19,12 +22,52 @@ private:
         return image;
     }
 
+    static QColor sheetColour(const QString &sheet, const QString &pattern)
+    {
+        const QRegularExpressionMatch m =
+            QRegularExpression(pattern, QRegularExpression::MultilineOption).match(sheet);
+        return m.hasMatch() ? QColor(m.captured(1)) : QColor();
+    }
+    static double luminance(const QColor &c)
+    {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    }
+    static double contrast(const QColor &a, const QColor &b)
+    {
+        if (!a.isValid() || !b.isValid())
+            return 0;
+        const double la = luminance(a);
+        const double lb = luminance(b);
+        return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+    }
+
 private slots:
     void initTestCase()
     {
         const QString path = QFINDTESTDATA("../../data/Skins.skinres");
         QVERIFY2(!path.isEmpty(), "data/Skins.skinres is missing");
         QVERIFY(FShipped.LoadFromFile(path));
+    }
+
+    // WCAG 2 contrast: at least 3:1 for the edge of a control, 4.5:1 for text.
+    void shippedSkinsAreReadable()
+    {
+        for (const TSkin &skin : FShipped.Skins()) {
+            const QString sheet = skin.styleSheet;
+            const QColor window =
+                sheetColour(sheet, QStringLiteral(R"(^QWidget \{ background-color: (#\w{6}))"));
+            const QColor checkEdge = sheetColour(
+                sheet, QStringLiteral(R"(QCheckBox::indicator, [^{]*\{[^}]*border: 1px solid (#\w{6}))"));
+            const QColor checkFill = sheetColour(
+                sheet, QStringLiteral(R"(QCheckBox::indicator, [^{]*\{[^}]*background: (#\w{6}))"));
+            const QColor groupTitle =
+                sheetColour(sheet, QStringLiteral(R"(QGroupBox::title \{[^}]*color: (#\w{6}))"));
+            QVERIFY2(contrast(checkEdge, checkFill) >= 3.0, qPrintable(skin.name));
+            QVERIFY2(contrast(checkEdge, window) >= 3.0, qPrintable(skin.name));
+            QVERIFY2(contrast(groupTitle, window) >= 4.5, qPrintable(skin.name));
+            QVERIFY2(sheet.contains(QLatin1String("QPushButton:focus")), qPrintable(skin.name));
+        }
     }
 
     void shippedSkinsAreComplete()

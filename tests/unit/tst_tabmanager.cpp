@@ -1,15 +1,19 @@
 #include "LoginPanel.h"
 #include "MultilineImageComboBox.h"
 #include "ovDateUtils.h"
+#include "ovMessages.h"
 #include "TabManager.h"
 #include "TextLoading.h"
 #include "uAdvancedTunableForm.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -93,6 +97,10 @@ private slots:
     void titleIsBuiltFromChainUserAndTime();
     void loggedOutMenuStates();
     void skinsAreSelectedByNameWithoutCase();
+    void dataLayerMessagesReachTheUser();
+    void welcomePageStaysFirst();
+    void toolkitSpeaksRussian();
+    void skinNamesFitThePickerCells();
 
 private:
     TfTabTestForm *OpenTestForm(const QString &caption = QString());
@@ -460,6 +468,79 @@ void TstTabManager::skinsAreSelectedByNameWithoutCase()
     QCOMPARE(qApp->styleSheet(), QStringLiteral("QWidget { color: navy; }"));
     tm->SelectSkin(QStringLiteral("IMAGINARY"));
     QCOMPARE(qApp->styleSheet(), QString());
+}
+
+namespace
+{
+// Runs show() and returns what the modal window it opened said, closing it.
+QString modalText(const std::function<void()> &show)
+{
+    QString text;
+    QTimer::singleShot(0, [&text] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            text = box->text();
+        else if (modal && modal->findChild<QPlainTextEdit *>())
+            text = modal->windowTitle() + u'|' + modal->findChild<QPlainTextEdit *>()->toPlainText();
+        if (modal)
+            modal->close();
+    });
+    show();
+    return text;
+}
+} // namespace
+
+void TstTabManager::dataLayerMessagesReachTheUser()
+{
+    QCOMPARE(
+        modalText([] { TovMessages::ShowMessage(QStringLiteral("Запись заблокирована пользователем")); }),
+        QStringLiteral("Запись заблокирована пользователем"));
+    QCOMPARE(modalText([] {
+                 TovMessages::ShowTextList(QStringLiteral("Контроль целостности данных"),
+                                           {QStringLiteral("первая"), QStringLiteral("вторая")});
+             }),
+             QStringLiteral("Контроль целостности данных|первая\nвторая"));
+}
+
+void TstTabManager::welcomePageStaysFirst()
+{
+    OpenTestForm(QStringLiteral("A"));
+    OpenTestForm(QStringLiteral("B"));
+    QTabBar *bar = tm->TabControl();
+    bar->moveTab(0, 2); // the welcome page away from the front
+    QCOMPARE(tm->TabForm(0), welcome);
+    bar->moveTab(2, 0); // another tab dropped before it
+    QCOMPARE(tm->TabForm(0), welcome);
+    QCOMPARE(tm->TabCount(), 3);
+    // A drag cannot start on the welcome page; it can on the others.
+    QTest::mousePress(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QVERIFY(!bar->isMovable());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QTest::mousePress(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QVERIFY(bar->isMovable());
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+}
+
+void TstTabManager::toolkitSpeaksRussian()
+{
+    QCOMPARE(QLocale().language(), QLocale::Russian);
+    QDateEdit editor;
+    QCOMPARE(editor.displayFormat(), QStringLiteral("dd.MM.yyyy"));
+    QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+}
+
+void TstTabManager::skinNamesFitThePickerCells()
+{
+    TMultilineImageComboBox picker;
+    picker.setFont(QFont(picker.font().family(), 15)); // as at a large scale
+    for (const QString &name :
+         {QStringLiteral("iMaginary"), QStringLiteral("Полночь"), QStringLiteral("Лазурь")})
+        picker.addItem(name);
+    QFont bold = picker.font();
+    bold.setBold(true);
+    for (int i = 0; i < picker.count(); ++i)
+        QVERIFY(QFontMetrics(bold).horizontalAdvance(picker.itemText(i)) < picker.CellSize().width());
 }
 
 QTEST_MAIN(TstTabManager)

@@ -46,7 +46,7 @@ private slots:
 
         const QRect outer = main.frameGeometry();
         QCOMPARE(wait.Cover()->geometry(), outer);
-        QCOMPARE(wait.Cover()->windowOpacity(), 100 / 255.0);
+        QCOMPARE(wait.Cover()->windowOpacity(), 1.0); // dimmed by drawing, see below
         QVERIFY(wait.Cover()->windowFlags() & Qt::FramelessWindowHint);
         const QRect box = wait.Box()->frameGeometry();
         QCOMPARE(box.size(), QSize(338, 154));
@@ -132,6 +132,58 @@ private slots:
         QVERIFY(!handler.WaitBox().IsShown());
         QCOMPARE(reconnected, reconnects);
         QCOMPARE(ended, ends);
+    }
+
+    // The wait holds back user input except for the exit button, which must still end the program.
+    void onlyTheExitButtonTakesInputDuringTheWait()
+    {
+        QWidget main;
+        main.setGeometry(0, 0, 640, 480);
+        auto *other = new QPushButton(QStringLiteral("other"), &main);
+        main.show();
+        int otherClicks = 0;
+        connect(other, &QPushButton::clicked, this, [&otherClicks] { ++otherClicks; });
+        TmHC hc;
+        TConnectionLossHandler handler(hc, &main);
+        int ended = 0;
+        handler.SetTerminate([&ended] { ++ended; });
+
+        emit hc.reconnecting(5);
+        QVERIFY(hc.Transport().userInputAllowed());
+        QPushButton *exit = handler.WaitBox().ExitButton();
+        QVERIFY(exit->hasFocus() || exit->focusPolicy() != Qt::NoFocus);
+        QTest::mouseClick(other, Qt::LeftButton);
+        QTest::keyClick(other, Qt::Key_Space);
+        QCOMPARE(otherClicks, 0);
+        QTest::mouseClick(exit, Qt::LeftButton);
+        QCOMPARE(ended, 1);
+        QTest::keyClick(exit, Qt::Key_Space);
+        QCOMPARE(ended, 2);
+
+        emit hc.connected();
+        QVERIFY(!hc.Transport().userInputAllowed());
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCOMPARE(otherClicks, 1);
+    }
+
+    // Without a compositor window opacity does nothing: the cover is a dimmed picture instead.
+    void coverIsADimmedPictureOfTheWindow()
+    {
+        QWidget main;
+        main.setGeometry(0, 0, 320, 200);
+        main.setStyleSheet(QStringLiteral("background: white"));
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        TWaitThread wait(&main);
+        wait.Update(QStringLiteral("x"));
+        auto *cover = qobject_cast<QLabel *>(wait.Cover());
+        QVERIFY(cover);
+        QCOMPARE(cover->windowOpacity(), 1.0);
+        const QImage picture = cover->pixmap().toImage();
+        QVERIFY(!picture.isNull());
+        const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        // White under black at 100/255: 255 * (1 - 100/255) = 155.
+        QVERIFY2(qAbs(centre.red() - 155) <= 2, qPrintable(centre.name()));
     }
 
     void connectedRemovesBox()

@@ -1,4 +1,5 @@
 #include "IniFile.h"
+#include "WindowPlacement.h"
 #include "WindowSettings.h"
 
 #include <QComboBox>
@@ -101,7 +102,8 @@ private slots:
                                   << QRect(0, 30, screen.width(), 200);
         QTest::newRow("too high") << QPoint(50, 30) << QSize(300, screen.height() + 1)
                                   << QRect(50, 0, 300, screen.height());
-        QTest::newRow("exactly the screen") << QPoint(5, 6) << screen << QRect(QPoint(5, 6), screen);
+        // The rules keep X and Y here; the window would hang off the edge, so it is moved back on.
+        QTest::newRow("exactly the screen") << QPoint(5, 6) << screen << QRect(QPoint(0, 0), screen);
     }
     void placementClampedToScreen()
     {
@@ -117,6 +119,48 @@ private slots:
         TWindowFixture f;
         LoadWindowSettings(f.target(), writeSettings(content));
         QCOMPARE(f.outerBounds(), expected);
+    }
+
+    // Pure rules: the start-up clamping, then kept inside the available area (a large scale factor
+    // shrinks the screen in logical pixels below the design size).
+    void placementKeptOnScreen_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        const QRect full(0, 0, 1920, 1080);
+        const QRect panel(0, 0, 1920, 1040); // a task bar below
+        const QRect scaled(0, 0, 1280, 720); // 1920x1080 at 1.5
+        QTest::newRow("fits") << QRect(157, 63, 1002, 725) << full.size() << panel
+                              << QRect(157, 63, 1002, 725);
+        QTest::newRow("W 5000 -> screen at 0")
+            << QRect(700, 63, 5000, 725) << full.size() << panel << QRect(0, 63, 1920, 725);
+        QTest::newRow("design size at 1.5")
+            << QRect(157, 63, 1002, 725) << scaled.size() << scaled << QRect(157, 0, 1002, 720);
+        QTest::newRow("right edge") << QRect(1500, 500, 1002, 725) << full.size() << panel
+                                    << QRect(918, 315, 1002, 725);
+        QTest::newRow("left of the screen")
+            << QRect(-300, -40, 800, 600) << full.size() << panel << QRect(0, 0, 800, 600);
+    }
+    void placementKeptOnScreen()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(QSize, screen);
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        QCOMPARE(TWindowPlacement::Clamped(stored, screen, available), expected);
+    }
+
+    // Saved outer bounds come back as the same outer bounds: the frame is taken off the inner size,
+    // so a window no longer grows by its frame on every start.
+    void outerBoundsSurviveASaveAndLoad()
+    {
+        const QMargins frame(1, 24, 1, 1);
+        const QRect inner(158, 87, 1000, 700);
+        const QRect outer = inner.marginsAdded(frame); // what SaveWindowSettings writes
+        QCOMPARE(TWindowPlacement::Inner(outer, frame), inner);
+        QCOMPARE(TWindowPlacement::Inner(outer, QMargins()), outer); // no frame drawn: outer = inner
     }
 
     void unreadableNumbersKeepCurrentBounds()

@@ -38,6 +38,7 @@ SKINS = [
             "header": "#e9eaf0", "headerText": "#333847", "buttonTop": "#fdfdfe",
             "buttonBottom": "#e6e8ef", "hover": "#eeebff", "selection": "#d9d4f7",
             "selectionText": "#1f2430", "alt": "#f8f8fb", "scroll": "#c4c0e6",
+            "control": "#858a99", "groupTitle": "#5a4fb5",
         },
     },
     {
@@ -50,6 +51,7 @@ SKINS = [
             "header": "#2c3039", "headerText": "#c9ced8", "buttonTop": "#363a46",
             "buttonBottom": "#2b2f39", "hover": "#3d4350", "selection": "#2f5f61",
             "selectionText": "#ffffff", "alt": "#20232a", "scroll": "#4a505e",
+            "control": "#7b8394", "groupTitle": "#4fa3a5",
         },
     },
     {
@@ -62,6 +64,7 @@ SKINS = [
             "header": "#d3e1f2", "headerText": "#163154", "buttonTop": "#f5f9fd",
             "buttonBottom": "#dbe7f4", "hover": "#c7dbf2", "selection": "#b9d3f0",
             "selectionText": "#0b1a2b", "alt": "#f1f6fc", "scroll": "#a9c2e0",
+            "control": "#6d86a6", "groupTitle": "#2f6db3",
         },
     },
 ]
@@ -82,6 +85,11 @@ QToolButton { padding: 3px; }
 QPushButton:hover, QToolButton:hover { background-color: $hover; border-color: $accent; }
 QPushButton:pressed, QToolButton:pressed, QToolButton:checked { background-color: $selection; }
 QPushButton:default { border-color: $accent; }
+QPushButton:focus, QToolButton:focus { border: 2px solid $accent; }
+QCheckBox:focus, QRadioButton:focus { outline: 1px dotted $text; }
+QCheckBox::indicator:focus, QRadioButton::indicator:focus { border: 2px solid $accent; }
+QTabBar::tab:focus { outline: 1px dotted $text; }
+QTableView:focus, QTreeView:focus, QListView:focus { border: 2px solid $accent; }
 QTabWidget::pane { border: 1px solid $border; top: -1px; background-color: $base; }
 QTabBar::tab {
     background-color: $header; color: $headerText; border: 1px solid $border; border-bottom: none;
@@ -102,7 +110,7 @@ QMenu::item { padding: 4px 24px 4px 22px; }
 QMenu::item:selected { background-color: $selection; color: $selectionText; }
 QMenu::separator { height: 1px; background: $border; margin: 3px 6px; }
 QGroupBox { border: 1px solid $border; border-radius: 4px; margin-top: 10px; padding-top: 6px; }
-QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; color: $accent; }
+QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; color: $groupTitle; }
 QProgressBar { border: 1px solid $border; border-radius: 3px; background-color: $base; min-height: 12px; }
 QProgressBar::chunk { background-color: $accent; border-radius: 2px; }
 QScrollBar:vertical { background: $window; width: 12px; margin: 0; }
@@ -111,7 +119,7 @@ QScrollBar:horizontal { background: $window; height: 12px; margin: 0; }
 QScrollBar::handle:horizontal { background: $scroll; min-width: 24px; border-radius: 4px; margin: 2px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
-QCheckBox::indicator, QRadioButton::indicator { width: 13px; height: 13px; border: 1px solid $border; background: $base; }
+QCheckBox::indicator, QRadioButton::indicator { width: 13px; height: 13px; border: 1px solid $control; background: $base; }
 QRadioButton::indicator { border-radius: 7px; }
 QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: $accent; border-color: $accent; }
 QStatusBar { background-color: $header; }

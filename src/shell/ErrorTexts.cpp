@@ -1,0 +1,74 @@
+#include "ErrorTexts.h"
+
+#include "TextLoading.h"
+#include "WireError.h"
+#include "WireProtocol.h"
+
+#include <QList>
+#include <QRegularExpression>
+
+namespace
+{
+struct TPatternText {
+    QRegularExpression pattern; // the first capture, when there is one, fills %1
+    const char *key;
+};
+
+const QList<TPatternText> &conversionTexts()
+{
+    static const QList<TPatternText> texts = {
+        {QRegularExpression(QStringLiteral("^'(.*)' is not a valid integer value$")), "err_notinteger"},
+        {QRegularExpression(QStringLiteral("^'(.*)' is not a valid number$")), "err_notnumber"},
+        {QRegularExpression(QStringLiteral("^'(.*)' is not a valid date$")), "err_notdate"},
+    };
+    return texts;
+}
+
+// Engine refusals keep their own text after ours: it names the constraint that was hit.
+const QList<QPair<QLatin1StringView, const char *>> &engineTexts()
+{
+    static const QList<QPair<QLatin1StringView, const char *>> texts = {
+        {QLatin1StringView("violation of PRIMARY or UNIQUE KEY"), "err_duplicate"},
+        {QLatin1StringView("violation of FOREIGN KEY"), "err_inuse"},
+        {QLatin1StringView("lock conflict"), "err_lockconflict"},
+    };
+    return texts;
+}
+
+QString text(const char *key)
+{
+    return TextByKey(QLatin1String(key));
+}
+
+std::optional<QString> transportText(const QString &message)
+{
+    using namespace ovnet;
+    if (message == kNotAuthenticated)
+        return text("err_notauthenticated");
+    if (message.startsWith(wiretext::cannotConnect))
+        return text("err_cannotconnect").arg(message.mid(wiretext::cannotConnect.size()));
+    if (message == wiretext::connectionLost)
+        return text("err_connectionlost");
+    if (message == wiretext::timedOut)
+        return text("err_timeout");
+    if (message == wiretext::malformedReply || message == wiretext::replyTooLarge)
+        return text("err_badreply");
+    return std::nullopt;
+}
+} // namespace
+
+QString UserErrorText(const QString &message)
+{
+    if (auto known = transportText(message))
+        return *known;
+    for (const TPatternText &t : conversionTexts()) {
+        const QRegularExpressionMatch m = t.pattern.match(message);
+        if (m.hasMatch())
+            return text(t.key).arg(m.captured(1));
+    }
+    for (const auto &[english, key] : engineTexts()) {
+        if (message.contains(english, Qt::CaseInsensitive))
+            return text(key) + QStringLiteral(" (") + message + u')';
+    }
+    return message;
+}
