@@ -96,7 +96,7 @@ bool CheckStartup(TmHC &hc, TSingleInstanceLock &lock, const QString &settingsPa
     const bool acquired = lock.TryAcquire(); // taken even when the check is off, as the first owner
     const TStartupSettings settings = ReadStartupSettings(settingsPath);
     if (settings.onlyOneInstance && !acquired) {
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvanta."));
+        SetApplicationTitle(QStringLiteral("Orvanta."));
         show(kAlreadyRunningText.toString());
         return false;
     }

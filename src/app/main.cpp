@@ -5,6 +5,7 @@
 #include "LoginPanel.h"
 #include "LoginSession.h"
 #include "MultilineImageComboBox.h"
+#include "ovCommonDialogs.h"
 #include "PasswordChangeForm.h"
 #include "SkinCollection.h"
 #include "StartupCheck.h"
@@ -93,7 +94,7 @@ int main(int argc, char *argv[])
     auto hc = std::make_unique<TmHC>();
     if (CheckStartup(*hc, instanceLock, StartupSettingsPath(ProgramFolder(), QApplication::arguments()))) {
         TovMainSettings::SetInstance(&hc->MainSettings());
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
+        SetApplicationTitle(QStringLiteral("Orvanta"));
         runMainWindow(*hc);
         TovMainSettings::SetInstance(nullptr);
     }

@@ -88,10 +88,11 @@ void TWelcomeButton::paintEvent(QPaintEvent *)
                          text(), QPalette::ButtonText);
     if (hasFocus()) {
         // The style draws no focus on a tool button; a keyboard user must see where Space goes.
-        QPen pen(palette().color(QPalette::Highlight), FocusFrameWidth);
+        // In the text colour, which every skin keeps readable against the button.
+        QPen pen(palette().color(QPalette::ButtonText), FocusFrameWidth, Qt::DashLine);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 3, 3);
     }
 }
 

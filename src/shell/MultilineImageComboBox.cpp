@@ -1,6 +1,7 @@
 #include "MultilineImageComboBox.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -17,6 +18,25 @@ QSize SkinPickerGrid(int n)
     const int rows = s + (s * columns < n ? 1 : 0);
     return QSize(columns, rows);
 }
+
+namespace
+{
+// The picture above its name, both centred: the name gets the cell's whole width.
+class TPictureAboveName : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->decorationPosition = QStyleOptionViewItem::Top;
+        option->decorationAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
+        option->displayAlignment = Qt::AlignHCenter | Qt::AlignBottom;
+    }
+};
+} // namespace
 
 TMultilineImageComboBox::TMultilineImageComboBox(QWidget *parent) : QComboBox(parent)
 {
@@ -46,6 +66,7 @@ QTableWidget *TMultilineImageComboBox::BuildGrid(QWidget *popup)
     table->verticalHeader()->hide();
     table->setShowGrid(false);
     table->setIconSize(QSize(ImageSize, ImageSize));
+    table->setItemDelegate(new TPictureAboveName(table));
     table->setMouseTracking(true);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::SingleSelection);

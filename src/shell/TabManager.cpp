@@ -96,7 +96,7 @@ TfTabManager::TfTabManager(QWidget *parent) : QWidget(parent)
     InstallToolkitTranslation();
     InstallDataLayerMessages();
     FAppTitle = TextByKey(QStringLiteral("appname"));
-    QGuiApplication::setApplicationDisplayName(FAppTitle);
+    SetApplicationTitle(FAppTitle);
     setWindowTitle(FAppTitle);
 
     FClientArea = new QStackedWidget(this);

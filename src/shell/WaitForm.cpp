@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -84,9 +85,19 @@ bool TWaitThread::eventFilter(QObject *watched, QEvent *event)
 {
     if (!FExitButton || !isUserInput(event->type()))
         return QObject::eventFilter(watched, event);
-    // The box's own window passes input on to its focused or hit child; of those, only the button
-    // may take it.
-    return watched != FExitButton && watched != static_cast<QObject *>(FBox->windowHandle());
+    if (watched == FExitButton)
+        return false;
+    // Keys go to whichever window the window manager left active (often the main window, not the
+    // box): the box owns the keyboard while it is shown, so they are handed to its button.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
+        QCoreApplication::sendEvent(FExitButton, &copy);
+        return true;
+    }
+    // The mouse: the box's own window passes it on to the child it hit; only the button may take it.
+    return watched != static_cast<QObject *>(FBox->windowHandle());
 }
 
 QRect TWaitThread::MainBounds() const
@@ -143,10 +154,15 @@ void TWaitThread::Update(const QString &text, std::optional<int> position, int m
     FExitButton->setFocus();
     FBox->raise();
     FBox->repaint();
+    // A window manager may keep the keyboard on the main window (or its own) rather than give it to
+    // a borderless tool box: take the keyboard outright for as long as the box is shown.
+    FExitButton->grabKeyboard();
 }
 
 void TWaitThread::Remove()
 {
+    if (FExitButton)
+        FExitButton->releaseKeyboard();
     if (qApp)
         qApp->removeEventFilter(this);
     delete FBox.data();

@@ -110,9 +110,28 @@ QString SelectFileToOpen(const QString &initialFolder, const QString &filter)
     return dialog.selectedFiles().constFirst();
 }
 
+namespace
+{
+QString &applicationTitle()
+{
+    static QString title;
+    return title;
+}
+} // namespace
+
+void SetApplicationTitle(const QString &title)
+{
+    applicationTitle() = title;
+}
+
+QString ApplicationTitle()
+{
+    return applicationTitle().isEmpty() ? QGuiApplication::applicationName() : applicationTitle();
+}
+
 void ShowMessage(const QString &text)
 {
-    QMessageBox::information(DialogHostWindow(), QGuiApplication::applicationDisplayName(), text);
+    QMessageBox::information(DialogHostWindow(), ApplicationTitle(), text);
 }
 
 QString ExceptionReportText(const QString &className, const QString &operationName, const QString &extraText,
@@ -130,7 +149,7 @@ void ReportException(const QString &className, const QString &operationName, con
 {
     if (!show)
         return;
-    QMessageBox::critical(DialogHostWindow(), QGuiApplication::applicationDisplayName(),
+    QMessageBox::critical(DialogHostWindow(), ApplicationTitle(),
                           ExceptionReportText(className, operationName, extraText, CurrentErrorMessage()));
 }
 

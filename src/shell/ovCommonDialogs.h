@@ -24,6 +24,11 @@ QString SelectFileToOpen(const QString &initialFolder, const QString &filter);
 // The standard message box with a text, for technical messages.
 void ShowMessage(const QString &text);
 
+// The application title: the caption of message boxes. It is not the toolkit's display name, which
+// the window system would append to every window title (the main window's starts with it already).
+void SetApplicationTitle(const QString &title);
+QString ApplicationTitle();
+
 // Sends the data layer's messages (record locks, the integrity window, failed commands) to the
 // message box and the text-list window; until then they only reach the log.
 void InstallDataLayerMessages();

@@ -1,4 +1,5 @@
 #include "HotelConnection.h"
+#include "ovCommonDialogs.h"
 #include "StartupCheck.h"
 #include "TextLoading.h"
 #include "WireProtocol.h"
@@ -122,15 +123,14 @@ private slots:
         TSingleInstanceLock first(FDir.path(), QStringLiteral("ivanov"));
         TSingleInstanceLock second(FDir.path(), secondUser);
         TSingleInstanceLock third(FDir.path(), secondUser);
-        QGuiApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
+        SetApplicationTitle(QStringLiteral("Orvanta"));
 
         QVERIFY(CheckStartup(hc[0], first, path, sink));
         QCOMPARE(CheckStartup(hc[1], second, path, sink), secondAllowed);
         QCOMPARE(CheckStartup(hc[2], third, path, sink), thirdAllowed);
         const int refused = int(!secondAllowed) + int(!thirdAllowed);
         QCOMPARE(messages, QStringList(refused, QStringLiteral("Приложение уже запущенo")));
-        QCOMPARE(QGuiApplication::applicationDisplayName(),
-                 refused ? QStringLiteral("Orvanta.") : QStringLiteral("Orvanta"));
+        QCOMPARE(ApplicationTitle(), refused ? QStringLiteral("Orvanta.") : QStringLiteral("Orvanta"));
     }
 
     void releasedLockCanBeTakenAgain()

@@ -153,12 +153,17 @@ private slots:
         QPushButton *exit = handler.WaitBox().ExitButton();
         QVERIFY(exit->hasFocus() || exit->focusPolicy() != Qt::NoFocus);
         QTest::mouseClick(other, Qt::LeftButton);
-        QTest::keyClick(other, Qt::Key_Space);
         QCOMPARE(otherClicks, 0);
+        QCOMPARE(ended, 0);
         QTest::mouseClick(exit, Qt::LeftButton);
         QCOMPARE(ended, 1);
         QTest::keyClick(exit, Qt::Key_Space);
         QCOMPARE(ended, 2);
+        // Wherever the window manager left the keyboard, Space presses the exit button.
+        QTest::keyClick(other, Qt::Key_Space);
+        QTest::keyClick(&main, Qt::Key_Space);
+        QCOMPARE(ended, 4);
+        QCOMPARE(otherClicks, 0);
 
         emit hc.connected();
         QVERIFY(!hc.Transport().userInputAllowed());
