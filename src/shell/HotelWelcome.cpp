@@ -126,9 +126,9 @@ void TfHotelWelcome::BuildInfoGroup()
     btLogout->setObjectName(QStringLiteral("btLogout"));
     rows->addRow(btLogout);
     // Posted, so that the click finishes before logout closes this page.
-    connect(btLogout, &QPushButton::clicked, this, [] {
-        if (TfTabManager *manager = TfTabManager::Instance())
-            manager->PostLogout();
+    connect(btLogout, &QPushButton::clicked, this, [this] {
+        if (TabHost())
+            TabHost()->PostLogout();
     });
     (new QVBoxLayout(gbInfo))->addWidget(FInfoBody);
     gbInfo->move(Gap, Gap);
@@ -196,8 +196,6 @@ void TfHotelWelcome::BuildFavorites()
     layFavorites->setObjectName(QStringLiteral("layFavorites"));
     new QHBoxLayout(layFavorites);
     layFavorites->installEventFilter(this);
-    if (TfTabManager *manager = TfTabManager::Instance())
-        manager->SetFavoritesContainer(layFavorites);
 }
 
 TfHotelWelcome *TfHotelWelcome::OpenWelcomePage(TfTabManager &manager)
@@ -268,11 +266,10 @@ void TfHotelWelcome::ApplyRoleRights()
 // login of such a user would start with error boxes.
 void TfHotelWelcome::OpenAutomaticForm(const QString &className)
 {
-    TfTabManager *manager = TfTabManager::Instance();
-    if (!manager || !IsFormClassRegistered(className))
+    if (!TabHost() || !IsFormClassRegistered(className))
         return;
     try {
-        manager->RunFormByClassName(className, true);
+        TabHost()->RunFormByClassName(className, true);
     } catch (const std::exception &error) {
         ReportError(error);
     }
@@ -280,22 +277,21 @@ void TfHotelWelcome::OpenAutomaticForm(const QString &className)
 
 void TfHotelWelcome::ShowAdminMenuItem()
 {
-    TfTabManager *manager = TfTabManager::Instance();
-    if (QAction *item = manager ? manager->MenuItem(QStringLiteral("::admin!usersmanage")) : nullptr)
+    if (QAction *item = TabHost() ? TabHost()->MenuItem(QStringLiteral("::admin!usersmanage")) : nullptr)
         item->setVisible(TaskAllowed(AdminTask) >= 1);
 }
 
 void TfHotelWelcome::ButtonClick(TWelcomeButton *button)
 {
-    TfTabManager *manager = TfTabManager::Instance();
-    if (!manager || TaskAllowed(button->Task()) < 1)
+    TTabHost *host = TabHost();
+    if (!host || TaskAllowed(button->Task()) < 1)
         return;
     try {
-        manager->RunFormByClassName(button->ClassName(), false);
+        host->RunFormByClassName(button->ClassName(), false);
     } catch (const std::exception &error) {
         ReportError(error);
     }
-    if (manager->ActiveForm() == this)
+    if (host->ActiveForm() == this)
         button->setFocus();
 }
 
@@ -336,8 +332,7 @@ bool TfHotelWelcome::SelectTabByName(const QString &name)
 
 void TfHotelWelcome::HookKey(QKeyEvent *event)
 {
-    TfTabManager *manager = TfTabManager::Instance();
-    if (event->type() != QEvent::KeyPress || !manager || manager->ActiveForm() != this)
+    if (event->type() != QEvent::KeyPress || !TabHost() || TabHost()->ActiveForm() != this)
         return;
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (mods != Qt::ControlModifier)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FormRegistry.h"
+#include "TabHost.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -24,12 +25,9 @@ class TAdvancedForm;
 class TfLoginPanel;
 class TMultilineImageComboBox;
 
-// The hourglass until the event loop is idle again: the new form is built and painted by then.
-void ShowBusyUntilIdle();
-
 // The program's only top-level window: a top panel with the main menu picture and the tab strip,
 // and below it every tab's form stacked over the login panel.
-class TfTabManager : public QWidget
+class TfTabManager : public QWidget, public TTabHost
 {
     Q_OBJECT
 
@@ -58,27 +56,25 @@ public:
     explicit TfTabManager(QWidget *parent = nullptr);
     ~TfTabManager() override;
 
-    static TfTabManager *Instance();
-
     // Tabs.
     QTabBar *TabControl() const { return FTabControl; }
-    int TabCount() const;
-    TAdvancedForm *TabForm(int index) const;
+    int TabCount() const override;
+    TAdvancedForm *TabForm(int index) const override;
     int ActiveTabIndex() const;
-    TAdvancedForm *ActiveForm() const;
+    TAdvancedForm *ActiveForm() const override;
     // The tab whose form or one of its sub-forms is the given form; -1 when none.
     int TabIndexOfForm(const TAdvancedForm *form) const;
-    void ActivateTabIndex(int index);
+    void ActivateTabIndex(int index) override;
     bool HasCloseButton(int index) const;
     bool HasTabListButton() const;
     QString TabHint(int index) const;
 
-    void RegTab(TAdvancedForm *form);
+    void RegTab(TAdvancedForm *form) override;
     // Throws TFormClassNotFound for a class that is not registered.
-    TAdvancedForm *RunFormByClassName(const QString &className, bool necessary);
+    TAdvancedForm *RunFormByClassName(const QString &className, bool necessary) override;
     TAdvancedForm *RunFormSprBySprID(int idSpr, const QString &caption);
     void UpdateTabCaption(TAdvancedForm *form, const QString &caption);
-    void DeletePageByForm(TAdvancedForm *form);
+    void DeletePageByForm(TAdvancedForm *form) override;
     // Ctrl+F4 and the close button; false when the tab stays.
     bool CloseActiveTab();
     // Logout: every tab's form from the last to the first.
@@ -94,16 +90,16 @@ public:
     // Menus: items are found by their text key ("::logout", "::copytab"...).
     QMenu *MainPopup() const { return FMainPopup; }
     QMenu *TabPopup() const { return FTabPopup; }
-    QAction *MenuItem(const QString &key) const { return FMenuItems.value(key); }
+    QAction *MenuItem(const QString &key) const override { return FMenuItems.value(key); }
     // Shows or hides the tab menu's items for the tab; false when no menu opens for it.
     bool PrepareTabPopup(int index);
     QToolButton *MenuImage() const { return FMenuImage; }
 
     // Forwarded events (numbers are QEvent::Type values).
-    void AddHook(TAdvancedForm *form, int message);
-    void RemoveHooks(TAdvancedForm *form);
-    int HookCurrentMessage() const { return FHookCurrentMessage; }
-    void SetHooked() { isHooked = true; }
+    void AddHook(TAdvancedForm *form, int message) override;
+    void RemoveHooks(TAdvancedForm *form) override;
+    int HookCurrentMessage() const override { return FHookCurrentMessage; }
+    void SetHooked() override { isHooked = true; }
 
     // Session: the menu items' states, the user shown in the title.
     void SetSessionState(bool loggedIn, const QString &userName = QString());
@@ -116,7 +112,7 @@ public:
     QTimer *ClockTimer() const { return FClockTimer; }
 
     // Favourite reference books (buttons kept in the welcome page's favourites group).
-    void SetFavoritesContainer(QWidget *container);
+    void SetFavoritesContainer(QWidget *container) override;
     void FavoriteAdd(int idSpr, const QString &caption);
     void FavoriteDel(int idSpr);
     bool isFavorite(int idSpr) const;
@@ -140,7 +136,7 @@ public:
     static void ForceDateFormat();
 
     // Posted so that the caller's click finishes before the session ends.
-    void PostLogout();
+    void PostLogout() override;
 
 signals:
     void logoutRequested();
@@ -166,7 +162,6 @@ private:
     void ShowTabList();
     TKeyAction InterceptKey(QKeyEvent *event);
     bool ForwardEvent(QObject *watched, QEvent *event);
-    bool IsHookedBy(const TAdvancedForm *form, int message) const;
     bool ShowTabHint(QEvent *event);
     void TabContextMenu(const QPoint &pos);
     void OpenFormReported(const QString &className);
@@ -189,8 +184,12 @@ private:
     QWidget *FFavoritesHolder = nullptr;
     QPointer<QWidget> FFavoritesContainer;
 
-    QList<QPointer<TAdvancedForm>> HookFormList;
-    QList<int> HookMsgList;
+    // Forms that asked for forwarded events, with the event each asked for (a form may ask twice).
+    struct THook {
+        QPointer<TAdvancedForm> form;
+        int message = 0;
+    };
+    QList<THook> FHooks;
     int FHookCurrentMessage = 0;
     bool isHooked = false;
     // The event last forwarded and where: a key event bubbling up to the parents is forwarded once.

@@ -2,7 +2,7 @@
 
 #include "advTextLoading.h"
 #include "GlyphLoading.h"
-#include "TabManager.h"
+#include "TabHost.h"
 #include "TextLoading.h"
 
 #include <QAbstractButton>
@@ -21,9 +21,9 @@ TAdvancedForm::TAdvancedForm(QWidget *parent) : QWidget(parent)
 TAdvancedForm::~TAdvancedForm()
 {
     // The tab goes first, so that nothing shows this form or its sub-form while they are destroyed.
-    if (TfTabManager *manager = TfTabManager::Instance()) {
-        manager->DeletePageByForm(this);
-        manager->RemoveHooks(this);
+    if (FTabHost) {
+        FTabHost->DeletePageByForm(this);
+        FTabHost->RemoveHooks(this);
     }
     TAdvancedForm *sub = FAdvModalForm;
     FAdvModalForm = nullptr;
@@ -131,6 +131,7 @@ void TAdvancedForm::ShowAdvModal(TAdvancedForm *subForm, const TNotifyEvent &res
     subForm->FModalCaller = this;
     subForm->FOnAdvModalResult = resultHandler;
     subForm->OnCaptionChanged = OnCaptionChanged;
+    subForm->SetTabHost(FTabHost);
     PlaceSubForm(subForm);
 }
 
@@ -250,8 +251,8 @@ void TAdvancedForm::CloseSlaves()
 
 void TAdvancedForm::DoClose()
 {
-    if (TfTabManager *manager = TfTabManager::Instance())
-        manager->DeletePageByForm(this);
+    if (FTabHost)
+        FTabHost->DeletePageByForm(this);
     UnhookMessages();
 }
 
@@ -266,8 +267,8 @@ void TAdvancedForm::OpenSlaveTab(TAdvancedForm *form, bool slave)
         form->FMasterForm = this;
     }
     form->OnCaptionChanged = OnCaptionChanged;
-    if (TfTabManager *manager = TfTabManager::Instance())
-        manager->RegTab(form);
+    if (FTabHost)
+        FTabHost->RegTab(form);
     form->show();
 }
 
@@ -284,9 +285,9 @@ QList<TAdvancedForm *> TAdvancedForm::Slaves() const
 int TAdvancedForm::FindTabBySign(const QString &sign)
 {
     int found = -1;
-    if (TfTabManager *manager = TfTabManager::Instance()) {
-        for (int tab = 0; tab < manager->TabCount(); ++tab) {
-            for (TAdvancedForm *form = manager->TabForm(tab); form; form = form->FAdvModalForm) {
+    if (FTabHost) {
+        for (int tab = 0; tab < FTabHost->TabCount(); ++tab) {
+            for (TAdvancedForm *form = FTabHost->TabForm(tab); form; form = form->FAdvModalForm) {
                 if (form->FSigns == sign)
                     found = tab;
             }
@@ -298,32 +299,46 @@ int TAdvancedForm::FindTabBySign(const QString &sign)
 
 void TAdvancedForm::ActivateTab(int tab)
 {
-    if (TfTabManager *manager = TfTabManager::Instance())
-        manager->ActivateTabIndex(tab);
+    if (FTabHost)
+        FTabHost->ActivateTabIndex(tab);
 }
 
 void TAdvancedForm::HookMessage(int message)
 {
-    if (TfTabManager *manager = TfTabManager::Instance())
-        manager->AddHook(this, message);
+    if (FTabHost)
+        FTabHost->AddHook(this, message);
+    else
+        FPendingHooks << message;
+}
+
+void TAdvancedForm::SetTabHost(TTabHost *host)
+{
+    FTabHost = host;
+    if (!host)
+        return;
+    for (int message : std::as_const(FPendingHooks))
+        host->AddHook(this, message);
+    FPendingHooks.clear();
+    if (FAdvModalForm)
+        FAdvModalForm->SetTabHost(host);
 }
 
 void TAdvancedForm::UnhookMessages()
 {
-    if (TfTabManager *manager = TfTabManager::Instance())
-        manager->RemoveHooks(this);
+    FPendingHooks.clear();
+    if (FTabHost)
+        FTabHost->RemoveHooks(this);
 }
 
 int TAdvancedForm::HookedMessage() const
 {
-    TfTabManager *manager = TfTabManager::Instance();
-    return manager ? manager->HookCurrentMessage() : 0;
+    return FTabHost ? FTabHost->HookCurrentMessage() : 0;
 }
 
 void TAdvancedForm::MarkHooked()
 {
-    if (TfTabManager *manager = TfTabManager::Instance())
-        manager->SetHooked();
+    if (FTabHost)
+        FTabHost->SetHooked();
 }
 
 void TAdvancedForm::HookEvent(QEvent *event)

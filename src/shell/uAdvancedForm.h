@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QKeyEvent;
+class TTabHost;
 
 // The base of every working form: start-up steps (task, print button, icon, glyphs, captions),
 // sub-forms shown inside the form's own tab, dependent forms in tabs of their own, single-instance
@@ -54,6 +55,10 @@ public:
     bool isModal = false;
 
     void Init();
+
+    // The window whose tab shows this form; set when the tab is registered, passed on to sub-forms.
+    TTabHost *TabHost() const { return FTabHost; }
+    void SetTabHost(TTabHost *host);
     virtual void AfterShow();
     bool FormCloseQuery();
 
@@ -122,4 +127,6 @@ private:
     QDomDocument FStateDocument;
     QPointer<TAdvancedForm> FAdvModalForm;
     QPointer<TAdvancedForm> FModalCaller;
+    TTabHost *FTabHost = nullptr;
+    QList<int> FPendingHooks; // asked for before the form had a tab
 };

@@ -1,6 +1,7 @@
 #include "MultilineImageComboBox.h"
 #include "ovCheckComboBox.h"
 #include "ovDateUtils.h"
+#include "TabHost.h"
 #include "TextLoading.h"
 #include "uAdvancedTunableForm.h"
 
@@ -93,6 +94,37 @@ public:
     explicit TfCaptionForm(QWidget *parent = nullptr) : TAdvancedForm(parent) {}
 };
 
+// A window that hosts forms without being the main window: what the forms ask of it is recorded.
+class TRecordingHost : public TTabHost
+{
+public:
+    QList<TAdvancedForm *> tabs;
+    QList<QPair<TAdvancedForm *, int>> hooks;
+    QStringList log;
+
+    int TabCount() const override { return int(tabs.size()); }
+    TAdvancedForm *TabForm(int index) const override { return tabs.value(index); }
+    TAdvancedForm *ActiveForm() const override { return tabs.isEmpty() ? nullptr : tabs.last(); }
+    void ActivateTabIndex(int index) override { log << QStringLiteral("activate %1").arg(index); }
+    void RegTab(TAdvancedForm *form) override
+    {
+        form->SetTabHost(this);
+        tabs << form;
+    }
+    void DeletePageByForm(TAdvancedForm *form) override { tabs.removeAll(form); }
+    TAdvancedForm *RunFormByClassName(const QString &, bool) override { return nullptr; }
+    void AddHook(TAdvancedForm *form, int message) override { hooks.append({form, message}); }
+    void RemoveHooks(TAdvancedForm *form) override
+    {
+        hooks.removeIf([form](const QPair<TAdvancedForm *, int> &h) { return h.first == form; });
+    }
+    int HookCurrentMessage() const override { return 0; }
+    void SetHooked() override { log << QStringLiteral("hooked"); }
+    void SetFavoritesContainer(QWidget *) override {}
+    QAction *MenuItem(const QString &) const override { return nullptr; }
+    void PostLogout() override { log << QStringLiteral("logout"); }
+};
+
 class TstAdvancedForm : public QObject
 {
     Q_OBJECT
@@ -111,12 +143,40 @@ private slots:
     void baseStateIsNamedAfterTheClass();
     void initTranslatesTemplateCaption();
     void printButtonIsAttachedOnlyWhenPresent();
+    void formsWorkThroughTheirTabHost();
     void skinPickerGrid_data();
     void skinPickerGrid();
 
 private:
     QTemporaryDir dataDir;
 };
+
+// No main window exists here: every request goes to the host the form was registered with.
+void TstAdvancedForm::formsWorkThroughTheirTabHost()
+{
+    TRecordingHost host;
+    auto *form = new TfCaptionForm;
+    form->HookMessage(QEvent::KeyPress); // before it has a tab: kept until it gets one
+    QVERIFY(host.hooks.isEmpty());
+    host.RegTab(form);
+    QCOMPARE(host.hooks.size(), 1);
+    QCOMPARE(host.hooks.first().second, int(QEvent::KeyPress));
+
+    auto *slave = new TfCaptionForm;
+    form->OpenSlaveTab(slave, true);
+    QCOMPARE(host.tabs.size(), 2);
+    QCOMPARE(slave->TabHost(), static_cast<TTabHost *>(&host));
+    QCOMPARE(form->FindTabBySign(QStringLiteral("x")), -1);
+    QCOMPARE(slave->FindTabBySign(QStringLiteral("x")), 0);
+    slave->ActivateTab(0);
+    form->MarkHooked();
+    QCOMPARE(host.log, QStringList({QStringLiteral("activate 0"), QStringLiteral("hooked")}));
+
+    delete slave;
+    delete form; // a form leaves its host with its tab and its hooks
+    QVERIFY(host.tabs.isEmpty());
+    QVERIFY(host.hooks.isEmpty());
+}
 
 void TstAdvancedForm::initTestCase()
 {
