@@ -95,6 +95,7 @@ void tst_Metadata::initTestCase()
         {"BADREF", "Плохая ссылка", "2", "", ""},
         {"GRPTIME", "Длительность группы", "18", "", "", "1", "0", "", "", "GRP", "TIMESIZE"},
         {"RESGROUP", "Группа ресурса", "18", "", "", "1", "0", "", "", "RES", "IDRESOURCEGROUP"},
+        {"VIRTLOOK", "Вычисляемый поиск", "18", "", "", "1", "1", "", "", "GRP", "TIMESIZE"},
     };
     for (int i = 0; i < fields.size(); ++i) {
         const QStringList &f = fields[i];
@@ -220,7 +221,7 @@ void tst_Metadata::cachesAndLookups()
              QStringLiteral("60"));
     QCOMPARE(ms.GetSprDefinition(900).FieldByName(QStringLiteral("CODELENGTH")).AsString(),
              QStringLiteral("20"));
-    QCOMPARE(ms.GetSprFieldsDefinition(900).RecordCount(), 16);
+    QCOMPARE(ms.GetSprFieldsDefinition(900).RecordCount(), 17);
     QCOMPARE(ms.GetSprFieldsDefinition(1).RecordCount(), 6);
     QCOMPARE(ms.GetAnySprDefinition(1).FieldByName(QStringLiteral("TABLENAME")).AsString(),
              QStringLiteral("HOTEL_USERS"));
@@ -262,6 +263,8 @@ void tst_Metadata::fillFieldsStrings()
     QCOMPARE(lookups.Values(QStringLiteral("GRP.")), QStringLiteral("1"));
     QCOMPARE(lookups.Values(QStringLiteral("GRPTIME.")), QStringLiteral("Длительность группы;90"));
     QCOMPARE(lookups.Values(QStringLiteral("FROMSPR_RESGROUP.")), QStringLiteral("1"));
+    for (const char *name : {"VIRTLOOK", "VIRTLOOK.", "FROMSPR_VIRTLOOK."}) // virtual: in no list
+        QVERIFY2(!lookups.HasName(QLatin1String(name)), name);
     QCOMPARE(createTable.Values(QStringLiteral("A_PRICE")), QStringLiteral("Numeric;15.2"));
     QCOMPARE(createTable.Values(QStringLiteral("A_GRP_N")), QStringLiteral("String;80"));
     QCOMPARE(createTable.Values(QStringLiteral("T_DEV_ADD.EXTRA")), QStringLiteral("String;40"));
@@ -303,6 +306,7 @@ void tst_Metadata::builtStatementRuns()
         qPrintable(subs));
     QVERIFY2(subs.contains(QLatin1String(", HOTEL_RESOURCEGROUPS_1.TIMESIZE AS GRPTIME_N")),
              qPrintable(subs));
+    QVERIFY2(!subs.contains(QLatin1String("VIRTLOOK")), qPrintable(subs));
     std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
     q->SetSQL({QStringLiteral("SELECT T_DEV.ID"), subs, QStringLiteral("FROM T_DEV"), joins,
                QStringLiteral("ORDER BY ") + order});
