@@ -68,7 +68,8 @@ void tst_Metadata::initTestCase()
     exec(QStringLiteral(
         "CREATE TABLE T_DEV (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(20), NAME VARCHAR(60), "
         "GRP INTEGER, USR INTEGER, RES INTEGER, PRICE NUMERIC(15,2), DAY_ DATE, FLAG INTEGER, "
-        "KIND INTEGER, NOTE BLOB SUB_TYPE TEXT, COLOR INTEGER, BADREF INTEGER, STATUS INTEGER)"));
+        "KIND INTEGER, NOTE BLOB SUB_TYPE TEXT, COLOR INTEGER, BADREF INTEGER, STATUS INTEGER, "
+        "\"NA~ME&X\" VARCHAR(20))"));
     exec(QStringLiteral("CREATE TABLE T_DEV_ADD (ID INTEGER NOT NULL PRIMARY KEY, EXTRA VARCHAR(40))"));
     exec(QStringLiteral(
         "INSERT INTO T_DEV (ID, CODE, NAME, GRP, USR, RES, STATUS) VALUES (1, 'D1', 'Фен', 1, 1, 1, 0)"));
@@ -179,28 +180,45 @@ void tst_Metadata::numericMask()
 
 void tst_Metadata::makeFilterCondition_data()
 {
+    QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("condition");
-    QTest::newRow("empty") << ""
+    QTest::newRow("empty") << "Upper(NAME)"
+                           << ""
                            << "";
-    QTest::newRow("alternatives") << "ab~cd"
+    QTest::newRow("alternatives") << "Upper(NAME)"
+                                  << "ab~cd"
                                   << " (Upper(NAME) like 'ab%' or Upper(NAME) like '%cd%') ";
-    QTest::newRow("all parts") << "ab&cd"
+    QTest::newRow("all parts") << "Upper(NAME)"
+                               << "ab&cd"
                                << " (Upper(NAME) like 'ab%' and Upper(NAME) like '%cd%') ";
-    QTest::newRow("wildcard") << "a*b"
+    QTest::newRow("wildcard") << "Upper(NAME)"
+                              << "a*b"
                               << " (Upper(NAME) like 'a%b%') ";
-    QTest::newRow("only separators") << "&~%"
+    QTest::newRow("only separators") << "Upper(NAME)"
+                                     << "&~%"
                                      << " (Upper(NAME) like '%') ";
-    QTest::newRow("exact") << "=&ab~cd"
+    QTest::newRow("exact") << "Upper(NAME)"
+                           << "=&ab~cd"
                            << " (Upper(NAME) = 'ab' or Upper(NAME) = 'cd') ";
-    QTest::newRow("quote stays inside") << "o'br' or 1=1 --"
+    QTest::newRow("quote stays inside") << "Upper(NAME)"
+                                        << "o'br' or 1=1 --"
                                         << " (Upper(NAME) like 'o''br'' or 1=1 --%') ";
+    // Separators inside the inserted field name are not the pattern's.
+    QTest::newRow("field name with separators") << "\"NA~ME&X\""
+                                                << "ab&cd~e"
+                                                << " (\"NA~ME&X\" like 'ab%' and \"NA~ME&X\" like '%cd%' or "
+                                                   "\"NA~ME&X\" like '%e%') ";
+    QTest::newRow("exact, field name with separators") << "\"NA~ME&X\""
+                                                       << "=~ab~cd"
+                                                       << " (\"NA~ME&X\" = 'ab' or \"NA~ME&X\" = 'cd') ";
 }
 
 void tst_Metadata::makeFilterCondition()
 {
+    QFETCH(QString, field);
     QFETCH(QString, pattern);
-    const QString cond = MakeFilterCondition(QStringLiteral("Upper(NAME)"), pattern);
+    const QString cond = MakeFilterCondition(field, pattern);
     QTEST(cond, "condition");
     if (!cond.isEmpty()) { // and the server takes it as one condition
         std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
