@@ -33,6 +33,7 @@ private slots:
     void lookupValue();
     void locksAcrossSessions();
     void canDelete();
+    void hotelWithGuestAccounts();
     void deleteRecord();
 
 private:
@@ -405,6 +406,22 @@ void tst_Metadata::canDelete()
         QStringLiteral("Контроль целостности данных|Ошибка описания в SprConstrains|")));
     QVERIFY(m_messages[0].contains(
         QStringLiteral("Предположительная ошибка : Отсутствует поле NO_SUCH_COLUMN в таблице : T_DEV")));
+}
+
+void tst_Metadata::hotelWithGuestAccounts()
+{
+    exec(QStringLiteral("INSERT INTO HOTEL_HOTELS (ID, CODE, NAME) VALUES (930, 'H930', 'Пустая')"));
+    exec(
+        QStringLiteral("INSERT INTO HOTEL_ACCOUNTS (ID, IDHOTEL, ACCOUNTNUMBER) VALUES (930, 930, 'A-930')"));
+    TovMainSettings &ms = m_hc->MainSettings();
+    QString error;
+    QVERIFY(!ms.CanDelete(QStringLiteral("hotel_hotels"), 930, error, 0));
+    QCOMPARE(error, QStringLiteral("\nИмеются связанные записи\nТаблица : Счета гостей   (HOTEL_ACCOUNTS)\n"
+                                   "Поле : Гостиница   (IDHOTEL)\n"));
+    exec(QStringLiteral("DELETE FROM HOTEL_ACCOUNTS WHERE ID = 930"));
+    QVERIFY(ms.CanDelete(QStringLiteral("HOTEL_HOTELS"), 930, error, 0)); // nothing else refers to it
+    QVERIFY(error.isEmpty());
+    exec(QStringLiteral("DELETE FROM HOTEL_HOTELS WHERE ID = 930"));
 }
 
 void tst_Metadata::deleteRecord()
