@@ -5,6 +5,8 @@
 #include "ovMemTable.h"
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QtTest>
 
 using ovnet::FieldType;
@@ -43,6 +45,8 @@ class tst_OvDataSetModel : public QObject
 private slots:
     void modelTester_data();
     void modelTester();
+    void selectionSurvivesEdits_data();
+    void selectionSurvivesEdits();
 };
 
 void tst_OvDataSetModel::modelTester_data()
@@ -104,6 +108,63 @@ void tst_OvDataSetModel::modelTester()
     QCOMPARE(model.rowCount(), t.RecordCount());
     for (int r = 0; r < rows; ++r)
         QCOMPARE(model.data(model.index(r, 0), Qt::EditRole), t.valueAt(r, 0));
+}
+
+void tst_OvDataSetModel::selectionSurvivesEdits_data()
+{
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<int>("row"); // where the selected row (ID 2) is afterwards
+    QTest::addColumn<bool>("indexed");
+    QTest::newRow("append") << Step([](TovMemTable &t) {
+        t.Append();
+        postNewRow(t);
+    }) << 1 << false;
+    QTest::newRow("insert before it") << Step([](TovMemTable &t) {
+        t.Insert();
+        postNewRow(t);
+    }) << 2 << false;
+    QTest::newRow("delete before it") << Step([](TovMemTable &t) { t.Delete(); }) << 0 << false;
+    QTest::newRow("delete after it") << Step([](TovMemTable &t) {
+        t.Last();
+        t.Delete();
+    }) << 1 << false;
+    QTest::newRow("post another row") << Step([](TovMemTable &t) {
+        t.Last();
+        t.Edit();
+        t.FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("changed"));
+        t.Post();
+    }) << 1 << false;
+    QTest::newRow("post it, moving in the index") << Step([](TovMemTable &t) {
+        t.Locate(QStringLiteral("ID"), {2});
+        t.Edit();
+        t.FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("z last"));
+        t.Post();
+    }) << 2 << true;
+}
+
+void tst_OvDataSetModel::selectionSurvivesEdits()
+{
+    QFETCH(Step, step);
+    QFETCH(int, row);
+    QFETCH(bool, indexed);
+    TovMemTable t;
+    fill(t, 3);
+    if (indexed)
+        t.SetIndexFieldNames(QStringLiteral("NAME"));
+    TovDataSetModel model(&t);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QItemSelectionModel selection(&model);
+    selection.setCurrentIndex(model.index(1, 1),
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QPersistentModelIndex kept(model.index(1, 0));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    step(t);
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(kept.isValid());
+    QCOMPARE(kept.row(), row);
+    QCOMPARE(kept.data(Qt::EditRole).toLongLong(), 2);
+    QCOMPARE(selection.currentIndex().row(), row);
+    QVERIFY(selection.isRowSelected(row, QModelIndex()));
 }
 
 QTEST_MAIN(tst_OvDataSetModel)
