@@ -33,10 +33,11 @@ TdHR::TdHR(const GlyphLoader &loadGlyph, QObject *parent) : QObject(parent)
 {
     m_qTmp = CreateQuery(this);
     m_qTmp->setObjectName(QStringLiteral("qTmp"));
-    g_instance = this;
     loadRooms();
     loadRoomTypes();
     loadImages(loadGlyph);
+    // Only a module that finished loading becomes the session's: a throw above leaves no dead pointer.
+    g_instance = this;
 }
 
 TdHR::~TdHR()
@@ -134,13 +135,24 @@ TovMemTable &TdHR::AllowedReports(qint64 IdTask)
 {
     if (!m_reports)
         m_reports = std::make_unique<TovMemTable>(this);
-    if (!m_reports->Active())
-        return *m_reports;
+    if (!m_reports->Active()) // rights not loaded yet: an open table without rows, same columns
+        m_reports->CreateTable(reportColumns());
     m_reports->SetFiltered(false);
     m_reports->SetFilter(QStringLiteral("IDTASK = %1").arg(IdTask));
     m_reports->SetFiltered(true);
     m_reports->First();
     return *m_reports;
+}
+
+QList<ovnet::WireColumn> TdHR::reportColumns()
+{
+    using ovnet::FieldType;
+    QList<ovnet::WireColumn> cols;
+    for (const char *name : {"IDMODULE", "IDTASK", "IDREPORT"})
+        cols << ovnet::WireColumn{QLatin1String(name), FieldType::Integer, 8, 0, {}, {}};
+    for (const char *name : {"NAME", "FILENAME", "HOTKEY", "REPORTEXPR"})
+        cols << ovnet::WireColumn{QLatin1String(name), FieldType::Text, 255, 0, {}, {}};
+    return cols;
 }
 
 // ---- rooms and room types ---------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WireDataset.h"
+
 #include <functional>
 #include <memory>
 #include <QImage>
@@ -84,6 +86,7 @@ private:
     void loadRoomTypes();
     void loadImages(const GlyphLoader &loadGlyph);
     std::unique_ptr<TovMemTable> copyOf(const QString &sql);
+    static QList<ovnet::WireColumn> reportColumns(); // those of the rights statement's result
 
     TovQuery *m_qTmp;
     std::unique_ptr<TovMemTable> m_functions, m_reports, m_hotels, m_pointsOfSale;

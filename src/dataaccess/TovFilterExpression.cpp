@@ -1,6 +1,7 @@
 #include "TovFilterExpression.h"
 
-#include "OvDecimal.h"
+#include "OvNumber.h"
+#include "ovValue.h"
 
 #include <cmath>
 #include <limits>
@@ -8,244 +9,25 @@
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
-#include <QLocale>
 #include <QTime>
 #include <vector>
 
 using ovnet::OvDecimal;
+using ovnet::OvNumber;
 
 TovFilterError::TovFilterError(const QString &message) : std::runtime_error(message.toUtf8().toStdString()) {}
 
 namespace
 {
 
-constexpr qint64 kPow10[] = {1LL,
-                             10LL,
-                             100LL,
-                             1000LL,
-                             10000LL,
-                             100000LL,
-                             1000000LL,
-                             10000000LL,
-                             100000000LL,
-                             1000000000LL,
-                             10000000000LL,
-                             100000000000LL,
-                             1000000000000LL,
-                             10000000000000LL,
-                             100000000000000LL,
-                             1000000000000000LL,
-                             10000000000000000LL,
-                             100000000000000000LL,
-                             1000000000000000000LL};
-constexpr int kMaxScale = 18;
-
 // compare*() result when the two values have no order (NULL, unconvertible text, NaN).
-constexpr int kNoOrder = 2;
+constexpr int kNoOrder = OvNumber::kNoOrder;
 
 enum class CaseMap : quint8 { None, Upper, Lower };
 enum class CmpOp : quint8 { Eq, Ne, Lt, Gt, Le, Ge };
 
-// A number kept exact (units * 10^-scale) as long as it can be, so decimal cells compare exactly.
-struct Num {
-    bool exact = true;
-    qint64 units = 0;
-    int scale = 0;
-    double d = 0;
-
-    static Num ofInt(qint64 v) { return Num{true, v, 0, 0}; }
-    static Num ofDouble(double v) { return Num{false, 0, 0, v}; }
-    static Num ofDecimal(const OvDecimal &v)
-    {
-        if (v.scale < 0 || v.scale > kMaxScale)
-            return ofDouble(v.toDouble());
-        return Num{true, v.units, v.scale, 0};
-    }
-    double toDouble() const { return exact ? double(units) / double(kPow10[scale]) : d; }
-};
-
-int compareNum(const Num &a, const Num &b)
-{
-    if (a.exact && b.exact) {
-        // 10^18 * 2^63 still fits 128 bits.
-        __int128 x = a.units;
-        __int128 y = b.units;
-        if (a.scale < b.scale)
-            x *= kPow10[b.scale - a.scale];
-        else if (b.scale < a.scale)
-            y *= kPow10[a.scale - b.scale];
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    const double x = a.toDouble();
-    const double y = b.toDouble();
-    if (x < y)
-        return -1;
-    if (x > y)
-        return 1;
-    return x == y ? 0 : kNoOrder;
-}
-
-// Text cells that hold numbers are common (codes, imported columns); parse without allocating.
-std::optional<Num> parseNum(QStringView s)
-{
-    s = s.trimmed();
-    if (s.isEmpty())
-        return std::nullopt;
-    qsizetype i = 0;
-    bool negative = false;
-    if (s[0] == u'-' || s[0] == u'+') {
-        negative = s[0] == u'-';
-        ++i;
-    }
-    qint64 units = 0;
-    int scale = -1;
-    bool anyDigit = false;
-    bool fitsExact = true;
-    for (; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c == u'.' && scale < 0) {
-            scale = 0;
-            continue;
-        }
-        if (c < u'0' || c > u'9')
-            break;
-        anyDigit = true;
-        if (fitsExact && (__builtin_mul_overflow(units, qint64(10), &units) ||
-                          __builtin_add_overflow(units, qint64(c - u'0'), &units) ||
-                          (scale >= 0 && scale + 1 > kMaxScale)))
-            fitsExact = false;
-        if (scale >= 0)
-            ++scale;
-    }
-    if (!anyDigit)
-        return std::nullopt;
-    if (i == s.size() && fitsExact)
-        return Num{true, negative ? -units : units, qMax(scale, 0), 0};
-    // Exponent, overflow or very long fraction: let the C locale decide.
-    bool ok = false;
-    const double d = QLocale::c().toDouble(s, &ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return Num::ofDouble(d);
-}
-
-std::optional<qint64> parseBool(QStringView s)
-{
-    s = s.trimmed();
-    if (s.compare(u"true", Qt::CaseInsensitive) == 0 || s == u"1")
-        return 1;
-    if (s.compare(u"false", Qt::CaseInsensitive) == 0 || s == u"0")
-        return 0;
-    return std::nullopt;
-}
-
-// Reads up to maxDigits decimal digits at i; -1 when there is none.
-int readDigits(QStringView s, qsizetype &i, int minDigits, int maxDigits)
-{
-    int value = 0;
-    int n = 0;
-    while (i < s.size() && n < maxDigits && s[i] >= u'0' && s[i] <= u'9') {
-        value = value * 10 + (s[i].unicode() - u'0');
-        ++i;
-        ++n;
-    }
-    return n >= minDigits ? value : -1;
-}
-
-std::optional<QTime> parseTimeAt(QStringView s, qsizetype &i)
-{
-    const int h = readDigits(s, i, 1, 2);
-    if (h < 0 || i >= s.size() || s[i] != u':')
-        return std::nullopt;
-    ++i;
-    const int m = readDigits(s, i, 2, 2);
-    if (m < 0)
-        return std::nullopt;
-    int sec = 0;
-    int ms = 0;
-    if (i < s.size() && s[i] == u':') {
-        ++i;
-        sec = readDigits(s, i, 2, 2);
-        if (sec < 0)
-            return std::nullopt;
-        if (i < s.size() && (s[i] == u'.' || s[i] == u',')) {
-            ++i;
-            const qsizetype start = i;
-            ms = readDigits(s, i, 1, 3);
-            if (ms < 0)
-                return std::nullopt;
-            for (qsizetype n = i - start; n < 3; ++n)
-                ms *= 10;
-        }
-    }
-    const QTime t(h, m, sec, ms);
-    if (!t.isValid())
-        return std::nullopt;
-    return t;
-}
-
-std::optional<QTime> parseTime(QStringView s)
-{
-    s = s.trimmed();
-    qsizetype i = 0;
-    auto t = parseTimeAt(s, i);
-    if (!t || i != s.size())
-        return std::nullopt;
-    return t;
-}
-
-struct DateTimeParts {
-    QDate date;
-    QTime time; // midnight for a plain date
-};
-
-// 'dd.mm.yyyy' (the users' format) or 'yyyy-mm-dd', optionally followed by ' ' or 'T' and a time.
-std::optional<DateTimeParts> parseDateTime(QStringView s)
-{
-    s = s.trimmed();
-    qsizetype i = 0;
-    int y = 0;
-    int m = 0;
-    int d = 0;
-    const int first = readDigits(s, i, 1, 4);
-    if (first < 0 || i >= s.size())
-        return std::nullopt;
-    if (s[i] == u'.' && i <= 2) {
-        ++i;
-        d = first;
-        m = readDigits(s, i, 1, 2);
-        if (m < 0 || i >= s.size() || s[i] != u'.')
-            return std::nullopt;
-        ++i;
-        y = readDigits(s, i, 4, 4);
-    } else if (s[i] == u'-' && i == 4) {
-        ++i;
-        y = first;
-        m = readDigits(s, i, 1, 2);
-        if (m < 0 || i >= s.size() || s[i] != u'-')
-            return std::nullopt;
-        ++i;
-        d = readDigits(s, i, 1, 2);
-    } else {
-        return std::nullopt;
-    }
-    if (y < 0 || d < 0)
-        return std::nullopt;
-    const QDate date(y, m, d);
-    if (!date.isValid())
-        return std::nullopt;
-    QTime time(0, 0);
-    if (i < s.size()) {
-        if (s[i] != u' ' && s[i] != u'T')
-            return std::nullopt;
-        ++i;
-        auto t = parseTimeAt(s, i);
-        if (!t || i != s.size())
-            return std::nullopt;
-        time = *t;
-    }
-    return DateTimeParts{date, time};
-}
+using Num = OvNumber;
+using ovvalue::DateTimeText;
 
 inline char16_t mapChar(char16_t c, CaseMap cm)
 {
@@ -341,8 +123,8 @@ struct Literal {
     Num num;
     // Conversions of a string literal, tried when it meets a cell of another type.
     std::optional<Num> asNum;
-    std::optional<qint64> asBool;
-    std::optional<DateTimeParts> asDateTime;
+    std::optional<bool> asBool;
+    std::optional<DateTimeText> asDateTime;
     std::optional<QTime> asTime;
     QByteArray asBytes;
 
@@ -350,10 +132,10 @@ struct Literal {
     {
         kind = Val::String;
         text = t;
-        asNum = parseNum(t);
-        asBool = parseBool(t);
-        asDateTime = parseDateTime(t);
-        asTime = parseTime(t);
+        asNum = OvNumber::parse(t);
+        asBool = ovvalue::parseBool(t);
+        asDateTime = ovvalue::parseDateTime(t);
+        asTime = ovvalue::parseTime(t);
         asBytes = t.toUtf8();
     }
 
@@ -458,14 +240,14 @@ std::optional<Num> toNum(const Val &v)
     if (v.kind == Val::Number || v.kind == Val::Bool)
         return v.num;
     if (v.kind == Val::String)
-        return v.lit ? v.lit->asNum : parseNum(v.str);
+        return v.lit ? v.lit->asNum : OvNumber::parse(v.str);
     return std::nullopt;
 }
 
 std::optional<Num> toBoolNum(const Val &v)
 {
     if (v.kind == Val::String) {
-        const auto b = v.lit ? v.lit->asBool : parseBool(v.str);
+        const auto b = v.lit ? v.lit->asBool : ovvalue::parseBool(v.str);
         if (b)
             return Num::ofInt(*b);
         return std::nullopt;
@@ -473,12 +255,12 @@ std::optional<Num> toBoolNum(const Val &v)
     return toNum(v);
 }
 
-std::optional<DateTimeParts> toDateTime(const Val &v)
+std::optional<DateTimeText> toDateTime(const Val &v)
 {
     if (v.kind == Val::Date || v.kind == Val::DateTime)
-        return DateTimeParts{v.date, v.time};
+        return DateTimeText{v.date, v.time};
     if (v.kind == Val::String)
-        return v.lit ? v.lit->asDateTime : parseDateTime(v.str);
+        return v.lit ? v.lit->asDateTime : ovvalue::parseDateTime(v.str);
     return std::nullopt;
 }
 
@@ -487,7 +269,7 @@ std::optional<QTime> toTime(const Val &v)
     if (v.kind == Val::Time)
         return v.time;
     if (v.kind == Val::String)
-        return v.lit ? v.lit->asTime : parseTime(v.str);
+        return v.lit ? v.lit->asTime : ovvalue::parseTime(v.str);
     return std::nullopt;
 }
 
@@ -520,12 +302,12 @@ int compareValues(const Val &a, const Val &b, bool ci)
     if (either(Val::Bool)) {
         const auto x = toBoolNum(a);
         const auto y = toBoolNum(b);
-        return x && y ? compareNum(*x, *y) : kNoOrder;
+        return x && y ? Num::compare(*x, *y) : kNoOrder;
     }
     if (either(Val::Number)) {
         const auto x = toNum(a);
         const auto y = toNum(b);
-        return x && y ? compareNum(*x, *y) : kNoOrder;
+        return x && y ? Num::compare(*x, *y) : kNoOrder;
     }
     if (either(Val::Bytes)) {
         auto bytesOf = [](const Val &v) -> std::optional<QByteArray> {
@@ -548,7 +330,7 @@ int compareValues(const Val &a, const Val &b, bool ci)
 bool truthOf(const Val &v)
 {
     const auto n = toBoolNum(v);
-    return n && compareNum(*n, Num::ofInt(0)) != 0;
+    return n && Num::compare(*n, Num::ofInt(0)) != 0;
 }
 
 // ---- tree ---------------------------------------------------------------------------------
@@ -890,7 +672,7 @@ private:
     {
         Literal lit;
         lit.kind = Val::Number;
-        const auto n = parseNum(text);
+        const auto n = OvNumber::parse(text);
         if (!n)
             fail(m_tok.pos, QStringLiteral("bad number \"%1\"").arg(text));
         lit.num = *n;

@@ -23,9 +23,10 @@ public:
 // bare or in [square brackets]. Keywords and field names are case-insensitive. An empty text
 // matches every row.
 //
-// Semantics are those of SQL where it matters: any comparison with NULL is false, numbers compare
-// by value across integer, double and exact decimal cells, a numeric string compares as a number,
-// dates and times compare with 'dd.mm.yyyy' / 'yyyy-mm-dd' [hh:mm[:ss]] strings, booleans with
+// Semantics are those of SQL where it matters: any comparison with NULL is false. Everything else
+// is decided by the value core (ovValue.h, OvNumber.h) that Locate, indexes and ranges use too:
+// numbers compare exactly across integer and decimal cells, a numeric string ("." or ",") compares
+// as a number, dates and times compare with the strings the core reads as dates, booleans with
 // TRUE / FALSE / 1 / 0 and 'true' / 'false'. Values that cannot be compared make the comparison false.
 class TovFilterExpression
 {

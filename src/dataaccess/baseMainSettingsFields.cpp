@@ -222,7 +222,7 @@ void TovMainSettings::addLookupLists(TovMemTable &f, const FieldLists &l, const 
         const FieldDef d = readField(f);
         const QString parent = f.FieldByName(QStringLiteral("PARENTFIELDSPR")).AsString().trimmed();
         const QString relation = f.FieldByName(QStringLiteral("RELATIONFIELDFORPARENT")).AsString().trimmed();
-        if (!d.showInReestr || d.type != 18 || parent.isEmpty() || relation.isEmpty() ||
+        if (d.isVirtual || !d.showInReestr || d.type != 18 || parent.isEmpty() || relation.isEmpty() ||
             !parents.HasName(parent))
             continue;
         l.S_LookupFields->SetValue(d.name, parent + QLatin1Char('.') + relation);

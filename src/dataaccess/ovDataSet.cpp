@@ -156,16 +156,68 @@ int TovDataSet::compareRows(int a, int b) const
     return 0;
 }
 
-void TovDataSet::rebuildView()
+std::vector<int> TovDataSet::visibleRows()
 {
-    m_view.clear();
-    m_view.reserve(m_order.size());
+    std::vector<int> view;
+    view.reserve(m_order.size());
     for (int i : m_order)
         if (rowVisible(i))
-            m_view.push_back(i);
+            view.push_back(i);
     if (m_activeIndex && !m_activeIndex->fields.isEmpty())
-        std::stable_sort(m_view.begin(), m_view.end(),
-                         [this](int a, int b) { return compareRows(a, b) < 0; });
+        std::stable_sort(view.begin(), view.end(), [this](int a, int b) { return compareRows(a, b) < 0; });
+    return view;
+}
+
+void TovDataSet::rebuildView()
+{
+    m_view = visibleRows();
+}
+
+// Bound grids keep selection and scroll position when one row comes, goes, moves or changes;
+// only a view that differs in more than that one row resets them.
+void TovDataSet::changeView(std::vector<int> next)
+{
+    if (m_disableCount > 0) {
+        m_view = std::move(next);
+        m_resetPending = true;
+        return;
+    }
+    const std::vector<int> &old = m_view;
+    size_t head = 0;
+    while (head < old.size() && head < next.size() && old[head] == next[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < old.size() - head && tail < next.size() - head &&
+           old[old.size() - 1 - tail] == next[next.size() - 1 - tail])
+        ++tail;
+    const size_t gone = old.size() - head - tail, came = next.size() - head - tail;
+    const int at = int(head);
+    if (gone == 0 && came == 0) {
+        m_view = std::move(next);
+    } else if (gone == 1 && came == 0) {
+        emit rowAboutToBeRemoved(at);
+        m_view = std::move(next);
+        emit rowRemoved(at);
+    } else if (gone == 0 && came == 1) {
+        emit rowAboutToBeInserted(at);
+        m_view = std::move(next);
+        emit rowInserted(at);
+    } else if (gone == came && gone >= 1 &&
+               std::equal(old.begin() + at + 1, old.end() - tail, next.begin() + at)) {
+        const int to = at + int(gone) - 1; // the first row of the stretch moved to its end
+        emit rowAboutToBeMoved(at, to);
+        m_view = std::move(next);
+        emit rowMoved(at, to);
+    } else if (gone == came && gone >= 1 &&
+               std::equal(old.begin() + at, old.end() - tail - 1, next.begin() + at + 1)) {
+        const int from = at + int(gone) - 1; // the last row of the stretch moved to its start
+        emit rowAboutToBeMoved(from, at);
+        m_view = std::move(next);
+        emit rowMoved(from, at);
+    } else {
+        m_view = std::move(next);
+        emit dataReset();
+    }
 }
 
 int TovDataSet::viewPosOfId(qint64 id) const
@@ -480,10 +532,11 @@ void TovDataSet::Post()
         row.values = m_buffer;
         id = row.id;
     }
-    const bool inPlace = m_state == State::Edit && !m_activeIndex && !m_filtered;
+    const bool edited = m_state == State::Edit;
+    const bool inPlace = edited && !m_activeIndex && !m_filtered;
     m_state = State::Browse;
     m_buffer.clear();
-    if (inPlace) { // order and membership cannot change: keep the grid's selection and scroll
+    if (inPlace) { // order and membership cannot change
         if (m_disableCount > 0)
             m_resetPending = true;
         else
@@ -491,13 +544,16 @@ void TovDataSet::Post()
         fire(AfterPost);
         return;
     }
-    rebuildView();
+    const int oldPos = m_pos;
+    changeView(visibleRows());
     const int pos = viewPosOfId(id);
-    m_pos = pos >= 0 ? pos : qMin(m_pos, int(m_view.size()) - 1);
+    m_pos = pos >= 0 ? pos : qMin(oldPos, int(m_view.size()) - 1);
     if (m_pos < 0 && !m_view.empty())
         m_pos = 0;
     m_eof = m_view.empty();
-    notifyReset();
+    if (edited && pos >= 0 && m_disableCount == 0)
+        emit rowChanged(pos);
+    notifyCurrent();
     fire(AfterPost);
 }
 
@@ -505,10 +561,12 @@ void TovDataSet::Cancel()
 {
     if (m_state != State::Edit && m_state != State::Insert)
         return;
+    const bool edited = m_state == State::Edit;
     m_state = State::Browse;
     m_buffer.clear();
     m_bufferModified = false;
-    notifyReset();
+    if (edited && m_pos >= 0 && m_disableCount == 0) // the grid showed the edit buffer
+        emit rowChanged(m_pos);
 }
 
 void TovDataSet::Delete()
@@ -528,11 +586,12 @@ void TovDataSet::Delete()
     row.deleted = true;
     if (row.kind == Row::Unchanged)
         row.original = row.values;
-    m_view.erase(m_view.begin() + m_pos);
+    std::vector<int> next = m_view;
+    next.erase(next.begin() + m_pos);
+    changeView(std::move(next));
     if (m_pos >= int(m_view.size()))
         m_pos = int(m_view.size()) - 1;
     m_eof = m_view.empty();
-    notifyReset();
     doAfterScroll();
 }
 
@@ -610,6 +669,12 @@ void TovDataSet::notifyReset()
     }
     emit dataReset();
     emit currentChanged(m_pos);
+}
+
+void TovDataSet::notifyCurrent()
+{
+    if (m_disableCount == 0)
+        emit currentChanged(m_pos);
 }
 
 void TovDataSet::doAfterScroll()

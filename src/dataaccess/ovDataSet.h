@@ -97,9 +97,16 @@ public:
     bool hasPendingChanges() const;
 
 signals:
-    void dataReset();             // structure, rows or order changed
+    void dataReset();             // structure, rows, filter, index or range changed
     void rowChanged(int viewRow); // values of one row changed in place
     void currentChanged(int viewRow);
+    // One row came, went or moved; "about to" comes while the rows are still as they were.
+    void rowAboutToBeInserted(int viewRow);
+    void rowInserted(int viewRow);
+    void rowAboutToBeRemoved(int viewRow);
+    void rowRemoved(int viewRow);
+    void rowAboutToBeMoved(int from, int to); // `to` is the row's place afterwards
+    void rowMoved(int from, int to);
 
 protected:
     struct Row {
@@ -118,6 +125,7 @@ protected:
     void checkActive() const;
     void checkBrowse(); // posts a pending edit
     void notifyReset();
+    void notifyCurrent(); // the cursor's row, without AfterScroll
     void doAfterScroll();
     void fire(const Event &event);
 
@@ -131,6 +139,8 @@ private:
 
     QList<int> fieldIndexes(const QString &fieldNames) const;
     void rebuildView();
+    std::vector<int> visibleRows(); // what rebuildView would show
+    void changeView(std::vector<int> next);
     bool rowVisible(int storageIndex);
     int compareRows(int a, int b) const;
     int viewPosOfId(qint64 id) const;

@@ -17,11 +17,33 @@ void TovDataSetModel::setDataSet(TovDataSet *dataSet)
         connect(m_dataSet, &TovDataSet::dataReset, this, &TovDataSetModel::reset);
         connect(m_dataSet, &TovDataSet::currentChanged, this, &TovDataSetModel::currentRowChanged);
         connect(m_dataSet, &TovDataSet::rowChanged, this, [this](int row) {
-            if (row >= 0 && row < m_rows)
+            if (row >= 0 && row < m_rows && m_columns > 0)
                 emit dataChanged(index(row, 0), index(row, m_columns - 1));
         });
+        connectRowSignals();
     }
     reset();
+}
+
+// One row at a time, so views keep their selection, current index and scroll position.
+void TovDataSetModel::connectRowSignals()
+{
+    connect(m_dataSet, &TovDataSet::rowAboutToBeInserted, this,
+            [this](int row) { beginInsertRows(QModelIndex(), row, row); });
+    connect(m_dataSet, &TovDataSet::rowInserted, this, [this] {
+        ++m_rows;
+        endInsertRows();
+    });
+    connect(m_dataSet, &TovDataSet::rowAboutToBeRemoved, this,
+            [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
+    connect(m_dataSet, &TovDataSet::rowRemoved, this, [this] {
+        --m_rows;
+        endRemoveRows();
+    });
+    connect(m_dataSet, &TovDataSet::rowAboutToBeMoved, this, [this](int from, int to) {
+        beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+    });
+    connect(m_dataSet, &TovDataSet::rowMoved, this, [this] { endMoveRows(); });
 }
 
 void TovDataSetModel::reset()

@@ -5,8 +5,9 @@
 
 class TovDataSet;
 
-// The data source grids bind to: rows and columns of a dataset, following its changes.
-// While the dataset's controls are disabled the model stays as it was and catches up once enabled.
+// The data source grids bind to: rows and columns of a dataset, following its changes row by row
+// (a reset only when it is reopened or its filter, index or range changes). While the dataset's
+// controls are disabled the model stays as it was and catches up with a reset once enabled.
 class TovDataSetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ signals:
 
 private:
     void reset();
+    void connectRowSignals();
 
     QPointer<TovDataSet> m_dataSet;
     int m_rows = 0;

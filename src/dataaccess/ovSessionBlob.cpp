@@ -18,11 +18,13 @@ QByteArray TovSessionBlob::Encode(const QString &document)
 
 std::optional<QString> TovSessionBlob::Decode(const QByteArray &blob)
 {
-    if (blob.isEmpty() || blob.size() % 2 != 0)
+    // Two bytes per code unit; an odd last byte belongs to no unit and is dropped.
+    const qsizetype unitCount = blob.size() / 2;
+    if (unitCount == 0)
         return std::nullopt;
     QString units;
-    units.reserve(blob.size() / 2);
-    for (qsizetype i = 0; i < blob.size(); i += 2)
+    units.reserve(unitCount);
+    for (qsizetype i = 0; i + 1 < blob.size(); i += 2)
         units.append(QChar(char16_t(uchar(blob[i]) | (uchar(blob[i + 1]) << 8))));
     const auto plain = ovnet::WireFrame::inflate(ovutil::ToCp1251(units));
     if (!plain)

@@ -11,6 +11,6 @@ class TovSessionBlob
 {
 public:
     static QByteArray Encode(const QString &document);
-    // nullopt for an empty, odd-sized, undecodable or non-zlib blob.
+    // nullopt for an empty, undecodable or non-zlib blob; an odd last byte is ignored.
     static std::optional<QString> Decode(const QByteArray &blob);
 };

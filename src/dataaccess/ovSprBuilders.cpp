@@ -108,16 +108,23 @@ QString MakeFilterCondition(const QString &FieldName, const QString &Pattern)
     if (!exact)
         p += QLatin1Char('%');
     p.replace(QLatin1Char('*'), QLatin1Char('%'));
-    p.replace(QLatin1Char('\''), QLatin1String("''")); // typed text must stay inside the literal
     const QString op = exact ? QStringLiteral(" = '") : QStringLiteral(" like '");
-    if (exact) {
-        p.replace(QLatin1Char('&'), QStringLiteral("' and ") + FieldName + op);
-        p.replace(QLatin1Char('~'), QStringLiteral("' or ") + FieldName + op);
-    } else {
-        p.replace(QLatin1Char('&'), QStringLiteral("%' and ") + FieldName + op + QLatin1Char('%'));
-        p.replace(QLatin1Char('~'), QStringLiteral("%' or ") + FieldName + op + QLatin1Char('%'));
+    const QString wild = exact ? QString() : QStringLiteral("%");
+    const QString andNext = wild + QStringLiteral("' and ") + FieldName + op + wild;
+    const QString orNext = wild + QStringLiteral("' or ") + FieldName + op + wild;
+    // One pass over the typed pattern only: what is inserted is never read again.
+    QString body;
+    for (const QChar c : p) {
+        if (c == u'&')
+            body += andNext;
+        else if (c == u'~')
+            body += orNext;
+        else if (c == u'\'')
+            body += QLatin1String("''"); // typed text must stay inside the literal
+        else
+            body += c;
     }
-    return QStringLiteral(" (") + FieldName + op + p + QStringLiteral("') ");
+    return QStringLiteral(" (") + FieldName + op + body + QStringLiteral("') ");
 }
 
 QString BuildJoins(const TovStringList &S_FieldsFromSpr, const QString &OwnerAlias, const QString &OrderText,

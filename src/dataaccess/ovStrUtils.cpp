@@ -252,12 +252,27 @@ QString Lower(const QString &s)
     return result;
 }
 
+namespace
+{
+// Upper-cases the character at i of the result; a surrogate pair is one character and `Upper`
+// leaves it as it was in the source.
+void upperAt(QString &result, const QString &s, qsizetype i)
+{
+    if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+        result[i] = s.at(i);
+        result[i + 1] = s.at(i + 1);
+        return;
+    }
+    result[i] = QChar(upperChar(s.at(i).unicode()));
+}
+} // namespace
+
 QString Pretty(const QString &s)
 {
     if (s.isEmpty())
         return s;
     QString result = Lower(s);
-    result[0] = QChar(upperChar(s.at(0).unicode()));
+    upperAt(result, s, 0);
     return result;
 }
 
@@ -266,7 +281,7 @@ QString PrettyEveryWord(const QString &s)
     QString result = Lower(s);
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (i == 0 || s.at(i - 1) == u' ')
-            result[i] = QChar(upperChar(s.at(i).unicode()));
+            upperAt(result, s, i);
     }
     return result;
 }

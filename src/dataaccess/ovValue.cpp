@@ -3,6 +3,7 @@
 #include "ovDateUtils.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 using ovnet::FieldType;
@@ -34,8 +35,15 @@ qint64 toInteger(const QVariant &v)
     if (isNull(v))
         return 0;
     if (isDecimal(v)) {
+        // Exact, halves away from zero, so large amounts keep their last digits.
         const OvDecimal d = v.value<OvDecimal>();
-        return qint64(d.toDouble() >= 0 ? d.toDouble() + 0.5 : d.toDouble() - 0.5);
+        if (d.scale <= 0 || d.scale > 18)
+            return d.scale == 0 ? d.units : qRound64(d.toDouble());
+        qint64 p = 1;
+        for (int i = 0; i < d.scale; ++i)
+            p *= 10;
+        const qint64 q = d.units / p, r = d.units % p;
+        return (r >= 0 ? r : -r) * 2 >= p ? q + (d.units < 0 ? -1 : 1) : q;
     }
     switch (v.typeId()) {
     case QMetaType::QString: {
@@ -61,11 +69,10 @@ double toFloat(const QVariant &v)
     if (isDecimal(v))
         return v.value<OvDecimal>().toDouble();
     if (v.typeId() == QMetaType::QString) {
-        bool ok = false;
-        const double d = v.toString().trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-        if (!ok)
+        const auto n = ovnet::OvNumber::parse(v.toString());
+        if (!n)
             notANumber(v);
-        return d;
+        return n->toDouble();
     }
     if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
         return ovutil::DateTimeToDayNumber(toDateTime(v));
@@ -110,13 +117,11 @@ QDateTime toDateTime(const QVariant &v)
     case QMetaType::Double:
         return ovutil::DayNumberToDateTime(v.toDouble());
     case QMetaType::QString: {
-        ovutil::TDateTime day = 0;
-        if (ovutil::TryStrToDate(v.toString(), day))
-            return ovutil::DayNumberToDateTime(day);
-        const QDateTime iso = QDateTime::fromString(v.toString(), Qt::ISODate);
-        if (iso.isValid())
-            return iso;
-        throw std::runtime_error(QStringLiteral("'%1' is not a valid date").arg(v.toString()).toStdString());
+        const auto t = parseDateTime(v.toString());
+        if (!t)
+            throw std::runtime_error(
+                QStringLiteral("'%1' is not a valid date").arg(v.toString()).toStdString());
+        return QDateTime(t->date, t->time);
     }
     default:
         return v.toDateTime();
@@ -128,8 +133,7 @@ bool toBool(const QVariant &v)
     if (isNull(v))
         return false;
     if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString().trimmed();
-        return s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || s == QLatin1String("1");
+        return parseBool(v.toString()).value_or(false);
     }
     if (isDecimal(v))
         return v.value<OvDecimal>().units != 0;
@@ -151,50 +155,93 @@ QString displayText(const QVariant &v, FieldType type)
     }
 }
 
+std::optional<ovnet::OvNumber> numberOf(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+        return ovnet::OvNumber::ofInt(v.toLongLong());
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong();
+        return u > qulonglong(std::numeric_limits<qint64>::max()) ? ovnet::OvNumber::ofDouble(double(u))
+                                                                  : ovnet::OvNumber::ofInt(qint64(u));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ovnet::OvNumber::ofDouble(v.toDouble());
+    case QMetaType::Bool:
+        return ovnet::OvNumber::ofInt(v.toBool() ? 1 : 0);
+    default:
+        if (isDecimal(v))
+            return ovnet::OvNumber::ofDecimal(v.value<OvDecimal>());
+        return std::nullopt;
+    }
+}
+
+namespace
+{
+int sign(int r)
+{
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+bool temporal(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime ||
+           v.typeId() == QMetaType::QTime;
+}
+
+std::optional<QDateTime> dateTimeOf(const QVariant &v)
+{
+    if (temporal(v))
+        return toDateTime(v);
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const auto t = parseDateTime(v.toString());
+    if (!t)
+        return std::nullopt;
+    return QDateTime(t->date, t->time);
+}
+
+// A number against a text or a date; nullopt when the other side is no number.
+std::optional<int> compareAsNumbers(const ovnet::OvNumber &n, const QVariant &other, bool numberFirst)
+{
+    std::optional<ovnet::OvNumber> o;
+    if (other.typeId() == QMetaType::QString)
+        o = ovnet::OvNumber::parse(other.toString());
+    else if (temporal(other))
+        o = ovnet::OvNumber::ofDouble(ovutil::DateTimeToDayNumber(toDateTime(other)));
+    if (!o)
+        return std::nullopt;
+    const int r = numberFirst ? ovnet::OvNumber::compare(n, *o) : ovnet::OvNumber::compare(*o, n);
+    return r == ovnet::OvNumber::kNoOrder ? 0 : r;
+}
+} // namespace
+
 int compare(const QVariant &a, const QVariant &b, bool caseInsensitive)
 {
     const bool na = isNull(a), nb = isNull(b);
     if (na || nb)
         return na == nb ? 0 : (na ? -1 : 1);
-    auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    const auto numeric = [](const QVariant &v) {
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Double:
-        case QMetaType::Bool:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            return true;
-        default:
-            return v.metaType() == QMetaType::fromType<OvDecimal>();
-        }
-    };
-    const bool numA = numeric(a), numB = numeric(b);
+    const auto numA = numberOf(a), numB = numberOf(b);
     if (numA && numB) {
-        if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong)
-            return sign(a.toLongLong(), b.toLongLong());
-        return sign(toFloat(a), toFloat(b));
+        const int r = ovnet::OvNumber::compare(*numA, *numB);
+        return r == ovnet::OvNumber::kNoOrder ? 0 : r;
     }
-    const auto temporal = [](const QVariant &v) {
-        return v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime ||
-               v.typeId() == QMetaType::QTime;
-    };
-    if (temporal(a) && temporal(b)) {
-        if (a.typeId() == QMetaType::QTime && b.typeId() == QMetaType::QTime)
-            return sign(a.toTime(), b.toTime());
-        return sign(toDateTime(a), toDateTime(b));
+    if (a.typeId() == QMetaType::QTime && b.typeId() == QMetaType::QTime)
+        return a.toTime() < b.toTime() ? -1 : (b.toTime() < a.toTime() ? 1 : 0);
+    if (numA || numB) {
+        if (const auto r = numA ? compareAsNumbers(*numA, b, true) : compareAsNumbers(*numB, a, false))
+            return *r;
+    } else if (temporal(a) || temporal(b)) {
+        const auto x = dateTimeOf(a), y = dateTimeOf(b);
+        if (x && y)
+            return *x < *y ? -1 : (*y < *x ? 1 : 0);
     }
-    try {
-        if (numA != numB) // a number against a text: compare as numbers when the text is one
-            return sign(toFloat(a), toFloat(b));
-        if (temporal(a) != temporal(b))
-            return sign(toDateTime(a), toDateTime(b));
-    } catch (const std::runtime_error &) {
-    }
-    const int c =
-        QString::compare(toString(a), toString(b), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    return sign(QString::compare(toString(a), toString(b),
+                                 caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive));
 }
 
 QVariant coerce(const QVariant &v, FieldType type, int scale)

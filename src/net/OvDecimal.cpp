@@ -1,5 +1,7 @@
 #include "OvDecimal.h"
 
+#include "OvNumber.h"
+
 #include <cmath>
 #include <limits>
 
@@ -29,6 +31,11 @@ constexpr qint64 kPow10[] = {1LL,
                              1000000000000000000LL};
 constexpr int kMaxScale = 18;
 } // namespace
+
+qint64 OvDecimal::pow10(int n)
+{
+    return kPow10[n];
+}
 
 double OvDecimal::toDouble() const
 {
@@ -70,36 +77,8 @@ std::optional<OvDecimal> OvDecimal::rescaled(int newScale) const
 
 std::optional<OvDecimal> OvDecimal::fromString(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    int i = 0;
-    bool negative = false;
-    if (t[0] == QLatin1Char('-') || t[0] == QLatin1Char('+')) {
-        negative = t[0] == QLatin1Char('-');
-        ++i;
-    }
-    qint64 units = 0;
-    int scale = -1;
-    bool anyDigit = false;
-    for (; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && scale < 0) {
-            scale = 0;
-            continue;
-        }
-        if (!c.isDigit() || c.unicode() > '9')
-            return std::nullopt;
-        anyDigit = true;
-        if (__builtin_mul_overflow(units, qint64(10), &units) ||
-            __builtin_add_overflow(units, qint64(c.unicode() - '0'), &units))
-            return std::nullopt;
-        if (scale >= 0 && ++scale > kMaxScale)
-            return std::nullopt;
-    }
-    if (!anyDigit)
-        return std::nullopt;
-    return OvDecimal{negative ? -units : units, qMax(scale, 0)};
+    const auto n = OvNumber::parse(text);
+    return n ? n->toDecimal() : std::nullopt;
 }
 
 std::optional<OvDecimal> OvDecimal::fromDouble(double value, int scale)
@@ -117,12 +96,9 @@ std::optional<OvDecimal> OvDecimal::fromDouble(double value, int scale)
     return OvDecimal{qint64(rounded), scale};
 }
 
-bool operator==(const OvDecimal &a, const OvDecimal &b)
+int OvDecimal::compare(const OvDecimal &a, const OvDecimal &b)
 {
-    const int sc = qMax(a.scale, b.scale);
-    const auto ra = a.rescaled(sc);
-    const auto rb = b.rescaled(sc);
-    return ra && rb && ra->units == rb->units;
+    return OvNumber::compare(OvNumber::ofDecimal(a), OvNumber::ofDecimal(b));
 }
 
 } // namespace ovnet

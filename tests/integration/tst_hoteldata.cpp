@@ -25,6 +25,8 @@ private slots:
     void userInNoRole();
     void roomsAndRoomTypes();
     void navigatorImages();
+    void failedLoadLeavesNoInstance();
+    void reportsBeforeRights();
 
 private:
     std::unique_ptr<TdHR> sessionFor(const QString &login);
@@ -175,6 +177,30 @@ void tst_HotelData::navigatorImages()
     QCOMPARE(hr.imgDbNavigator.images[1], hr.imgDbNavigator.images[0]);
     QCOMPARE(hr.imgDbNavigator.images[0].size(), QSize(24, 24));
     QCOMPARE(hr.CleanKinds.Count(), 4);
+}
+
+void tst_HotelData::failedLoadLeavesNoInstance()
+{
+    {
+        TdHR loaded;
+        QCOMPARE(TdHR::Instance(), &loaded);
+    }
+    QCOMPARE(TdHR::Instance(), nullptr);
+    TovMainSettings::SetInstance(nullptr); // the scratch query gets no connection: loading the rooms fails
+    QVERIFY_THROWS_EXCEPTION(TovDataError, TdHR());
+    TovMainSettings::SetInstance(&m_hc->MainSettings());
+    QVERIFY(TdHR::Instance() == nullptr); // not the half-built module
+}
+
+void tst_HotelData::reportsBeforeRights()
+{
+    TdHR hr;
+    TovMemTable &reports = hr.AllowedReports(23);
+    QVERIFY(reports.Active());
+    QCOMPARE(reports.RecordCount(), 0);
+    reports.First();
+    QVERIFY(reports.Eof());
+    QCOMPARE(hr.TaskAllowed(2, 1), 0);
 }
 
 QTEST_MAIN(tst_HotelData)

@@ -33,6 +33,7 @@ private slots:
     void lookupValue();
     void locksAcrossSessions();
     void canDelete();
+    void hotelWithGuestAccounts();
     void deleteRecord();
 
 private:
@@ -68,7 +69,8 @@ void tst_Metadata::initTestCase()
     exec(QStringLiteral(
         "CREATE TABLE T_DEV (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(20), NAME VARCHAR(60), "
         "GRP INTEGER, USR INTEGER, RES INTEGER, PRICE NUMERIC(15,2), DAY_ DATE, FLAG INTEGER, "
-        "KIND INTEGER, NOTE BLOB SUB_TYPE TEXT, COLOR INTEGER, BADREF INTEGER, STATUS INTEGER)"));
+        "KIND INTEGER, NOTE BLOB SUB_TYPE TEXT, COLOR INTEGER, BADREF INTEGER, STATUS INTEGER, "
+        "\"NA~ME&X\" VARCHAR(20))"));
     exec(QStringLiteral("CREATE TABLE T_DEV_ADD (ID INTEGER NOT NULL PRIMARY KEY, EXTRA VARCHAR(40))"));
     exec(QStringLiteral(
         "INSERT INTO T_DEV (ID, CODE, NAME, GRP, USR, RES, STATUS) VALUES (1, 'D1', 'Фен', 1, 1, 1, 0)"));
@@ -95,6 +97,7 @@ void tst_Metadata::initTestCase()
         {"BADREF", "Плохая ссылка", "2", "", ""},
         {"GRPTIME", "Длительность группы", "18", "", "", "1", "0", "", "", "GRP", "TIMESIZE"},
         {"RESGROUP", "Группа ресурса", "18", "", "", "1", "0", "", "", "RES", "IDRESOURCEGROUP"},
+        {"VIRTLOOK", "Вычисляемый поиск", "18", "", "", "1", "1", "", "", "GRP", "TIMESIZE"},
     };
     for (int i = 0; i < fields.size(); ++i) {
         const QStringList &f = fields[i];
@@ -178,28 +181,45 @@ void tst_Metadata::numericMask()
 
 void tst_Metadata::makeFilterCondition_data()
 {
+    QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("condition");
-    QTest::newRow("empty") << ""
+    QTest::newRow("empty") << "Upper(NAME)"
+                           << ""
                            << "";
-    QTest::newRow("alternatives") << "ab~cd"
+    QTest::newRow("alternatives") << "Upper(NAME)"
+                                  << "ab~cd"
                                   << " (Upper(NAME) like 'ab%' or Upper(NAME) like '%cd%') ";
-    QTest::newRow("all parts") << "ab&cd"
+    QTest::newRow("all parts") << "Upper(NAME)"
+                               << "ab&cd"
                                << " (Upper(NAME) like 'ab%' and Upper(NAME) like '%cd%') ";
-    QTest::newRow("wildcard") << "a*b"
+    QTest::newRow("wildcard") << "Upper(NAME)"
+                              << "a*b"
                               << " (Upper(NAME) like 'a%b%') ";
-    QTest::newRow("only separators") << "&~%"
+    QTest::newRow("only separators") << "Upper(NAME)"
+                                     << "&~%"
                                      << " (Upper(NAME) like '%') ";
-    QTest::newRow("exact") << "=&ab~cd"
+    QTest::newRow("exact") << "Upper(NAME)"
+                           << "=&ab~cd"
                            << " (Upper(NAME) = 'ab' or Upper(NAME) = 'cd') ";
-    QTest::newRow("quote stays inside") << "o'br' or 1=1 --"
+    QTest::newRow("quote stays inside") << "Upper(NAME)"
+                                        << "o'br' or 1=1 --"
                                         << " (Upper(NAME) like 'o''br'' or 1=1 --%') ";
+    // Separators inside the inserted field name are not the pattern's.
+    QTest::newRow("field name with separators") << "\"NA~ME&X\""
+                                                << "ab&cd~e"
+                                                << " (\"NA~ME&X\" like 'ab%' and \"NA~ME&X\" like '%cd%' or "
+                                                   "\"NA~ME&X\" like '%e%') ";
+    QTest::newRow("exact, field name with separators") << "\"NA~ME&X\""
+                                                       << "=~ab~cd"
+                                                       << " (\"NA~ME&X\" = 'ab' or \"NA~ME&X\" = 'cd') ";
 }
 
 void tst_Metadata::makeFilterCondition()
 {
+    QFETCH(QString, field);
     QFETCH(QString, pattern);
-    const QString cond = MakeFilterCondition(QStringLiteral("Upper(NAME)"), pattern);
+    const QString cond = MakeFilterCondition(field, pattern);
     QTEST(cond, "condition");
     if (!cond.isEmpty()) { // and the server takes it as one condition
         std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
@@ -220,7 +240,7 @@ void tst_Metadata::cachesAndLookups()
              QStringLiteral("60"));
     QCOMPARE(ms.GetSprDefinition(900).FieldByName(QStringLiteral("CODELENGTH")).AsString(),
              QStringLiteral("20"));
-    QCOMPARE(ms.GetSprFieldsDefinition(900).RecordCount(), 16);
+    QCOMPARE(ms.GetSprFieldsDefinition(900).RecordCount(), 17);
     QCOMPARE(ms.GetSprFieldsDefinition(1).RecordCount(), 6);
     QCOMPARE(ms.GetAnySprDefinition(1).FieldByName(QStringLiteral("TABLENAME")).AsString(),
              QStringLiteral("HOTEL_USERS"));
@@ -262,6 +282,8 @@ void tst_Metadata::fillFieldsStrings()
     QCOMPARE(lookups.Values(QStringLiteral("GRP.")), QStringLiteral("1"));
     QCOMPARE(lookups.Values(QStringLiteral("GRPTIME.")), QStringLiteral("Длительность группы;90"));
     QCOMPARE(lookups.Values(QStringLiteral("FROMSPR_RESGROUP.")), QStringLiteral("1"));
+    for (const char *name : {"VIRTLOOK", "VIRTLOOK.", "FROMSPR_VIRTLOOK."}) // virtual: in no list
+        QVERIFY2(!lookups.HasName(QLatin1String(name)), name);
     QCOMPARE(createTable.Values(QStringLiteral("A_PRICE")), QStringLiteral("Numeric;15.2"));
     QCOMPARE(createTable.Values(QStringLiteral("A_GRP_N")), QStringLiteral("String;80"));
     QCOMPARE(createTable.Values(QStringLiteral("T_DEV_ADD.EXTRA")), QStringLiteral("String;40"));
@@ -303,6 +325,7 @@ void tst_Metadata::builtStatementRuns()
         qPrintable(subs));
     QVERIFY2(subs.contains(QLatin1String(", HOTEL_RESOURCEGROUPS_1.TIMESIZE AS GRPTIME_N")),
              qPrintable(subs));
+    QVERIFY2(!subs.contains(QLatin1String("VIRTLOOK")), qPrintable(subs));
     std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
     q->SetSQL({QStringLiteral("SELECT T_DEV.ID"), subs, QStringLiteral("FROM T_DEV"), joins,
                QStringLiteral("ORDER BY ") + order});
@@ -383,6 +406,22 @@ void tst_Metadata::canDelete()
         QStringLiteral("Контроль целостности данных|Ошибка описания в SprConstrains|")));
     QVERIFY(m_messages[0].contains(
         QStringLiteral("Предположительная ошибка : Отсутствует поле NO_SUCH_COLUMN в таблице : T_DEV")));
+}
+
+void tst_Metadata::hotelWithGuestAccounts()
+{
+    exec(QStringLiteral("INSERT INTO HOTEL_HOTELS (ID, CODE, NAME) VALUES (930, 'H930', 'Пустая')"));
+    exec(
+        QStringLiteral("INSERT INTO HOTEL_ACCOUNTS (ID, IDHOTEL, ACCOUNTNUMBER) VALUES (930, 930, 'A-930')"));
+    TovMainSettings &ms = m_hc->MainSettings();
+    QString error;
+    QVERIFY(!ms.CanDelete(QStringLiteral("hotel_hotels"), 930, error, 0));
+    QCOMPARE(error, QStringLiteral("\nИмеются связанные записи\nТаблица : Счета гостей   (HOTEL_ACCOUNTS)\n"
+                                   "Поле : Гостиница   (IDHOTEL)\n"));
+    exec(QStringLiteral("DELETE FROM HOTEL_ACCOUNTS WHERE ID = 930"));
+    QVERIFY(ms.CanDelete(QStringLiteral("HOTEL_HOTELS"), 930, error, 0)); // nothing else refers to it
+    QVERIFY(error.isEmpty());
+    exec(QStringLiteral("DELETE FROM HOTEL_HOTELS WHERE ID = 930"));
 }
 
 void tst_Metadata::deleteRecord()

@@ -126,6 +126,9 @@ void TestOvStrUtils::textToText_data()
     QTest::newRow("Pretty first letter outside Upper") << "Pretty" << "éCOLE" << "école";
     QTest::newRow("PrettyEveryWord") << "PrettyEveryWord" << "иван иВАНОВИЧ  пЕТР" << "Иван Иванович  Петр";
     QTest::newRow("PrettyEveryWord only blanks split") << "PrettyEveryWord" << "a-B c.D" << "A-b C.d";
+    QTest::newRow("Pretty pair at the start kept whole") << "Pretty" << "𐐀BC" << "𐐀bc";
+    QTest::newRow("Pretty pair inside lowered") << "Pretty" << "A𐐀" << "A𐐨";
+    QTest::newRow("PrettyEveryWord pairs at word starts") << "PrettyEveryWord" << "ab 𐐀BC 𐐀" << "Ab 𐐀bc 𐐀";
 
     QTest::newRow("StrPhone 7 digits") << "StrPhone" << "1234567" << "123-45-67";
     QTest::newRow("StrPhone 10 digits") << "StrPhone" << "4951234567" << "495-123-45-67";

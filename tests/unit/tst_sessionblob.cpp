@@ -63,6 +63,8 @@ void tst_SessionBlob::roundTrip()
     const QByteArray blob = TovSessionBlob::Encode(doc);
     QCOMPARE(blob.size() % 2, 0);
     QCOMPARE(TovSessionBlob::Decode(blob).value_or(QStringLiteral("<failed>")), doc);
+    // A stray last byte is no code unit: it is dropped, not a reason to give up.
+    QCOMPARE(TovSessionBlob::Decode(blob + '\x07').value_or(QStringLiteral("<failed>")), doc);
 }
 
 void tst_SessionBlob::formatMatchesIndependentDecoder()
