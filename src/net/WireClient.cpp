@@ -8,6 +8,7 @@
 #include <QCborArray>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QScopedValueRollback>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -83,7 +84,7 @@ bool WireClient::waitFor(const std::function<bool()> &done, int timeoutMs)
 
 bool WireClient::tryConnectOnce()
 {
-    delete m_socket;
+    dropSocket();
     m_socket = new QTcpSocket(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->connectToHost(m_host, m_port);
@@ -128,11 +129,19 @@ void WireClient::connectToServer()
 
 void WireClient::disconnectFromServer()
 {
-    if (m_socket) {
-        m_socket->abort();
-        m_socket->deleteLater();
-        m_socket = nullptr;
-    }
+    dropSocket();
+}
+
+// The socket may be the sender of the signal being handled right now: it is cut off from this
+// client at once and freed by the event loop.
+void WireClient::dropSocket()
+{
+    if (!m_socket)
+        return;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
 }
 
 QCborMap WireClient::stamp(QCborMap body) const
@@ -196,6 +205,12 @@ std::optional<QByteArray> WireClient::exchange(const QByteArray &frame, QString 
 
 QByteArray WireClient::requestRaw(QCborMap body)
 {
+    // One link carries one request at a time: a second one started from inside the first one's wait
+    // (a timer, a signal handler) would read the first one's reply.
+    Q_ASSERT(!m_inFlight);
+    if (m_inFlight)
+        throw WireError(wiretext::requestInFlight);
+    const QScopedValueRollback<bool> inFlight(m_inFlight, true);
     const QByteArray frame = WireFrame::pack(stamp(std::move(body)).toCborValue().toCbor(), m_level);
     QString error;
     for (int round = 0; round < 2; ++round) {

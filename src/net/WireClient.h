@@ -83,6 +83,7 @@ private:
     QByteArray requestRaw(QCborMap body); // the reply's CBOR, not yet parsed
     QCborMap stamp(QCborMap body) const;
     QString cannotConnectText() const;
+    void dropSocket();
     QEventLoop::ProcessEventsFlags waitFlags() const;
     [[noreturn]] void refuse(const QString &serverText);
 
@@ -99,6 +100,7 @@ private:
     int m_level = 0; // WireFrame::kAutoLevel
     bool m_countdown = false;
     bool m_userInput = false;
+    bool m_inFlight = false;
 };
 
 } // namespace ovnet

@@ -15,6 +15,7 @@ inline constexpr QLatin1StringView connectionLost{"Connection lost"};
 inline constexpr QLatin1StringView timedOut{"Request timed out"};
 inline constexpr QLatin1StringView malformedReply{"Malformed reply"};
 inline constexpr QLatin1StringView replyTooLarge{"Reply too large"};
+inline constexpr QLatin1StringView requestInFlight{"Another request is under way on this connection"};
 } // namespace wiretext
 
 // A failed request; message() is the server's text (or the transport's, when no server answered).

@@ -53,6 +53,8 @@ std::optional<QString> transportText(const QString &message)
         return text("err_timeout");
     if (message == wiretext::malformedReply || message == wiretext::replyTooLarge)
         return text("err_badreply");
+    if (message == wiretext::requestInFlight)
+        return text("err_requestinflight");
     return std::nullopt;
 }
 } // namespace
