@@ -1,5 +1,7 @@
 #include "HotelResources.h"
 
+#include "ovDataError.h"
+
 #include "baseMainSettings.h"
 #include "ovMemTable.h"
 #include "ovQuery.h"
@@ -215,7 +217,7 @@ QImage roomTypeImage(const TovField *f, const QString &code, const QColor &color
         return TdHR::TextImage(code, QFont(QStringLiteral("Arial"), points, QFont::Bold), color, size);
     QImage img;
     if (!img.loadFromData(bytes, "PNG"))
-        throw std::runtime_error("damaged room-type picture");
+        throw TovDataError(QStringLiteral("damaged room-type picture"));
     return img;
 }
 

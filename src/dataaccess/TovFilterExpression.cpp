@@ -4,8 +4,6 @@
 
 using namespace ovfilter;
 
-TovFilterError::TovFilterError(const QString &message) : std::runtime_error(message.toUtf8().toStdString()) {}
-
 // ---- evaluation ---------------------------------------------------------------------------
 
 struct TovFilterExpression::Impl {

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "ovDataError.h"
+
 #include <functional>
 #include <memory>
 #include <QString>
 #include <QVariantList>
 #include <stdexcept>
 
-// A bad filter text, an unknown field or use before bind(); what() is UTF-8.
-class TovFilterError : public std::runtime_error
+// A bad filter text, an unknown field or use before bind().
+class TovFilterError : public TovDataError
 {
 public:
-    explicit TovFilterError(const QString &message);
-    QString message() const { return QString::fromUtf8(what()); }
+    using TovDataError::TovDataError;
 };
 
 // Local filter of the in-memory datasets: parsed once, fields resolved once to column indexes,

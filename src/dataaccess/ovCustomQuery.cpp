@@ -56,7 +56,7 @@ void TovCustomQuery::Open()
     try {
         ds = client().open(SQLText(), m_params.toWire());
     } catch (const ovnet::WireError &e) {
-        throw TovDataError(e.message());
+        throw TovDataError(e.message(), e.engineCode());
     }
     setData(ds.columns, std::move(ds.rows));
     fire(AfterOpen);
@@ -76,7 +76,7 @@ void TovCustomQuery::ExecSQL()
     try {
         m_rowsAffected = client().execute(SQLText(), m_params.toWire());
     } catch (const ovnet::WireError &e) {
-        throw TovDataError(e.message());
+        throw TovDataError(e.message(), e.engineCode());
     }
 }
 
@@ -143,7 +143,7 @@ void TovCustomQuery::Resolve()
     try {
         client().resolve(delta);
     } catch (const ovnet::WireError &e) {
-        throw TovDataError(e.message());
+        throw TovDataError(e.message(), e.engineCode());
     }
     acceptChanges();
 }
@@ -163,7 +163,7 @@ void TovCustomQuery::RefreshData()
     try {
         ds = client().open(SQLText(), m_params.toWire());
     } catch (const ovnet::WireError &e) {
-        throw TovDataError(e.message());
+        throw TovDataError(e.message(), e.engineCode());
     }
     if (ds.columns.size() == FieldCount())
         replaceRows(std::move(ds.rows));

@@ -1,18 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "OvError.h"
 
-// A dataset operation that cannot be done (no such field, wrong state, server refusal...).
-class TovDataError : public std::runtime_error
+// A dataset operation that cannot be done (no such field or parameter, wrong state, a value that
+// does not convert, the server's refusal with its engine code).
+class TovDataError : public ovnet::OvError
 {
 public:
-    explicit TovDataError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit TovDataError(const QString &message, int engineCode = 0) : ovnet::OvError(message, engineCode) {}
 };

@@ -1,5 +1,7 @@
 #include "ovParams.h"
 
+#include "ovDataError.h"
+
 #include "ovValue.h"
 #include "SqlPlaceholders.h"
 
@@ -53,7 +55,7 @@ TovParam &TovParams::ParamByName(const QString &name) const
 {
     TovParam *p = FindParam(name);
     if (!p)
-        throw std::runtime_error(QStringLiteral("Parameter '%1' not found").arg(name).toStdString());
+        throw TovDataError(QStringLiteral("Parameter '%1' not found").arg(name));
     return *p;
 }
 

@@ -57,7 +57,7 @@ public:
     int Count() const { return int(m_items.size()); }
     TovParam &Items(int index) { return *m_items[index]; }
     TovParam *FindParam(const QString &name) const;
-    TovParam &ParamByName(const QString &name) const; // throws std::runtime_error when absent
+    TovParam &ParamByName(const QString &name) const; // throws TovDataError when absent
     // Rebuilds the list from statement text; parameters that stay keep their values.
     void ParseSQL(const QString &sql);
     void Clear() { m_items.clear(); }

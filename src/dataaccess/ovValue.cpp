@@ -1,5 +1,7 @@
 #include "ovValue.h"
 
+#include "ovDataError.h"
+
 #include "ovDateUtils.h"
 
 #include <cmath>
@@ -21,7 +23,7 @@ bool isDecimal(const QVariant &v)
 
 [[noreturn]] void notANumber(const QVariant &v)
 {
-    throw std::runtime_error(QStringLiteral("'%1' is not a valid number").arg(v.toString()).toStdString());
+    throw TovDataError(QStringLiteral("'%1' is not a valid number").arg(v.toString()));
 }
 } // namespace
 
@@ -119,8 +121,7 @@ QDateTime toDateTime(const QVariant &v)
     case QMetaType::QString: {
         const auto t = parseDateTime(v.toString());
         if (!t)
-            throw std::runtime_error(
-                QStringLiteral("'%1' is not a valid date").arg(v.toString()).toStdString());
+            throw TovDataError(QStringLiteral("'%1' is not a valid date").arg(v.toString()));
         return QDateTime(t->date, t->time);
     }
     default:
@@ -267,8 +268,7 @@ QVariant coerce(const QVariant &v, FieldType type, int scale)
             d = OvDecimal::fromDouble(qRound64(toFloat(v) * std::pow(10.0, scale)) / std::pow(10.0, scale),
                                       scale);
         if (!d)
-            throw std::runtime_error(
-                QStringLiteral("'%1' does not fit the field").arg(v.toString()).toStdString());
+            throw TovDataError(QStringLiteral("'%1' does not fit the field").arg(v.toString()));
         return QVariant::fromValue(*d);
     }
     case FieldType::Text:

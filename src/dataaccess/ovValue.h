@@ -28,7 +28,7 @@ std::optional<bool> parseBool(QStringView text);  // true / false in any case, 1
 std::optional<ovnet::OvNumber> numberOf(const QVariant &v);
 
 bool isNull(const QVariant &v);
-qint64 toInteger(const QVariant &v); // throws std::runtime_error on text that is no number
+qint64 toInteger(const QVariant &v); // throws TovDataError on text that is no number
 double toFloat(const QVariant &v);   // same
 QString toString(const QVariant &v); // dates in the program's formats, decimals with their scale
 QDateTime toDateTime(const QVariant &v);

@@ -43,11 +43,11 @@ QEventLoop::ProcessEventsFlags WireClient::waitFlags() const
     return m_userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
 }
 
-void WireClient::refuse(const QString &serverText)
+void WireClient::refuse(const QString &serverText, int engineCode)
 {
     if (serverText == kNotAuthenticated && !m_token.isEmpty())
         emit authenticationRefused();
-    throw WireError(serverText);
+    throw WireError(serverText, engineCode);
 }
 
 bool WireClient::isConnected() const
@@ -236,7 +236,7 @@ QCborMap WireClient::request(QCborMap body)
     }
     const QCborMap reply = v.toMap();
     if (!reply.value(key::ok).toBool())
-        refuse(reply.value(key::error).toString());
+        refuse(reply.value(key::error).toString(), int(reply.value(key::code).toInteger()));
     return reply;
 }
 
@@ -269,7 +269,7 @@ WireDataset WireClient::open(const QString &sql, const QList<WireParam> &params)
         throw WireError(wiretext::malformedReply);
     }
     if (!reply.ok)
-        refuse(reply.error);
+        refuse(reply.error, reply.engineCode);
     return std::move(reply.dataset);
 }
 

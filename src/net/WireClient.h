@@ -85,7 +85,7 @@ private:
     QString cannotConnectText() const;
     void dropSocket();
     QEventLoop::ProcessEventsFlags waitFlags() const;
-    [[noreturn]] void refuse(const QString &serverText);
+    [[noreturn]] void refuse(const QString &serverText, int engineCode = 0);
 
     QTcpSocket *m_socket = nullptr;
     QString m_host = QStringLiteral("127.0.0.1");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OvError.h"
+
 #include <QLatin1StringView>
 #include <QString>
 #include <stdexcept>
@@ -18,17 +20,12 @@ inline constexpr QLatin1StringView replyTooLarge{"Reply too large"};
 inline constexpr QLatin1StringView requestInFlight{"Another request is under way on this connection"};
 } // namespace wiretext
 
-// A failed request; message() is the server's text (or the transport's, when no server answered).
-class WireError : public std::runtime_error
+// A failed request; message() is the server's text (or the transport's, when no server answered),
+// engineCode() the database engine's code when the engine refused the statement.
+class WireError : public OvError
 {
 public:
-    explicit WireError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit WireError(const QString &message, int engineCode = 0) : OvError(message, engineCode) {}
 };
 
 } // namespace ovnet

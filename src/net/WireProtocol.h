@@ -41,6 +41,8 @@ inline constexpr QLatin1StringView relation{"rel"};
 inline constexpr QLatin1StringView field{"fld"};
 inline constexpr QLatin1StringView ok{"ok"};
 inline constexpr QLatin1StringView error{"err"};
+inline constexpr QLatin1StringView code{
+    "code"}; // with err: the database engine's error code, when it has one
 inline constexpr QLatin1StringView rowsAffected{"rows"};
 inline constexpr QLatin1StringView dataset{"ds"};
 inline constexpr QLatin1StringView columns{"cols"};

@@ -125,6 +125,9 @@ bool WireReplyReader::read(const QByteArray &cbor, Reply *out)
             r.next();
         } else if (k == key::error && r.isString()) {
             out->error = readText(r);
+        } else if (k == key::code && r.isInteger()) {
+            out->engineCode = int(r.toInteger());
+            r.next();
         } else if (k == key::dataset) {
             if (!readDataset(r, &out->dataset))
                 return false;

@@ -15,6 +15,7 @@ public:
     struct Reply {
         bool ok = false;
         QString error;
+        int engineCode = 0; // the database engine's code of a refused statement, 0 when none
         WireDataset dataset;
     };
     // False when the bytes are not a well-formed reply.

@@ -2,7 +2,10 @@
 // order and ranges must follow the same exact comparison.
 
 #include "ovMemTable.h"
+#include "ovParams.h"
 #include "ovValue.h"
+#include "TovFilterExpression.h"
+#include "WireError.h"
 
 #include <QtTest>
 
@@ -55,6 +58,7 @@ class tst_OvValue : public QObject
     Q_OBJECT
 
 private slots:
+    void oneErrorKindForTheDataLayer();
     void filterAndLocateAgree_data();
     void filterAndLocateAgree();
     void indexOrderAndRangeAreExact();
@@ -147,6 +151,28 @@ void tst_OvValue::decimalTextAndCompare()
     QCOMPARE(ovvalue::compare(QVariant::fromValue(*d), other), order);
     QCOMPARE(ovvalue::compare(QVariant(text), other), order); // the same text as a cell
     QCOMPARE(ovvalue::compare(other, QVariant::fromValue(*d)), -order);
+}
+
+// Fields, parameters, conversions, filters and the transport all raise the one base (with the
+// data layer's own kind for the first four), so a caller needs one catch.
+void tst_OvValue::oneErrorKindForTheDataLayer()
+{
+    TovParams params;
+    params.ParseSQL(QStringLiteral("select * from T where ID = :ID"));
+    QVERIFY_THROWS_EXCEPTION(TovDataError, params.ParamByName(QStringLiteral("NAME")));
+    TovMemTable table;
+    ovnet::WireColumn id;
+    id.name = QStringLiteral("ID");
+    id.type = ovnet::FieldType::Integer;
+    table.CreateTable({id});
+    QVERIFY_THROWS_EXCEPTION(TovDataError, table.FieldByName(QStringLiteral("NAME")));
+    QVERIFY_THROWS_EXCEPTION(TovDataError, ovvalue::toInteger(QStringLiteral("abc")));
+    QVERIFY_THROWS_EXCEPTION(TovDataError, TovFilterExpression(QStringLiteral("ID = ")));
+    try {
+        throw ovnet::WireError(QStringLiteral("lock conflict on no wait transaction"), -901);
+    } catch (const ovnet::OvError &error) {
+        QCOMPARE(error.engineCode(), -901);
+    }
 }
 
 QTEST_MAIN(tst_OvValue)
