@@ -142,7 +142,8 @@ void FbConnection::clearStatements()
     m_statementOrder.clear();
 }
 
-void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &params, QCborStreamWriter &out)
+void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &params, QCborStreamWriter &out,
+                         int maxRows)
 {
     std::unique_ptr<FbStatement> once;
     if (!isCacheable(sql))
@@ -156,7 +157,10 @@ void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &para
         cols = stmt.columns();
         // Rows are fetched before anything is written, so a fetch error becomes a clean error reply.
         QCborStreamWriter w(&rows);
+        int count = 0;
         while (stmt.fetch()) {
+            if (maxRows > 0 && ++count > maxRows)
+                throw FbError(QStringLiteral("The result has more than %1 rows; narrow the query").arg(maxRows));
             w.startArray(quint64(cols.size()));
             for (int i = 0; i < cols.size(); ++i)
                 stmt.writeValue(i, w);

@@ -2,6 +2,7 @@
 
 #include "FbConnection.h"
 #include "FbError.h"
+#include "RequestDecoder.h"
 #include "WireDataset.h"
 #include "WireProtocol.h"
 
@@ -21,7 +22,7 @@ QString quoted(const QString &ident)
 
 WireParam paramOf(const WireColumn &c, const QCborValue &v)
 {
-    return WireParam{c.name, c.type, ovnet::WireValue::decode(v, c.type, c.scale), c.scale};
+    return WireParam{c.name, c.type, RequestDecoder::value(v, c.type, c.scale, c.name), c.scale};
 }
 
 struct Plan {
@@ -80,7 +81,7 @@ void Resolver::apply(const QCborMap &request)
         const QString table = catalogueTable(request.value(key::table).toString());
         plan.table = quoted(table);
         const QHash<QString, QString> known = catalogueColumns(table);
-        plan.columns = ovnet::WireDataset::columnsFromCbor(request.value(key::columns).toArray());
+        plan.columns = RequestDecoder::columns(request.value(key::columns).toArray());
         for (const WireColumn &c : plan.columns) {
             const auto it = known.constFind(c.name.toUpper());
             if (it == known.cend())

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -88,8 +89,19 @@ void ServerApp::installSignalHandlers()
     signal(SIGPIPE, SIG_IGN);
 }
 
+void ServerApp::raiseDescriptorLimit()
+{
+    // Each connection costs a socket and its thread's wake-up descriptor; the soft limit is often 1024.
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+        rl.rlim_cur = rl.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
+}
+
 bool ServerApp::start()
 {
+    raiseDescriptorLimit();
     try {
         prepareEnvironment();
         prepareDatabase();
@@ -100,7 +112,7 @@ bool ServerApp::start()
         return false;
     }
     installSignalHandlers();
-    m_listener = std::make_unique<ServerListener>(m_config, m_tokens);
+    m_listener = std::make_unique<ServerListener>(m_config, m_tokens, m_watchdog, m_throttle);
     if (!m_listener->listen(QHostAddress(m_config.listen), m_config.port)) {
         fprintf(stderr, "orvanta-server: cannot listen on %s:%u: %s\n", qPrintable(m_config.listen),
                 unsigned(m_config.port), qPrintable(m_listener->errorString()));
@@ -114,6 +126,7 @@ bool ServerApp::start()
 void ServerApp::stop()
 {
     if (m_listener) {
+        m_watchdog.cancelAll(); // running statements end now, so the sessions' threads can
         m_listener->shutdown(); // every session detaches from the database in its own thread
         m_listener.reset();
         fb_shutdown(0, fb_shutrsn_app_stopped);

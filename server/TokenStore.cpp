@@ -1,6 +1,85 @@
 #include "TokenStore.h"
 
+#include "FbError.h"
+#include "ServerConfig.h"
+
+#include <QCryptographicHash>
 #include <QRandomGenerator>
+
+using ovnet::FieldType;
+using ovnet::WireParam;
+
+namespace
+{
+WireParam text(const QString &v)
+{
+    return WireParam{QStringLiteral("P"), FieldType::Text, v, 0};
+}
+
+WireParam bytes(const QByteArray &v)
+{
+    return WireParam{QStringLiteral("P"), FieldType::Bytes, v, 0};
+}
+
+WireParam stamp(const QDateTime &v)
+{
+    return WireParam{QStringLiteral("P"), FieldType::Timestamp, v, 0};
+}
+
+// Runs fn in a transaction of its own, rolled back when it throws.
+template <class F> auto inTransaction(FbConnection &conn, F fn)
+{
+    conn.begin();
+    try {
+        auto result = fn();
+        conn.commit();
+        return result;
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+}
+} // namespace
+
+TokenStore::TokenStore(const ServerConfig &config) : m_config(config) {}
+
+TokenStore::~TokenStore() = default;
+
+QByteArray TokenStore::digestOf(const QString &token)
+{
+    return QCryptographicHash::hash(token.toLatin1(), QCryptographicHash::Sha256).toHex().toUpper();
+}
+
+FbConnection &TokenStore::db()
+{
+    if (!m_db.isAttached())
+        m_db.attach(m_config.database, m_config.dbUser, m_config.dbPassword);
+    return m_db;
+}
+
+std::optional<TokenStore::Session> TokenStore::checkPassword(const QString &login, const QString &digest)
+{
+    QMutexLocker lock(&m_mutex);
+    FbConnection &conn = db();
+    const auto rows = inTransaction(conn, [&] {
+        return conn.rows(QStringLiteral("SELECT ID, FIO, USERPASSWORD FROM HOTEL_USERS "
+                                        "WHERE UPPER(USERLOGIN) = UPPER(?) AND ISACTIVE = 1"),
+                         {text(login)});
+    });
+    for (const QVariantList &r : rows) {
+        const QByteArray stored = r.value(2).toString().trimmed().toUpper().toLatin1();
+        const QByteArray given = digest.toLatin1();
+        // Compared in constant time, so the answer's timing tells nothing about the digest.
+        if (stored.size() == given.size() && !stored.isEmpty()) {
+            char diff = 0;
+            for (qsizetype i = 0; i < stored.size(); ++i)
+                diff |= char(stored[i] ^ given[i]);
+            if (diff == 0)
+                return Session{r.value(0).toLongLong(), r.value(1).toString(), login};
+        }
+    }
+    return std::nullopt;
+}
 
 QString TokenStore::issue(const Session &session)
 {
@@ -8,18 +87,67 @@ QString TokenStore::issue(const Session &session)
     QRandomGenerator::system()->fillRange(words);
     const QString token = QString::fromLatin1(
         QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex().toUpper());
+    const QDateTime now = QDateTime::currentDateTime();
     QMutexLocker lock(&m_mutex);
-    m_sessions.insert(token, session);
+    FbConnection &conn = db();
+    inTransaction(conn, [&] {
+        // Expired tokens go whenever a new one is issued, so the table stays small.
+        conn.execute(QStringLiteral("DELETE FROM OV_TOKENS WHERE LAST_USED < ?"),
+                     {stamp(now.addSecs(-qint64(m_config.tokenIdleSecs)))});
+        return conn.execute(QStringLiteral("INSERT INTO OV_TOKENS (TOKEN_DIGEST, USERID, USERLOGIN, FIO, "
+                                           "CREATED, LAST_USED) VALUES (?, ?, ?, ?, ?, ?)"),
+                            {bytes(digestOf(token)),
+                             WireParam{QStringLiteral("P"), FieldType::Integer, session.userId, 0},
+                             text(session.login), text(session.userName), stamp(now), stamp(now)});
+    });
+    m_cache.insert(digestOf(token), Cached{session, now});
     return token;
 }
 
-std::optional<TokenStore::Session> TokenStore::find(const QString &token) const
+std::optional<TokenStore::Session> TokenStore::lookUp(const QByteArray &digest)
 {
-    if (token.isEmpty())
+    const QDateTime now = QDateTime::currentDateTime();
+    FbConnection &conn = db();
+    const auto rows = inTransaction(conn, [&] {
+        // Touching the row first both checks the expiry and slides it.
+        const qint64 n = conn.execute(
+            QStringLiteral("UPDATE OV_TOKENS SET LAST_USED = ? WHERE TOKEN_DIGEST = ? AND LAST_USED >= ?"),
+            {stamp(now), bytes(digest), stamp(now.addSecs(-qint64(m_config.tokenIdleSecs)))});
+        return n == 0 ? QList<QVariantList>()
+                      : conn.rows(QStringLiteral("SELECT USERID, FIO, USERLOGIN FROM OV_TOKENS "
+                                                 "WHERE TOKEN_DIGEST = ?"),
+                                  {bytes(digest)});
+    });
+    if (rows.isEmpty())
         return std::nullopt;
+    return Session{rows[0].value(0).toLongLong(), rows[0].value(1).toString(), rows[0].value(2).toString()};
+}
+
+std::optional<TokenStore::Session> TokenStore::find(const QString &token)
+{
+    if (token.isEmpty() || token.size() > 128)
+        return std::nullopt;
+    const QByteArray digest = digestOf(token);
     QMutexLocker lock(&m_mutex);
-    const auto it = m_sessions.constFind(token);
-    if (it == m_sessions.cend())
-        return std::nullopt;
-    return *it;
+    const auto it = m_cache.constFind(digest);
+    const qint64 trustMs = qMin<qint64>(kRecheckSecs * 1000LL, m_config.tokenIdleSecs * 500LL);
+    if (it != m_cache.cend() && it->checked.msecsTo(QDateTime::currentDateTime()) < trustMs)
+        return it->session;
+    const auto found = lookUp(digest);
+    if (found)
+        m_cache.insert(digest, Cached{*found, QDateTime::currentDateTime()});
+    else
+        m_cache.remove(digest);
+    return found;
+}
+
+void TokenStore::revoke(const QString &token)
+{
+    const QByteArray digest = digestOf(token);
+    QMutexLocker lock(&m_mutex);
+    m_cache.remove(digest);
+    FbConnection &conn = db();
+    inTransaction(conn, [&] {
+        return conn.execute(QStringLiteral("DELETE FROM OV_TOKENS WHERE TOKEN_DIGEST = ?"), {bytes(digest)});
+    });
 }

@@ -17,6 +17,8 @@ inline constexpr QLatin1StringView kFileService{"HOTEL_SERVICE_FILESERVICE"};
 inline constexpr QLatin1StringView kServiceVersion{"kbmMW_1.0"};
 inline constexpr QLatin1StringView kClientUser{"_resources_"};
 inline constexpr QLatin1StringView kNotAuthenticated{"Not authenticated"};
+// Named function that revokes the token of the request it arrives with (the client's logout).
+inline constexpr QLatin1StringView kLogoutFunction{"LOGOUT"};
 // Deployment default of the client identity password; both sides read it from their settings.
 inline constexpr QLatin1StringView kDefaultIdentityPassword{"315"};
 
