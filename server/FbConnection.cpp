@@ -68,8 +68,8 @@ void FbConnection::detach()
     ISC_STATUS_ARRAY st;
     clearStatements();
     rollback();
-    if (m_db)
-        isc_detach_database(st, &m_db);
+    if (m_db && isc_detach_database(st, &m_db))
+        qWarning("detach: %s", qPrintable(FbError::fromStatus(st)));
     m_db = 0;
 }
 
@@ -160,7 +160,8 @@ void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &para
         int count = 0;
         while (stmt.fetch()) {
             if (maxRows > 0 && ++count > maxRows)
-                throw FbError(QStringLiteral("The result has more than %1 rows; narrow the query").arg(maxRows));
+                throw FbError(
+                    QStringLiteral("The result has more than %1 rows; narrow the query").arg(maxRows));
             w.startArray(quint64(cols.size()));
             for (int i = 0; i < cols.size(); ++i)
                 stmt.writeValue(i, w);

@@ -51,10 +51,15 @@ QString describeTarget(const XSQLVAR &v)
     }
 }
 
+QByteArray textOf(const WireParam &p);
+
 [[noreturn]] void misfit(const WireParam &p, const XSQLVAR &v)
 {
+    const bool binary = p.type == FieldType::Bytes || p.type == FieldType::Blob;
+    const QString shown =
+        binary ? QStringLiteral("%1 bytes").arg(p.value.toByteArray().size()) : QString::fromUtf8(textOf(p));
     throw FbError(QStringLiteral("Parameter :%1: value \"%2\" does not fit %3")
-                      .arg(p.name, p.value.toString().left(60), describeTarget(v)));
+                      .arg(p.name, shown.left(60), describeTarget(v)));
 }
 
 std::optional<OvDecimal> toDecimal(const WireParam &p, int scale)

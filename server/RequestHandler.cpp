@@ -233,6 +233,9 @@ QByteArray RequestHandler::watched(const std::function<QByteArray()> &work)
 
 QVariant RequestHandler::nextGeneratorValue(const QString &name)
 {
+    // Catalogue names have at most 31 bytes; a longer one cannot name anything.
+    if (name.trimmed().toUtf8().size() > 31)
+        throw FbError(QStringLiteral("Generator not defined: %1").arg(name));
     FbConnection &conn = db();
     conn.begin();
     const QVariant real = conn.scalar(

@@ -53,6 +53,9 @@ QString Resolver::catalogueTable(const QString &name)
 {
     static const QString sql = QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE "
                                               "RDB$RELATION_NAME = ? AND RDB$VIEW_BLR IS NULL");
+    // Catalogue names have at most 31 bytes; a longer one cannot name anything.
+    if (name.toUtf8().size() > 31)
+        throw FbError(QStringLiteral("Table unknown: %1").arg(name));
     for (const QString &candidate : {name.toUpper(), name}) {
         const QVariant v =
             m_conn.scalar(sql, {WireParam{QStringLiteral("T"), ovnet::FieldType::Text, candidate, 0}});

@@ -5,6 +5,7 @@
 #include "SchemaInstaller.h"
 #include "ServerListener.h"
 
+#include <atomic>
 #include <csignal>
 #include <QCoreApplication>
 #include <QDir>
@@ -12,11 +13,14 @@
 #include <QSocketNotifier>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
 int g_signalPipe[2] = {-1, -1};
+std::atomic_bool g_stopped{false};
+constexpr unsigned kStopGraceSecs = 3;
 
 void onSignal(int)
 {
@@ -61,7 +65,7 @@ void ServerApp::prepareDatabase()
     {
         FbConnection conn;
         conn.attach(partial, m_config.dbUser, m_config.dbPassword);
-        SchemaInstaller::install(conn);
+        SchemaInstaller::install(conn, m_config.extraSchema);
     }
     // Only a fully built database takes the real name, so a failed first start is retried cleanly.
     if (!QFile::rename(partial, m_config.database))
@@ -125,10 +129,20 @@ bool ServerApp::start()
 
 void ServerApp::stop()
 {
-    if (m_listener) {
-        m_watchdog.cancelAll(); // running statements end now, so the sessions' threads can
-        m_listener->shutdown(); // every session detaches from the database in its own thread
-        m_listener.reset();
-        fb_shutdown(0, fb_shutrsn_app_stopped);
-    }
+    if (!m_listener)
+        return;
+    // The engine can spin for long in its last detach after a cancelled statement. Everything is
+    // committed by then, so a stop that takes too long ends the process without waiting for it.
+    std::thread([] {
+        ::sleep(kStopGraceSecs);
+        if (!g_stopped) {
+            fprintf(stderr, "orvanta-server: engine did not stop in time; exiting\n");
+            ::_exit(0);
+        }
+    }).detach();
+    m_watchdog.cancelAll(); // running statements end now, so the sessions' threads can
+    m_listener->shutdown(); // every session detaches from the database in its own thread
+    m_listener.reset();
+    fb_shutdown(0, fb_shutrsn_app_stopped);
+    g_stopped = true;
 }

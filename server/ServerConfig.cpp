@@ -35,6 +35,7 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     dbPassword = ini.value(QStringLiteral("db_password"), dbPassword).toString();
     identityPassword = ini.value(QStringLiteral("identity_password"), identityPassword).toString();
     compressionLevel = ini.value(QStringLiteral("compression"), compressionLevel).toInt();
+    extraSchema = ini.value(QStringLiteral("extra_schema"), extraSchema).toString();
     const auto limit = [&ini](const char *key, int *value) {
         *value = ini.value(QLatin1String(key), *value).toInt();
     };
@@ -66,7 +67,7 @@ void ServerConfig::finish()
         identityPassword = ovnet::kDefaultIdentityPassword;
     compressionLevel = qBound(0, compressionLevel, 9);
     maxConnections = qMax(1, maxConnections);
-    preAuthFrameBytes = qMax(1024, preAuthFrameBytes);
+    preAuthFrameBytes = qMax(int(ovnet::kMaxFrameBeforeLogin), preAuthFrameBytes); // clients rely on it
     preAuthPlainBytes = qMax(preAuthFrameBytes, preAuthPlainBytes);
     maxFrameBytes = qMax(preAuthFrameBytes, maxFrameBytes);
     maxPlainBytes = qMax(maxFrameBytes, maxPlainBytes);

@@ -11,7 +11,7 @@ ServerListener::ServerListener(const ServerConfig &config, TokenStore &tokens, S
                                LoginThrottle &throttle, QObject *parent)
     : QTcpServer(parent), m_config(config), m_tokens(tokens), m_watchdog(watchdog), m_throttle(throttle)
 {
-    setMaxPendingConnections(64);
+    setListenBacklogSize(1024); // a burst of connects must not push a real client into SYN retries
     connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         // Out of descriptors (or a like resource): Qt has paused accepting; retry shortly.
         QTimer::singleShot(100, this, [this] { resumeAccepting(); });

@@ -1,5 +1,6 @@
 #include "TokenStore.h"
 
+#include "FbConnection.h"
 #include "FbError.h"
 #include "ServerConfig.h"
 
@@ -26,12 +27,15 @@ WireParam stamp(const QDateTime &v)
     return WireParam{QStringLiteral("P"), FieldType::Timestamp, v, 0};
 }
 
-// Runs fn in a transaction of its own, rolled back when it throws.
-template <class F> auto inTransaction(FbConnection &conn, F fn)
+// Runs fn(conn) on a short attachment of the server's own, in one transaction. An attachment
+// kept open between calls makes the engine's final detach at shutdown hang, and logins are rare.
+template <class F> auto inTransaction(const ServerConfig &config, F fn)
 {
+    FbConnection conn;
+    conn.attach(config.database, config.dbUser, config.dbPassword);
     conn.begin();
     try {
-        auto result = fn();
+        auto result = fn(conn);
         conn.commit();
         return result;
     } catch (...) {
@@ -50,18 +54,9 @@ QByteArray TokenStore::digestOf(const QString &token)
     return QCryptographicHash::hash(token.toLatin1(), QCryptographicHash::Sha256).toHex().toUpper();
 }
 
-FbConnection &TokenStore::db()
-{
-    if (!m_db.isAttached())
-        m_db.attach(m_config.database, m_config.dbUser, m_config.dbPassword);
-    return m_db;
-}
-
 std::optional<TokenStore::Session> TokenStore::checkPassword(const QString &login, const QString &digest)
 {
-    QMutexLocker lock(&m_mutex);
-    FbConnection &conn = db();
-    const auto rows = inTransaction(conn, [&] {
+    const auto rows = inTransaction(m_config, [&](FbConnection &conn) {
         return conn.rows(QStringLiteral("SELECT ID, FIO, USERPASSWORD FROM HOTEL_USERS "
                                         "WHERE UPPER(USERLOGIN) = UPPER(?) AND ISACTIVE = 1"),
                          {text(login)});
@@ -88,9 +83,7 @@ QString TokenStore::issue(const Session &session)
     const QString token = QString::fromLatin1(
         QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex().toUpper());
     const QDateTime now = QDateTime::currentDateTime();
-    QMutexLocker lock(&m_mutex);
-    FbConnection &conn = db();
-    inTransaction(conn, [&] {
+    inTransaction(m_config, [&](FbConnection &conn) {
         // Expired tokens go whenever a new one is issued, so the table stays small.
         conn.execute(QStringLiteral("DELETE FROM OV_TOKENS WHERE LAST_USED < ?"),
                      {stamp(now.addSecs(-qint64(m_config.tokenIdleSecs)))});
@@ -100,6 +93,7 @@ QString TokenStore::issue(const Session &session)
                              WireParam{QStringLiteral("P"), FieldType::Integer, session.userId, 0},
                              text(session.login), text(session.userName), stamp(now), stamp(now)});
     });
+    QMutexLocker lock(&m_mutex);
     m_cache.insert(digestOf(token), Cached{session, now});
     return token;
 }
@@ -107,8 +101,7 @@ QString TokenStore::issue(const Session &session)
 std::optional<TokenStore::Session> TokenStore::lookUp(const QByteArray &digest)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    FbConnection &conn = db();
-    const auto rows = inTransaction(conn, [&] {
+    const auto rows = inTransaction(m_config, [&](FbConnection &conn) {
         // Touching the row first both checks the expiry and slides it.
         const qint64 n = conn.execute(
             QStringLiteral("UPDATE OV_TOKENS SET LAST_USED = ? WHERE TOKEN_DIGEST = ? AND LAST_USED >= ?"),
@@ -128,12 +121,15 @@ std::optional<TokenStore::Session> TokenStore::find(const QString &token)
     if (token.isEmpty() || token.size() > 128)
         return std::nullopt;
     const QByteArray digest = digestOf(token);
-    QMutexLocker lock(&m_mutex);
-    const auto it = m_cache.constFind(digest);
-    const qint64 trustMs = qMin<qint64>(kRecheckSecs * 1000LL, m_config.tokenIdleSecs * 500LL);
-    if (it != m_cache.cend() && it->checked.msecsTo(QDateTime::currentDateTime()) < trustMs)
-        return it->session;
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_cache.constFind(digest);
+        const qint64 trustMs = qMin<qint64>(kRecheckSecs * 1000LL, m_config.tokenIdleSecs * 500LL);
+        if (it != m_cache.cend() && it->checked.msecsTo(QDateTime::currentDateTime()) < trustMs)
+            return it->session;
+    }
     const auto found = lookUp(digest);
+    QMutexLocker lock(&m_mutex);
     if (found)
         m_cache.insert(digest, Cached{*found, QDateTime::currentDateTime()});
     else
@@ -144,10 +140,11 @@ std::optional<TokenStore::Session> TokenStore::find(const QString &token)
 void TokenStore::revoke(const QString &token)
 {
     const QByteArray digest = digestOf(token);
-    QMutexLocker lock(&m_mutex);
-    m_cache.remove(digest);
-    FbConnection &conn = db();
-    inTransaction(conn, [&] {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_cache.remove(digest);
+    }
+    inTransaction(m_config, [&](FbConnection &conn) {
         return conn.execute(QStringLiteral("DELETE FROM OV_TOKENS WHERE TOKEN_DIGEST = ?"), {bytes(digest)});
     });
 }

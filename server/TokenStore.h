@@ -1,7 +1,5 @@
 #pragma once
 
-#include "FbConnection.h"
-
 #include <optional>
 #include <QDateTime>
 #include <QHash>
@@ -13,7 +11,7 @@ struct ServerConfig;
 // Login tokens, kept in the database as SHA-256 digests so they survive a restart, with a sliding
 // expiry. A small cache spares the database a look-up on every request; it trusts an entry for
 // kRecheckSecs, after which the database is asked again (and the last use recorded).
-// Also checks passwords: both need the server's own attachment, not a client's.
+// Also checks passwords: both need the server's own rights, not a client's.
 class TokenStore
 {
 public:
@@ -40,11 +38,9 @@ private:
         QDateTime checked;
     };
     static QByteArray digestOf(const QString &token);
-    FbConnection &db(); // m_mutex held
-    std::optional<Session> lookUp(const QByteArray &digest); // m_mutex held
+    std::optional<Session> lookUp(const QByteArray &digest);
 
     const ServerConfig &m_config;
-    QMutex m_mutex;
-    FbConnection m_db;
+    QMutex m_mutex; // guards the cache
     QHash<QByteArray, Cached> m_cache;
 };

@@ -67,6 +67,7 @@ bool WireClient::waitFor(const std::function<bool()> &done, int timeoutMs)
 bool WireClient::tryConnectOnce()
 {
     delete m_socket;
+    m_tokenShown = false;
     m_socket = new QTcpSocket(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->connectToHost(m_host, m_port);
@@ -185,9 +186,15 @@ QByteArray WireClient::requestRaw(QCborMap body)
     for (int round = 0; round < 2; ++round) {
         if (!ensureConnected())
             throw WireError(QStringLiteral("Cannot connect to %1:%2").arg(m_host).arg(m_port));
+        if (frame.size() > qsizetype(kMaxFrameBeforeLogin) + 4 && !m_tokenShown && !m_token.isEmpty()) {
+            m_tokenShown = true;
+            callFunction(kQueryService, kServiceVersion, QStringLiteral("GetUserIDByToken"), {m_token});
+        }
         bool nothingReceived = true;
-        if (auto reply = exchange(frame, &error, &nothingReceived))
+        if (auto reply = exchange(frame, &error, &nothingReceived)) {
+            m_tokenShown = !m_token.isEmpty();
             return *reply;
+        }
         // A link that died before anything came back (server restarted): reconnect and send once more.
         if (!(nothingReceived && error == QLatin1String("Connection lost")))
             break;

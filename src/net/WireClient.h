@@ -86,6 +86,7 @@ private:
     int m_reconnectIntervalMs = 1000;
     int m_level = 0; // WireFrame::kAutoLevel
     bool m_everConnected = false;
+    bool m_tokenShown = false; // this connection has carried the token in a request
 };
 
 } // namespace ovnet

@@ -11,6 +11,9 @@ namespace ovnet
 inline constexpr quint32 kMaxFrameBytes = 256u * 1024u * 1024u;  // compressed payload limit
 inline constexpr quint32 kMaxPlainBytes = 1024u * 1024u * 1024u; // inflated payload limit
 inline constexpr int kFileBlockSize = 8192;
+// Until a connection has shown a valid token the server reads no larger frame, so a client sends
+// a bigger first request on a fresh connection only after a small token check.
+inline constexpr quint32 kMaxFrameBeforeLogin = 64u * 1024u;
 
 inline constexpr QLatin1StringView kQueryService{"HOTEL_SERVICE"};
 inline constexpr QLatin1StringView kFileService{"HOTEL_SERVICE_FILESERVICE"};
