@@ -3,6 +3,7 @@
 // guessing, file-service tricks, and tokens across restarts and logout.
 
 #include "TestServer.h"
+#include "TestSession.h"
 #include "WireError.h"
 #include "WireFrame.h"
 #include "WireProtocol.h"
@@ -523,12 +524,14 @@ void tst_ServerTrust::badFileNamesRefused()
 
 void tst_ServerTrust::tokensSurviveRestartUntilLogout()
 {
-    const QString token = m_server.client(QStringLiteral("desk2"), QStringLiteral("desk2"))->token();
+    auto hc = LoggedInConnection(m_server, QStringLiteral("desk2"));
+    const QString token = hc->Token();
     QVERIFY(m_server.restart());
     auto c = m_server.client();
     c->setToken(token);
     QCOMPARE(c->open(QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {}).rows.size(), 1);
-    QCOMPARE(c->callFunction(kQueryService, kServiceVersion, kLogoutFunction, {}).toBool(), true);
+    QVERIFY(hc->Logout());
+    QVERIFY(hc->Token().isEmpty());
     const QString err = failure([&] { c->open(QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {}); });
     QCOMPARE(err, QString(kNotAuthenticated));
     m_desk = m_server.client(QStringLiteral("desk1"), QStringLiteral("desk1"));
