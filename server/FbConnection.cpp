@@ -8,7 +8,7 @@
 
 namespace
 {
-QByteArray makeDpb(const QString &user, const QString &password)
+QByteArray makeDpb(const QString &user, const QString &password, const QString &role)
 {
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));
@@ -22,6 +22,8 @@ QByteArray makeDpb(const QString &user, const QString &password)
         add(isc_dpb_user_name, user.toUtf8());
     if (!password.isEmpty())
         add(isc_dpb_password, password.toUtf8());
+    if (!role.isEmpty())
+        add(isc_dpb_sql_role_name, role.toUtf8());
     return dpb;
 }
 } // namespace
@@ -31,11 +33,12 @@ FbConnection::~FbConnection()
     detach();
 }
 
-void FbConnection::attach(const QString &database, const QString &user, const QString &password)
+void FbConnection::attach(const QString &database, const QString &user, const QString &password,
+                          const QString &role)
 {
     ISC_STATUS_ARRAY st;
     const QByteArray path = database.toUtf8();
-    const QByteArray dpb = makeDpb(user, password);
+    const QByteArray dpb = makeDpb(user, password, role);
     if (isc_attach_database(st, short(path.size()), path.constData(), &m_db, short(dpb.size()),
                             dpb.constData())) {
         m_db = 0;

@@ -2,7 +2,8 @@
 
 #include <QUrl>
 
-LoginThrottle::LoginThrottle(int freeFailures, int maxDelayMs) : m_free(freeFailures), m_maxDelayMs(maxDelayMs)
+LoginThrottle::LoginThrottle(int freeFailures, int maxDelayMs)
+    : m_free(freeFailures), m_maxDelayMs(maxDelayMs)
 {
 }
 
@@ -33,8 +34,7 @@ void LoginThrottle::failed(const QString &login, const QString &peer)
     ++m_byPeer[peer];
     // The log keeps no password, only who failed from where.
     qWarning("orvanta-server: failed login for \"%s\" from %s (%d in a row)",
-             QUrl::toPercentEncoding(login.left(64), " @.-_").constData(),
-             qPrintable(peer), n);
+             QUrl::toPercentEncoding(login.left(64), " @.-_").constData(), qPrintable(peer), n);
     if (m_byPair.size() > 100000) // bounded memory against many invented names
         m_byPair.clear();
 }

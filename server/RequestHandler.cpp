@@ -3,6 +3,7 @@
 #include "FbError.h"
 #include "LoginThrottle.h"
 #include "ovCodePages.h"
+#include "Privileges.h"
 #include "RequestDecoder.h"
 #include "Resolver.h"
 #include "ServerConfig.h"
@@ -86,11 +87,24 @@ void RequestHandler::setPeer(const QString &address, int socketDescriptor)
 
 RequestHandler::~RequestHandler() = default;
 
+// The attachment runs with the engine privileges of the request's user: embedded, the engine takes
+// the SQL user name as given, so each user is attached as himself (OV_U<id>) with the role of
+// desk users or of administrators. A Firebird server would want a password for that name, so
+// there the configured account is used with the role.
 FbConnection &RequestHandler::db()
 {
-    if (!m_db || !m_db->isAttached()) {
-        m_db = std::make_unique<FbConnection>();
-        m_db->attach(m_config.database, m_config.dbUser, m_config.dbPassword);
+    if (!m_session)
+        throw FbError(ovnet::kNotAuthenticated);
+    const QString role = m_session->administrator ? Privileges::kAdminRole : Privileges::kDeskRole;
+    const QString user = m_config.isEmbedded() ? Privileges::sqlUser(m_session->userId) : m_config.dbUser;
+    if (!m_db || !m_db->isAttached() || m_dbUser != user || m_dbRole != role) {
+        m_db.reset();
+        auto conn = std::make_unique<FbConnection>();
+        conn->attach(m_config.database, user, m_config.isEmbedded() ? QString() : m_config.dbPassword, role);
+        conn->setClientOnly(true);
+        m_db = std::move(conn);
+        m_dbUser = user;
+        m_dbRole = role;
     }
     return *m_db;
 }

@@ -46,6 +46,8 @@ private:
     LoginThrottle &m_throttle;
     FileService m_files;
     std::unique_ptr<FbConnection> m_db;
+    QString m_dbUser; // whom m_db is attached as
+    QString m_dbRole;
     std::optional<TokenStore::Session> m_session; // of the current request
     QString m_peer;
     int m_fd = -1;

@@ -51,8 +51,9 @@ QList<WireParam> keyParams(const Plan &plan, const QCborArray &row)
 
 QString Resolver::catalogueTable(const QString &name)
 {
+    // Views count too: HOTEL_USERS is one, written through its triggers.
     static const QString sql = QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE "
-                                              "RDB$RELATION_NAME = ? AND RDB$VIEW_BLR IS NULL");
+                                              "RDB$RELATION_NAME = ?");
     // Catalogue names have at most 31 bytes; a longer one cannot name anything.
     if (name.toUtf8().size() > 31)
         throw FbError(QStringLiteral("Table unknown: %1").arg(name));

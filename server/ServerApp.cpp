@@ -2,6 +2,7 @@
 
 #include "FbConnection.h"
 #include "FbError.h"
+#include "Privileges.h"
 #include "SchemaInstaller.h"
 #include "ServerListener.h"
 
@@ -66,6 +67,7 @@ void ServerApp::prepareDatabase()
         FbConnection conn;
         conn.attach(partial, m_config.dbUser, m_config.dbPassword);
         SchemaInstaller::install(conn, m_config.extraSchema);
+        Privileges::install(conn);
     }
     // Only a fully built database takes the real name, so a failed first start is retried cleanly.
     if (!QFile::rename(partial, m_config.database))
@@ -111,6 +113,10 @@ bool ServerApp::start()
         prepareDatabase();
         FbConnection probe; // fail at start, not at the first request, when the database is unusable
         probe.attach(m_config.database, m_config.dbUser, m_config.dbPassword);
+        if (!Privileges::installed(probe))
+            throw FbError(QStringLiteral("%1 was made by an older server and lacks the roles of client "
+                                         "sessions; move it away and a new one is created")
+                              .arg(m_config.database));
     } catch (const FbError &e) {
         fprintf(stderr, "orvanta-server: %s\n", qPrintable(e.message()));
         return false;

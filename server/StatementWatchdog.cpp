@@ -5,9 +5,7 @@
 
 using Clock = std::chrono::steady_clock;
 
-StatementWatchdog::StatementWatchdog(int timeoutMs) : m_timeoutMs(timeoutMs), m_thread([this] { run(); })
-{
-}
+StatementWatchdog::StatementWatchdog(int timeoutMs) : m_timeoutMs(timeoutMs), m_thread([this] { run(); }) {}
 
 StatementWatchdog::~StatementWatchdog()
 {

@@ -22,6 +22,23 @@ WireParam bytes(const QByteArray &v)
     return WireParam{QStringLiteral("P"), FieldType::Bytes, v, 0};
 }
 
+WireParam integer(qint64 v)
+{
+    return WireParam{QStringLiteral("P"), FieldType::Integer, v, 0};
+}
+
+// User administration is task 777 of module 1, given to a role the user belongs to.
+bool isAdministrator(FbConnection &conn, qint64 userId)
+{
+    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM HOTEL_USERBYGROUPS g "
+                                      "JOIN HOTEL_USERALLOWTASKS a ON a.IDUSERGROUP = g.IDGROUP "
+                                      "JOIN HOTEL_USERTASKFUNCTIONS f ON f.ID = a.IDFUNCTION "
+                                      "JOIN HOTEL_USERTASKS t ON t.ID = f.IDTASK "
+                                      "WHERE g.IDUSER = ? AND t.IDMODULE = 1 AND t.CODE = 777"),
+                       {integer(userId)})
+               .toLongLong() > 0;
+}
+
 WireParam stamp(const QDateTime &v)
 {
     return WireParam{QStringLiteral("P"), FieldType::Timestamp, v, 0};
@@ -57,9 +74,12 @@ QByteArray TokenStore::digestOf(const QString &token)
 std::optional<TokenStore::Session> TokenStore::checkPassword(const QString &login, const QString &digest)
 {
     const auto rows = inTransaction(m_config, [&](FbConnection &conn) {
-        return conn.rows(QStringLiteral("SELECT ID, FIO, USERPASSWORD FROM HOTEL_USERS "
-                                        "WHERE UPPER(USERLOGIN) = UPPER(?) AND ISACTIVE = 1"),
-                         {text(login)});
+        auto found = conn.rows(QStringLiteral("SELECT ID, FIO, USERPASSWORD FROM OV_USERS "
+                                              "WHERE UPPER(USERLOGIN) = UPPER(?) AND ISACTIVE = 1"),
+                               {text(login)});
+        for (QVariantList &r : found)
+            r << isAdministrator(conn, r.value(0).toLongLong());
+        return found;
     });
     for (const QVariantList &r : rows) {
         const QByteArray stored = r.value(2).toString().trimmed().toUpper().toLatin1();
@@ -70,7 +90,7 @@ std::optional<TokenStore::Session> TokenStore::checkPassword(const QString &logi
             for (qsizetype i = 0; i < stored.size(); ++i)
                 diff |= char(stored[i] ^ given[i]);
             if (diff == 0)
-                return Session{r.value(0).toLongLong(), r.value(1).toString(), login};
+                return Session{r.value(0).toLongLong(), r.value(1).toString(), login, r.value(3).toBool()};
         }
     }
     return std::nullopt;
@@ -89,9 +109,8 @@ QString TokenStore::issue(const Session &session)
                      {stamp(now.addSecs(-qint64(m_config.tokenIdleSecs)))});
         return conn.execute(QStringLiteral("INSERT INTO OV_TOKENS (TOKEN_DIGEST, USERID, USERLOGIN, FIO, "
                                            "CREATED, LAST_USED) VALUES (?, ?, ?, ?, ?, ?)"),
-                            {bytes(digestOf(token)),
-                             WireParam{QStringLiteral("P"), FieldType::Integer, session.userId, 0},
-                             text(session.login), text(session.userName), stamp(now), stamp(now)});
+                            {bytes(digestOf(token)), integer(session.userId), text(session.login),
+                             text(session.userName), stamp(now), stamp(now)});
     });
     QMutexLocker lock(&m_mutex);
     m_cache.insert(digestOf(token), Cached{session, now});
@@ -106,14 +125,17 @@ std::optional<TokenStore::Session> TokenStore::lookUp(const QByteArray &digest)
         const qint64 n = conn.execute(
             QStringLiteral("UPDATE OV_TOKENS SET LAST_USED = ? WHERE TOKEN_DIGEST = ? AND LAST_USED >= ?"),
             {stamp(now), bytes(digest), stamp(now.addSecs(-qint64(m_config.tokenIdleSecs)))});
-        return n == 0 ? QList<QVariantList>()
-                      : conn.rows(QStringLiteral("SELECT USERID, FIO, USERLOGIN FROM OV_TOKENS "
-                                                 "WHERE TOKEN_DIGEST = ?"),
-                                  {bytes(digest)});
+        if (n == 0)
+            return std::optional<Session>();
+        const auto r = conn.rows(QStringLiteral("SELECT USERID, FIO, USERLOGIN FROM OV_TOKENS "
+                                                "WHERE TOKEN_DIGEST = ?"),
+                                 {bytes(digest)})
+                           .value(0);
+        const qint64 id = r.value(0).toLongLong();
+        return std::optional<Session>(
+            Session{id, r.value(1).toString(), r.value(2).toString(), isAdministrator(conn, id)});
     });
-    if (rows.isEmpty())
-        return std::nullopt;
-    return Session{rows[0].value(0).toLongLong(), rows[0].value(1).toString(), rows[0].value(2).toString()};
+    return rows;
 }
 
 std::optional<TokenStore::Session> TokenStore::find(const QString &token)

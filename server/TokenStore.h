@@ -19,6 +19,7 @@ public:
         qint64 userId = 0;
         QString userName; // FIO
         QString login;
+        bool administrator = false; // may administer users (task 777), looked up again now and then
     };
 
     explicit TokenStore(const ServerConfig &config);

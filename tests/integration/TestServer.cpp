@@ -1,5 +1,6 @@
 #include "TestServer.h"
 
+#include "WireError.h"
 #include "WireFrame.h"
 #include "WireProtocol.h"
 
@@ -133,4 +134,14 @@ QCborMap TestServer::exchange(QTcpSocket &socket, QCborMap body, int timeoutMs)
             reader.append(socket.readAll());
     }
     return {};
+}
+
+QString TestServer::failure(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const ovnet::WireError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
 }

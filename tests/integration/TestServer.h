@@ -2,6 +2,7 @@
 
 #include "WireClient.h"
 
+#include <functional>
 #include <memory>
 #include <QCborMap>
 #include <QProcess>
@@ -38,6 +39,8 @@ public:
     // One request on a raw socket (identity added), for tests that speak the protocol by hand.
     // An empty map when no reply came within timeoutMs.
     static QCborMap exchange(QTcpSocket &socket, QCborMap body, int timeoutMs = 5000);
+    // The server's error text for what fn sends, or "<no error>".
+    static QString failure(const std::function<void()> &fn);
 
 private:
     bool launch(QString *error);

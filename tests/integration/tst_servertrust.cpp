@@ -64,17 +64,6 @@ QCborMap loginCall(const QString &login, const QString &password)
     return m;
 }
 
-// The server's error text, or "<no error>".
-QString failure(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const WireError &e) {
-        return e.message();
-    }
-    return QStringLiteral("<no error>");
-}
-
 // Seconds of CPU the process has used so far.
 double cpuSeconds(qint64 pid)
 {
@@ -164,7 +153,7 @@ void tst_ServerTrust::cleanupTestCase()
 
 QString tst_ServerTrust::errorOf(const QCborMap &body)
 {
-    return failure([&] { m_desk->request(body); });
+    return TestServer::failure([&] { m_desk->request(body); });
 }
 
 std::unique_ptr<QTcpSocket> tst_ServerTrust::rawSocket(const QString &from)
@@ -308,7 +297,7 @@ void tst_ServerTrust::longNamesAreUnknownNames()
     const QString longName = QStringLiteral("T_TYPES_WITH_A_NAME_LONGER_THAN_31_CHARACTERS");
     QString err;
     if (what == QLatin1String("generator")) {
-        err = failure([&] {
+        err = TestServer::failure([&] {
             m_desk->callFunction(kQueryService, kServiceVersion, QStringLiteral("GENERATOR"), {longName});
         });
     } else {
@@ -319,14 +308,14 @@ void tst_ServerTrust::longNamesAreUnknownNames()
         if (what == QLatin1String("column"))
             d.columns << WireColumn{longName, FieldType::Integer, 4, 0, {}, {}};
         d.inserted = {{79, 1}};
-        err = failure([&] { m_desk->resolve(d); });
+        err = TestServer::failure([&] { m_desk->resolve(d); });
     }
     QVERIFY2(err.startsWith(expected), qPrintable(err));
 }
 
 void tst_ServerTrust::decimalMisfitShowsTheValue()
 {
-    const QString err = failure([&] {
+    const QString err = TestServer::failure([&] {
         m_desk->execute(
             QStringLiteral("INSERT INTO T_TYPES (ID, A) VALUES (80, :A)"),
             {{QStringLiteral("A"), FieldType::Decimal, QVariant::fromValue(OvDecimal{1005, 3}), 3}});
@@ -417,10 +406,10 @@ void tst_ServerTrust::statementTimeOutAndRowCap()
 {
     QElapsedTimer clock;
     clock.start();
-    const QString err = failure([&] { m_desk->open(kEndless, {}); });
+    const QString err = TestServer::failure([&] { m_desk->open(kEndless, {}); });
     QVERIFY2(err.contains(QLatin1String("ran longer than 4 s")), qPrintable(err));
     QVERIFY(clock.elapsed() < 8000);
-    const QString big = failure(
+    const QString big = TestServer::failure(
         [&] { m_desk->open(QStringLiteral("SELECT a.RDB$FIELD_NAME FROM RDB$FIELDS a, RDB$FIELDS b"), {}); });
     QVERIFY2(big.contains(QLatin1String("more than 1000 rows")), qPrintable(big));
     QVERIFY(serverAnswers());
@@ -471,10 +460,11 @@ void tst_ServerTrust::fileLinksNotFollowed()
     QVERIFY(QFile::link(dir + QStringLiteral("/real.txt"), dir + QStringLiteral("/link.txt")));
     QVERIFY(QFile::link(dir + QStringLiteral("/real.txt"), dir + QStringLiteral("/new.txt.part")));
     qint64 total = 0;
-    const QString err = failure([&] { m_desk->fileGetBlock(QStringLiteral("Links/link.txt"), 0, &total); });
+    const QString err =
+        TestServer::failure([&] { m_desk->fileGetBlock(QStringLiteral("Links/link.txt"), 0, &total); });
     QVERIFY2(err.contains(QLatin1String("denied")), qPrintable(err));
     for (const QString &name : {QStringLiteral("Links/link.txt"), QStringLiteral("Links/new.txt")}) {
-        failure([&] { m_desk->filePutBlock(name, 0, "overwritten", true); });
+        TestServer::failure([&] { m_desk->filePutBlock(name, 0, "overwritten", true); });
     }
     QFile real(dir + QStringLiteral("/real.txt"));
     QVERIFY(real.open(QIODevice::ReadOnly));
@@ -497,7 +487,7 @@ void tst_ServerTrust::failedPutsLeaveNoPart()
     m_desk->filePutBlock(QStringLiteral("Up/first.txt"), 0, "x", true); // makes the folder
     if (offset > 0)
         m_desk->filePutBlock(path, 0, "start", false);
-    QVERIFY(failure([&] { m_desk->filePutBlock(path, offset, "more", true); }) !=
+    QVERIFY(TestServer::failure([&] { m_desk->filePutBlock(path, offset, "more", true); }) !=
             QLatin1String("<no error>"));
     const QStringList parts = QDir(filesRoot()).entryList({QStringLiteral("*.part")}, QDir::Files) +
                               QDir(filesRoot() + QStringLiteral("/Up")).entryList({"*.part"}, QDir::Files);
@@ -518,7 +508,7 @@ void tst_ServerTrust::badFileNamesRefused_data()
 void tst_ServerTrust::badFileNamesRefused()
 {
     QFETCH(QString, path);
-    const QString err = failure([&] { m_desk->filePutBlock(path, 0, "x", true); });
+    const QString err = TestServer::failure([&] { m_desk->filePutBlock(path, 0, "x", true); });
     QVERIFY2(err.startsWith(QLatin1String("Invalid file name")), qPrintable(err));
 }
 
@@ -532,7 +522,8 @@ void tst_ServerTrust::tokensSurviveRestartUntilLogout()
     QCOMPARE(c->open(QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {}).rows.size(), 1);
     QVERIFY(hc->Logout());
     QVERIFY(hc->Token().isEmpty());
-    const QString err = failure([&] { c->open(QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {}); });
+    const QString err =
+        TestServer::failure([&] { c->open(QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {}); });
     QCOMPARE(err, QString(kNotAuthenticated));
     m_desk = m_server.client(QStringLiteral("desk1"), QStringLiteral("desk1"));
 }
@@ -544,7 +535,8 @@ void tst_ServerTrust::tokenExpires()
     auto c = m_server.client(QStringLiteral("desk2"), QStringLiteral("desk2"));
     QCOMPARE(c->open(QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {}).rows.size(), 1);
     QTest::qWait(3000);
-    const QString err = failure([&] { c->open(QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {}); });
+    const QString err =
+        TestServer::failure([&] { c->open(QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {}); });
     QCOMPARE(err, QString(kNotAuthenticated));
     m_server.setSetting(QStringLiteral("token_idle_secs"), 12 * 3600);
     QVERIFY(m_server.restart());
