@@ -24,6 +24,9 @@ QByteArray makeDpb(const QString &user, const QString &password, const QString &
         add(isc_dpb_password, password.toUtf8());
     if (!role.isEmpty())
         add(isc_dpb_sql_role_name, role.toUtf8());
+    // No external tables whatever the site's configuration says (UDFs are off in it already); the
+    // embedded engine takes this from the first attachment of the process.
+    add(isc_dpb_config, "ExternalFileAccess = None");
     return dpb;
 }
 } // namespace
