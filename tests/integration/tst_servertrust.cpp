@@ -97,6 +97,7 @@ private slots:
     void cleanupTestCase();
     void numericFieldsOutOfRangeRefused_data();
     void numericFieldsOutOfRangeRefused();
+    void randomParametersNeverCrash();
     void wrongWireTypesRefused_data();
     void wrongWireTypesRefused();
     void wrongWireTypeRefusedInResolve();
@@ -221,6 +222,46 @@ void tst_ServerTrust::numericFieldsOutOfRangeRefused()
     }
     const QString err = errorOf(body);
     QVERIFY2(err.contains(QLatin1String("scale")), qPrintable(err));
+    QVERIFY(serverAnswers());
+}
+
+void tst_ServerTrust::randomParametersNeverCrash()
+{
+    // Parameters of random declared types, scales and values against typed targets: every one is
+    // answered, with a value or an error, and the server stays up.
+    QRandomGenerator rnd(20260329);
+    const QStringList targets = {
+        QStringLiteral("INTEGER"),          QStringLiteral("NUMERIC(15,2)"), QStringLiteral("DATE"),
+        QStringLiteral("TIMESTAMP"),        QStringLiteral("VARCHAR(5)"),    QStringLiteral("BOOLEAN"),
+        QStringLiteral("DOUBLE PRECISION"), QStringLiteral("TIME")};
+    const auto randomValue = [&rnd]() -> QCborValue {
+        switch (rnd.bounded(7)) {
+        case 0:
+            return qint64(rnd.generate64());
+        case 1:
+            return rnd.generateDouble() * 1e20 - 5e19;
+        case 2:
+            return QString::number(rnd.generate(), 36);
+        case 3:
+            return QByteArray(int(rnd.bounded(20)), 'x');
+        case 4:
+            return bool(rnd.bounded(2));
+        case 5:
+            return QCborValue(QCborValue::Null);
+        default:
+            return QCborArray{1, 2};
+        }
+    };
+    for (int i = 0; i < 300; ++i) {
+        const QCborValue scale =
+            rnd.bounded(4) == 0 ? QCborValue(qint64(rnd.generate64())) : QCborValue(int(rnd.bounded(20)));
+        const QCborMap body =
+            statement(op::open,
+                      QStringLiteral("SELECT CAST(:V AS %1) FROM RDB$DATABASE")
+                          .arg(targets[int(rnd.bounded(targets.size()))]),
+                      {param(QStringLiteral("V"), int(rnd.bounded(16)) - 2, randomValue(), scale)});
+        errorOf(body);
+    }
     QVERIFY(serverAnswers());
 }
 
