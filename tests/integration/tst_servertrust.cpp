@@ -106,7 +106,7 @@ private slots:
     void decimalMisfitShowsTheValue();
     void bigFramesOnlyAfterLogin();
     void inflationLimited();
-    void stalledFrameAndSilentConnectionDropped();
+    void stalledFrameAndSilentConnectionsDropped();
     void connectionFlood();
     void statementTimeOutAndRowCap();
     void abandonedStatementCancelled();
@@ -138,6 +138,7 @@ void tst_ServerTrust::initTestCase()
     m_server.setSetting(QStringLiteral("max_connections"), 40);
     m_server.setSetting(QStringLiteral("login_timeout_ms"), 1500);
     m_server.setSetting(QStringLiteral("frame_timeout_ms"), 1500);
+    m_server.setSetting(QStringLiteral("idle_timeout_ms"), 3000);
     m_server.setSetting(QStringLiteral("statement_timeout_ms"), 4000);
     m_server.setSetting(QStringLiteral("max_result_rows"), 1000);
     QString error;
@@ -412,7 +413,7 @@ void tst_ServerTrust::inflationLimited()
     QVERIFY2(peakKb > 0 && peakKb < 256 * 1024, qPrintable(QString::number(peakKb)));
 }
 
-void tst_ServerTrust::stalledFrameAndSilentConnectionDropped()
+void tst_ServerTrust::stalledFrameAndSilentConnectionsDropped()
 {
     QElapsedTimer clock;
     clock.start();
@@ -423,6 +424,11 @@ void tst_ServerTrust::stalledFrameAndSilentConnectionDropped()
     QVERIFY(s->waitForDisconnected(5000));
     QVERIFY(silent->state() != QAbstractSocket::ConnectedState || silent->waitForDisconnected(5000));
     QVERIFY(clock.elapsed() < 5000);
+    // A logged-in connection that stays silent is closed after the idle time-out.
+    auto idle = rawSocket();
+    QVERIFY(!rawLogin(*idle, QStringLiteral("desk1"), QStringLiteral("desk1")).isEmpty());
+    QVERIFY(!idle->waitForDisconnected(2000));
+    QVERIFY(idle->waitForDisconnected(3000));
 }
 
 void tst_ServerTrust::connectionFlood()
