@@ -35,8 +35,10 @@ void LoginThrottle::failed(const QString &login, const QString &peer)
     // The log keeps no password, only who failed from where.
     qWarning("orvanta-server: failed login for \"%s\" from %s (%d in a row)",
              QUrl::toPercentEncoding(login.left(64), " @.-_").constData(), qPrintable(peer), n);
-    if (m_byPair.size() > 100000) // bounded memory against many invented names
+    if (m_byPair.size() > 100000 || m_byPeer.size() > 100000) { // bounded memory against invented names
         m_byPair.clear();
+        m_byPeer.clear();
+    }
 }
 
 void LoginThrottle::succeeded(const QString &login, const QString &peer)

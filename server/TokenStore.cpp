@@ -121,9 +121,11 @@ std::optional<TokenStore::Session> TokenStore::lookUp(const QByteArray &digest)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const auto rows = inTransaction(m_config, [&](FbConnection &conn) {
-        // Touching the row first both checks the expiry and slides it.
+        // Touching the row first both checks the expiry and slides it; a blocked user's tokens stop.
         const qint64 n = conn.execute(
-            QStringLiteral("UPDATE OV_TOKENS SET LAST_USED = ? WHERE TOKEN_DIGEST = ? AND LAST_USED >= ?"),
+            QStringLiteral(
+                "UPDATE OV_TOKENS t SET LAST_USED = ? WHERE TOKEN_DIGEST = ? AND LAST_USED >= ? AND "
+                "EXISTS (SELECT 1 FROM OV_USERS u WHERE u.ID = t.USERID AND u.ISACTIVE = 1)"),
             {stamp(now), bytes(digest), stamp(now.addSecs(-qint64(m_config.tokenIdleSecs)))});
         if (n == 0)
             return std::optional<Session>();
