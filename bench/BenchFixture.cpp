@@ -13,6 +13,8 @@ bool BenchFixture::prepare(QString *error)
         *error = QStringLiteral("cannot create a temporary directory");
         return false;
     }
+    // Clients may not change the structure: the table comes with the database, the rows by a client.
+    m_server.setFixture(QString(benchsql::kCreateTable) + QStringLiteral(";\n"));
     if (!m_server.start(error) || !fillTable(error))
         return false;
     m_server.stop();
@@ -40,7 +42,6 @@ bool BenchFixture::fillTable(QString *error)
 {
     try {
         auto c = login();
-        c->execute(benchsql::kCreateTable, {});
         const qint64 n = c->execute(benchsql::kFillTable, {});
         if (n != benchsql::kRowCount) {
             *error = QStringLiteral("bench table filled with %1 rows").arg(n);

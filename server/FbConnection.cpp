@@ -8,7 +8,7 @@
 
 namespace
 {
-QByteArray makeDpb(const QString &user, const QString &password)
+QByteArray makeDpb(const QString &user, const QString &password, const QString &role)
 {
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));
@@ -22,6 +22,11 @@ QByteArray makeDpb(const QString &user, const QString &password)
         add(isc_dpb_user_name, user.toUtf8());
     if (!password.isEmpty())
         add(isc_dpb_password, password.toUtf8());
+    if (!role.isEmpty())
+        add(isc_dpb_sql_role_name, role.toUtf8());
+    // No external tables whatever the site's configuration says (UDFs are off in it already); the
+    // embedded engine takes this from the first attachment of the process.
+    add(isc_dpb_config, "ExternalFileAccess = None");
     return dpb;
 }
 } // namespace
@@ -31,11 +36,12 @@ FbConnection::~FbConnection()
     detach();
 }
 
-void FbConnection::attach(const QString &database, const QString &user, const QString &password)
+void FbConnection::attach(const QString &database, const QString &user, const QString &password,
+                          const QString &role)
 {
     ISC_STATUS_ARRAY st;
     const QByteArray path = database.toUtf8();
-    const QByteArray dpb = makeDpb(user, password);
+    const QByteArray dpb = makeDpb(user, password, role);
     if (isc_attach_database(st, short(path.size()), path.constData(), &m_db, short(dpb.size()),
                             dpb.constData())) {
         m_db = 0;
@@ -68,8 +74,8 @@ void FbConnection::detach()
     ISC_STATUS_ARRAY st;
     clearStatements();
     rollback();
-    if (m_db)
-        isc_detach_database(st, &m_db);
+    if (m_db && isc_detach_database(st, &m_db))
+        qWarning("detach: %s", qPrintable(FbError::fromStatus(st)));
     m_db = 0;
 }
 
@@ -142,7 +148,8 @@ void FbConnection::clearStatements()
     m_statementOrder.clear();
 }
 
-void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &params, QCborStreamWriter &out)
+void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &params, QCborStreamWriter &out,
+                         int maxRows)
 {
     std::unique_ptr<FbStatement> once;
     if (!isCacheable(sql))
@@ -156,7 +163,11 @@ void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &para
         cols = stmt.columns();
         // Rows are fetched before anything is written, so a fetch error becomes a clean error reply.
         QCborStreamWriter w(&rows);
+        int count = 0;
         while (stmt.fetch()) {
+            if (maxRows > 0 && ++count > maxRows)
+                throw FbError(
+                    QStringLiteral("The result has more than %1 rows; narrow the query").arg(maxRows));
             w.startArray(quint64(cols.size()));
             for (int i = 0; i < cols.size(); ++i)
                 stmt.writeValue(i, w);

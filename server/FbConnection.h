@@ -20,7 +20,11 @@ public:
     FbConnection(const FbConnection &) = delete;
     FbConnection &operator=(const FbConnection &) = delete;
 
-    void attach(const QString &database, const QString &user, const QString &password);
+    void attach(const QString &database, const QString &user, const QString &password,
+                const QString &role = {});
+    // A client's attachment: only queries, data changes and procedure calls may be prepared.
+    void setClientOnly(bool on) { m_clientOnly = on; }
+    bool clientOnly() const { return m_clientOnly; }
     static void create(const QString &database, const QString &user, const QString &password);
     void detach();
     bool isAttached() const { return m_db != 0; }
@@ -32,7 +36,9 @@ public:
 
     // Statement with "?" placeholders already substituted; params in placeholder order.
     // Writes {cols, data} of the result into `out` (a CBOR map body being written).
-    void query(const QString &sql, const QList<ovnet::WireParam> &params, QCborStreamWriter &out);
+    // More than maxRows rows (when > 0) is an error, so no reply can grow without bound.
+    void query(const QString &sql, const QList<ovnet::WireParam> &params, QCborStreamWriter &out,
+               int maxRows = 0);
     qint64 execute(const QString &sql, const QList<ovnet::WireParam> &params);
     void executeImmediate(const QString &sql);
     // First column of the first row, or an invalid QVariant when there is none.
@@ -53,4 +59,5 @@ private:
     QStringList m_statementOrder;
     isc_db_handle m_db = 0;
     isc_tr_handle m_tr = 0;
+    bool m_clientOnly = false;
 };

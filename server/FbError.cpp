@@ -9,6 +9,13 @@ QString FbError::fromStatus(const ISC_STATUS *status)
     char buf[1024];
     while (fb_interpret(buf, sizeof buf, &p) > 0)
         lines << QString::fromUtf8(buf);
+    // A user exception reads "exception N", its name, then its message: the message says it all.
+    if (status[1] == isc_except && lines.size() >= 3) {
+        lines.removeFirst();
+        lines.removeFirst();
+        if (lines.first().startsWith(QLatin1Char('-')))
+            lines.first().remove(0, 1);
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

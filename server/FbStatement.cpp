@@ -51,10 +51,15 @@ QString describeTarget(const XSQLVAR &v)
     }
 }
 
+QByteArray textOf(const WireParam &p);
+
 [[noreturn]] void misfit(const WireParam &p, const XSQLVAR &v)
 {
+    const bool binary = p.type == FieldType::Bytes || p.type == FieldType::Blob;
+    const QString shown =
+        binary ? QStringLiteral("%1 bytes").arg(p.value.toByteArray().size()) : QString::fromUtf8(textOf(p));
     throw FbError(QStringLiteral("Parameter :%1: value \"%2\" does not fit %3")
-                      .arg(p.name, p.value.toString().left(60), describeTarget(v)));
+                      .arg(p.name, shown.left(60), describeTarget(v)));
 }
 
 std::optional<OvDecimal> toDecimal(const WireParam &p, int scale)
@@ -152,6 +157,68 @@ FbStatement::FbStatement(FbConnection &conn, const QString &sql) : m_conn(conn)
         const short len = short(isc_vax_integer(buf + 1, 2));
         m_type = int(isc_vax_integer(buf + 3, len));
     }
+    if (conn.clientOnly()) {
+        const QString refusal = clientRefusal(m_type, sql);
+        if (!refusal.isEmpty()) {
+            isc_dsql_free_statement(st, &m_stmt, DSQL_drop);
+            throw FbError(refusal);
+        }
+    }
+}
+
+// Clients query, change rows and call procedures. The structure of the database, its files and
+// the transactions are the server's business. EXECUTE BLOCK is refused as well: inside it
+// EXECUTE STATEMENT ... ON EXTERNAL could attach anew under another name.
+QString FbStatement::clientRefusal(int type, const QString &sql)
+{
+    switch (type) {
+    case isc_info_sql_stmt_select:
+    case isc_info_sql_stmt_select_for_upd:
+    case isc_info_sql_stmt_insert:
+    case isc_info_sql_stmt_update:
+    case isc_info_sql_stmt_delete:
+    case isc_info_sql_stmt_exec_procedure:
+        break;
+    case isc_info_sql_stmt_start_trans:
+    case isc_info_sql_stmt_commit:
+    case isc_info_sql_stmt_rollback:
+    case isc_info_sql_stmt_savepoint:
+        return QStringLiteral("Statement not allowed: every request runs in a transaction of its own");
+    default:
+        return QStringLiteral(
+            "Statement not allowed: the structure of the database is the server's business");
+    }
+    const QStringList words = leadingWords(sql, 2);
+    if (words.size() == 2 && words[0] == QLatin1String("EXECUTE") && words[1] == QLatin1String("BLOCK"))
+        return QStringLiteral("Statement not allowed: EXECUTE BLOCK");
+    return QString();
+}
+
+QStringList FbStatement::leadingWords(const QString &sql, int count)
+{
+    QStringList out;
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    while (i < n && out.size() < count) {
+        if (sql[i].isSpace()) {
+            ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            while (i < n && sql[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            const qsizetype start = i;
+            while (i < n &&
+                   (sql[i].isLetterOrNumber() || sql[i] == QLatin1Char('_') || sql[i] == QLatin1Char('$')))
+                ++i;
+            if (i == start)
+                break; // not a word: nothing more to read here
+            out << sql.mid(start, i - start).toUpper();
+        }
+    }
+    return out;
 }
 
 FbStatement::~FbStatement()

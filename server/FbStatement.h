@@ -6,6 +6,7 @@
 #include <memory>
 #include <QByteArray>
 #include <QCborStreamWriter>
+#include <QStringList>
 #include <vector>
 
 class FbConnection;
@@ -29,6 +30,10 @@ public:
     QList<ovnet::WireColumn> columns() const;
     QVariant value(int column);
     void writeValue(int column, QCborStreamWriter &out);
+
+    // Why a client may not run a statement of this type and text; empty when it may.
+    static QString clientRefusal(int type, const QString &sql);
+    static QStringList leadingWords(const QString &sql, int count); // upper-case, comments skipped
 
 private:
     struct SqlDa {

@@ -3,9 +3,43 @@
 #include "FbError.h"
 #include "WireProtocol.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// A name part the server refuses: control characters, blank, or ending in a blank or a dot
+// (such names cannot be told apart, or cannot exist, on the desks' file systems).
+bool badPart(const QString &p)
+{
+    if (p.trimmed().isEmpty() || p.endsWith(QLatin1Char(' ')) || p.endsWith(QLatin1Char('.')))
+        return true;
+    for (const QChar c : p)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QLatin1Char(':'))
+            return true;
+    return false;
+}
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+QString realPathOf(int fd)
+{
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
+}
+} // namespace
 
 FileService::FileService(const QString &root) : m_root(QDir::cleanPath(QDir(root).absolutePath()))
 {
@@ -22,50 +56,92 @@ QString FileService::resolve(const QString &clientPath) const
     if (parts.isEmpty())
         throw FbError(QStringLiteral("Empty file name"));
     for (const QString &p : parts) {
-        if (p == QLatin1String("..") || p.contains(QLatin1Char(':')) || p.contains(QChar(0)))
+        if (p == QLatin1String("..") || p.contains(QLatin1Char(':')))
             throw FbError(QStringLiteral("Access denied: %1").arg(clientPath));
+        if (badPart(p))
+            throw FbError(QStringLiteral("Invalid file name: %1").arg(clientPath));
     }
-    const QString full = QDir::cleanPath(m_root + QLatin1Char('/') + parts.join(QLatin1Char('/')));
-    if (!full.startsWith(m_root + QLatin1Char('/')))
-        throw FbError(QStringLiteral("Access denied: %1").arg(clientPath));
-    // A symbolic link inside the root must not lead out of it either.
+    const QString full = QDir::cleanPath(canonicalRoot() + QLatin1Char('/') + parts.join(QLatin1Char('/')));
+    // No symbolic link on the way: every folder must be exactly where its name says.
     const QString parent = QFileInfo(full).absolutePath();
     const QString canonParent = QFileInfo(parent).canonicalFilePath();
-    const QString canonRoot = QFileInfo(m_root).canonicalFilePath();
-    if (!canonParent.isEmpty() && canonParent != canonRoot &&
-        !canonParent.startsWith(canonRoot + QLatin1Char('/')))
+    if (!canonParent.isEmpty() && canonParent != parent)
         throw FbError(QStringLiteral("Access denied: %1").arg(clientPath));
     return full;
 }
 
+QString FileService::canonicalRoot() const
+{
+    const QString c = QFileInfo(m_root).canonicalFilePath();
+    return c.isEmpty() ? m_root : c;
+}
+
+// Opens without following a link in the last part, then checks where the descriptor really is.
+int FileService::openChecked(const QString &full, const QString &clientPath, int flags) const
+{
+    const int fd = ::open(QFile::encodeName(full).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            throw FbError(QStringLiteral("Access denied: %1").arg(clientPath));
+        return -1;
+    }
+    struct stat st {
+    };
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || realPathOf(fd) != full) {
+        ::close(fd);
+        throw FbError(QStringLiteral("Access denied: %1").arg(clientPath));
+    }
+    return fd;
+}
+
 QByteArray FileService::readBlock(const QString &clientPath, qint64 offset, qint64 *total) const
 {
-    QFile f(resolve(clientPath));
-    if (!QFileInfo(f.fileName()).isFile() || !f.open(QIODevice::ReadOnly))
+    const QString full = resolve(clientPath);
+    if (QFileInfo(full).isDir())
         throw FbError(QStringLiteral("File not found: %1").arg(clientPath));
-    *total = f.size();
-    if (offset < 0 || offset > f.size() || !f.seek(offset))
+    Fd f{openChecked(full, clientPath, O_RDONLY)};
+    if (f.fd < 0)
+        throw FbError(QStringLiteral("File not found: %1").arg(clientPath));
+    struct stat st {
+    };
+    fstat(f.fd, &st);
+    *total = st.st_size;
+    if (offset < 0 || offset > st.st_size)
         throw FbError(QStringLiteral("Bad offset %1 in %2").arg(offset).arg(clientPath));
-    return f.read(ovnet::kFileBlockSize);
+    QByteArray out(qsizetype(qMin<qint64>(ovnet::kFileBlockSize, st.st_size - offset)), Qt::Uninitialized);
+    const ssize_t n = ::pread(f.fd, out.data(), size_t(out.size()), off_t(offset));
+    out.resize(qMax<qsizetype>(0, n));
+    return out;
 }
 
 void FileService::writeBlock(const QString &clientPath, qint64 offset, const QByteArray &data,
                              bool last) const
 {
     const QString target = resolve(clientPath);
+    if (offset < 0)
+        throw FbError(QStringLiteral("Bad offset %1 in %2").arg(offset).arg(clientPath));
+    if (QFileInfo(target).isDir())
+        throw FbError(QStringLiteral("Cannot write %1: it is a folder").arg(clientPath));
     QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile part(target + QStringLiteral(".part"));
-    const QIODevice::OpenMode mode =
-        offset == 0 ? QIODevice::WriteOnly | QIODevice::Truncate : QIODevice::ReadWrite;
-    if (!part.open(mode))
-        throw FbError(QStringLiteral("Cannot write %1").arg(clientPath));
-    if (part.size() != offset || !part.seek(offset) || part.write(data) != data.size())
-        throw FbError(QStringLiteral("Write of %1 failed at offset %2").arg(clientPath).arg(offset));
-    part.close();
-    if (last) {
-        QFile::remove(target);
-        if (!QFile::rename(part.fileName(), target))
+    resolve(clientPath); // the folders just made are checked like the rest
+    const QString part = target + QStringLiteral(".part");
+    const int flags = O_WRONLY | O_CREAT | (offset == 0 ? O_TRUNC : 0);
+    Fd f;
+    try {
+        f.fd = openChecked(part, clientPath, flags);
+        if (f.fd < 0)
+            throw FbError(QStringLiteral("Cannot write %1").arg(clientPath));
+        struct stat st {
+        };
+        if (fstat(f.fd, &st) != 0 || st.st_size != offset ||
+            ::pwrite(f.fd, data.constData(), size_t(data.size()), off_t(offset)) != data.size())
+            throw FbError(QStringLiteral("Write of %1 failed at offset %2").arg(clientPath).arg(offset));
+        if (last && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
             throw FbError(QStringLiteral("Cannot replace %1").arg(clientPath));
+    } catch (const FbError &) {
+        // A failed upload leaves nothing half-written behind; it starts again from offset 0.
+        ::unlink(QFile::encodeName(part).constData());
+        throw;
     }
 }
 
@@ -75,12 +151,12 @@ QStringList FileService::list(const QString &mask) const
     m.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const int slash = int(m.lastIndexOf(QLatin1Char('/')));
     const QString pattern = slash < 0 ? m : m.mid(slash + 1);
-    QString folder = m_root;
+    QString folder = canonicalRoot();
     if (slash > 0)
         folder = resolve(m.left(slash));
     QDir dir(folder);
-    QStringList names =
-        dir.entryList({pattern.isEmpty() ? QStringLiteral("*") : pattern}, QDir::Files, QDir::Name);
+    QStringList names = dir.entryList({pattern.isEmpty() ? QStringLiteral("*") : pattern},
+                                      QDir::Files | QDir::NoSymLinks, QDir::Name);
     names.removeIf([](const QString &n) { return n.endsWith(QLatin1String(".part")); });
     return names;
 }

@@ -18,5 +18,8 @@ public:
     QStringList list(const QString &mask) const;
 
 private:
+    QString canonicalRoot() const;
+    int openChecked(const QString &full, const QString &clientPath, int flags) const; // -1: absent
+
     QString m_root;
 };

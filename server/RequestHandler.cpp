@@ -1,17 +1,21 @@
 #include "RequestHandler.h"
 
 #include "FbError.h"
+#include "LoginThrottle.h"
 #include "ovCodePages.h"
+#include "Privileges.h"
+#include "RequestDecoder.h"
 #include "Resolver.h"
 #include "ServerConfig.h"
 #include "SqlPlaceholders.h"
-#include "TokenStore.h"
+#include "StatementWatchdog.h"
 #include "WireDataset.h"
 #include "WireProtocol.h"
 
 #include <QCborArray>
 #include <QCborStreamWriter>
 #include <QCryptographicHash>
+#include <QThread>
 
 namespace key = ovnet::key;
 namespace op = ovnet::op;
@@ -68,18 +72,39 @@ bool equalSecret(const QString &a, const QString &b)
 }
 } // namespace
 
-RequestHandler::RequestHandler(const ServerConfig &config, TokenStore &tokens)
-    : m_config(config), m_tokens(tokens), m_files(config.filesRoot())
+RequestHandler::RequestHandler(const ServerConfig &config, TokenStore &tokens, StatementWatchdog &watchdog,
+                               LoginThrottle &throttle)
+    : m_config(config), m_tokens(tokens), m_watchdog(watchdog), m_throttle(throttle),
+      m_files(config.filesRoot())
 {
+}
+
+void RequestHandler::setPeer(const QString &address, int socketDescriptor)
+{
+    m_peer = address;
+    m_fd = socketDescriptor;
 }
 
 RequestHandler::~RequestHandler() = default;
 
+// The attachment runs with the engine privileges of the request's user: embedded, the engine takes
+// the SQL user name as given, so each user is attached as himself (OV_U<id>) with the role of
+// desk users or of administrators. A Firebird server would want a password for that name, so
+// there the configured account is used with the role.
 FbConnection &RequestHandler::db()
 {
-    if (!m_db || !m_db->isAttached()) {
-        m_db = std::make_unique<FbConnection>();
-        m_db->attach(m_config.database, m_config.dbUser, m_config.dbPassword);
+    if (!m_session)
+        throw FbError(ovnet::kNotAuthenticated);
+    const QString role = m_session->administrator ? Privileges::kAdminRole : Privileges::kDeskRole;
+    const QString user = m_config.isEmbedded() ? Privileges::sqlUser(m_session->userId) : m_config.dbUser;
+    if (!m_db || !m_db->isAttached() || m_dbUser != user || m_dbRole != role) {
+        m_db.reset();
+        auto conn = std::make_unique<FbConnection>();
+        conn->attach(m_config.database, user, m_config.isEmbedded() ? QString() : m_config.dbPassword, role);
+        conn->setClientOnly(true);
+        m_db = std::move(conn);
+        m_dbUser = user;
+        m_dbRole = role;
     }
     return *m_db;
 }
@@ -110,6 +135,11 @@ QByteArray RequestHandler::handle(const QByteArray &cbor)
         if (m_db && m_db->inTransaction())
             m_db->rollback();
         return errorReply(e.message());
+    } catch (const std::exception &e) {
+        // Whatever else goes wrong in one request, the connection and the server carry on.
+        if (m_db && m_db->inTransaction())
+            m_db->rollback();
+        return errorReply(QStringLiteral("Request failed: %1").arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -118,8 +148,14 @@ QByteArray RequestHandler::dispatch(const QCborMap &request)
     const QString operation = request.value(key::op).toString();
     const bool isLogin =
         operation == op::call && request.value(key::function).toString() == QLatin1String("LOGIN");
-    if (!identityValid(request) || (!isLogin && !m_tokens.find(request.value(key::token).toString())))
+    if (!identityValid(request))
         return errorReply(ovnet::kNotAuthenticated);
+    if (!isLogin) {
+        m_session = m_tokens.find(request.value(key::token).toString());
+        if (!m_session)
+            return errorReply(ovnet::kNotAuthenticated);
+        m_authenticated = true;
+    }
 
     const QString service = request.value(key::service).toString();
     const QString version = request.value(key::version).toString();
@@ -135,12 +171,14 @@ QByteArray RequestHandler::dispatch(const QCborMap &request)
     if (operation == op::call)
         return callFunction(request);
     if (operation == op::open)
-        return openStatement(request);
+        return watched([&] { return openStatement(request); });
     if (operation == op::exec)
-        return executeStatement(request);
+        return watched([&] { return executeStatement(request); });
     if (operation == op::resolve) {
-        Resolver(db()).apply(request);
-        return okReply([](QCborStreamWriter &) {});
+        return watched([&] {
+            Resolver(db()).apply(request);
+            return okReply([](QCborStreamWriter &) {});
+        });
     }
     return errorReply(QStringLiteral("Unknown operation: %1").arg(operation));
 }
@@ -159,30 +197,59 @@ QByteArray RequestHandler::callFunction(const QCborMap &request)
                                                                   : QVariant(s->userName));
     }
     if (fn == QLatin1String("GENERATOR"))
-        return valueReply(nextGeneratorValue(args.at(0).toString()));
+        return watched([&] { return valueReply(nextGeneratorValue(args.at(0).toString())); });
+    if (fn == ovnet::kLogoutFunction) {
+        m_tokens.revoke(request.value(key::token).toString());
+        m_session.reset();
+        return valueReply(true);
+    }
     return errorReply(QStringLiteral("Unknown function: %1").arg(fn));
 }
 
 QVariant RequestHandler::login(const QString &loginName, const QString &password)
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(ovutil::ToCp1251(password), QCryptographicHash::Md5).toHex().toUpper();
-    FbConnection &conn = db();
-    conn.begin();
-    const auto rows = conn.rows(QStringLiteral("SELECT ID, FIO, USERPASSWORD FROM HOTEL_USERS "
-                                               "WHERE UPPER(USERLOGIN) = UPPER(?) AND ISACTIVE = 1"),
-                                {WireParam{QStringLiteral("L"), FieldType::Text, loginName, 0}});
-    conn.commit();
-    for (const QVariantList &r : rows) {
-        if (equalSecret(r.value(2).toString().trimmed().toUpper(), QString::fromLatin1(digest)))
-            return m_tokens.issue({r.value(0).toLongLong(), r.value(1).toString(), loginName});
+    // Slept in small steps, so a stopping server does not wait for a throttled login.
+    for (int wait = m_throttle.delayMs(loginName, m_peer); wait > 0 && !m_watchdog.stopping(); wait -= 50)
+        QThread::msleep(ulong(qMin(wait, 50)));
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(ovutil::ToCp1251(password), QCryptographicHash::Md5).toHex().toUpper());
+    const auto session = m_tokens.checkPassword(loginName, digest);
+    if (!session) {
+        m_throttle.failed(loginName, m_peer);
+        // Wrong credentials get no token; the client's first request then fails as "Not authenticated".
+        return QString();
     }
-    // Wrong credentials get no token; the client's first request then fails as "Not authenticated".
-    return QString();
+    m_throttle.succeeded(loginName, m_peer);
+    m_authenticated = true;
+    return m_tokens.issue(*session);
+}
+
+QByteArray RequestHandler::watched(const std::function<QByteArray()> &work)
+{
+    FbConnection &conn = db();
+    StatementWatchdog::Watch watch(m_watchdog, conn.db(), m_fd);
+    try {
+        if (watch.reason() == StatementWatchdog::Reason::Shutdown)
+            throw FbError(QStringLiteral("The server is shutting down"));
+        return work();
+    } catch (const FbError &) {
+        const auto why = watch.reason();
+        if (why == StatementWatchdog::Reason::None)
+            throw;
+        // A cancelled attachment is not trusted again: the next request gets a fresh one.
+        m_db.reset();
+        if (why == StatementWatchdog::Reason::TimedOut)
+            throw FbError(QStringLiteral("Statement cancelled: it ran longer than %1 s")
+                              .arg(m_config.statementTimeoutMs / 1000.0));
+        throw FbError(QStringLiteral("Statement cancelled: the server is shutting down"));
+    }
 }
 
 QVariant RequestHandler::nextGeneratorValue(const QString &name)
 {
+    // Catalogue names have at most 31 bytes; a longer one cannot name anything.
+    if (name.trimmed().toUtf8().size() > 31)
+        throw FbError(QStringLiteral("Generator not defined: %1").arg(name));
     FbConnection &conn = db();
     conn.begin();
     const QVariant real = conn.scalar(
@@ -202,7 +269,7 @@ QByteArray RequestHandler::openStatement(const QCborMap &request)
 {
     const SqlPlaceholders ph = SqlPlaceholders::parse(request.value(key::sql).toString());
     const QList<WireParam> params =
-        orderParams(ph, ovnet::WireDataset::paramsFromCbor(request.value(key::params).toArray()));
+        orderParams(ph, RequestDecoder::params(request.value(key::params).toArray()));
     FbConnection &conn = db();
     conn.begin();
     QByteArray out;
@@ -213,7 +280,7 @@ QByteArray RequestHandler::openStatement(const QCborMap &request)
         w.append(true);
         w.append(key::dataset);
         w.startMap();
-        conn.query(ph.sql, params, w);
+        conn.query(ph.sql, params, w, m_config.maxResultRows);
         w.endMap();
         w.endMap();
     }
@@ -225,7 +292,7 @@ QByteArray RequestHandler::executeStatement(const QCborMap &request)
 {
     const SqlPlaceholders ph = SqlPlaceholders::parse(request.value(key::sql).toString());
     const QList<WireParam> params =
-        orderParams(ph, ovnet::WireDataset::paramsFromCbor(request.value(key::params).toArray()));
+        orderParams(ph, RequestDecoder::params(request.value(key::params).toArray()));
     FbConnection &conn = db();
     conn.begin();
     const qint64 n = conn.execute(ph.sql, params);

@@ -2,23 +2,31 @@
 
 #include "FbConnection.h"
 #include "FileService.h"
+#include "TokenStore.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <QCborMap>
 
 struct ServerConfig;
-class TokenStore;
+class LoginThrottle;
+class StatementWatchdog;
 
 // Answers the requests of one client connection, in order, on its own database attachment.
 class RequestHandler
 {
 public:
-    RequestHandler(const ServerConfig &config, TokenStore &tokens);
+    RequestHandler(const ServerConfig &config, TokenStore &tokens, StatementWatchdog &watchdog,
+                   LoginThrottle &throttle);
     ~RequestHandler();
 
+    void setPeer(const QString &address, int socketDescriptor);
     // Takes one inflated request and returns the CBOR of the reply (not yet zipped).
     QByteArray handle(const QByteArray &cbor);
     static QByteArray errorReply(const QString &message);
+    // A request with a valid identity and token (or a successful login) has arrived.
+    bool authenticated() const { return m_authenticated; }
 
 private:
     QByteArray dispatch(const QCborMap &request);
@@ -26,6 +34,7 @@ private:
     QByteArray openStatement(const QCborMap &request);
     QByteArray executeStatement(const QCborMap &request);
     QByteArray fileRequest(const QCborMap &request, const QString &op);
+    QByteArray watched(const std::function<QByteArray()> &work);
     QVariant login(const QString &login, const QString &password);
     QVariant nextGeneratorValue(const QString &name);
     FbConnection &db();
@@ -33,6 +42,14 @@ private:
 
     const ServerConfig &m_config;
     TokenStore &m_tokens;
+    StatementWatchdog &m_watchdog;
+    LoginThrottle &m_throttle;
     FileService m_files;
     std::unique_ptr<FbConnection> m_db;
+    QString m_dbUser; // whom m_db is attached as
+    QString m_dbRole;
+    std::optional<TokenStore::Session> m_session; // of the current request
+    QString m_peer;
+    int m_fd = -1;
+    bool m_authenticated = false;
 };

@@ -2,6 +2,7 @@
 
 #include "FbConnection.h"
 #include "FbError.h"
+#include "RequestDecoder.h"
 #include "WireDataset.h"
 #include "WireProtocol.h"
 
@@ -21,7 +22,7 @@ QString quoted(const QString &ident)
 
 WireParam paramOf(const WireColumn &c, const QCborValue &v)
 {
-    return WireParam{c.name, c.type, ovnet::WireValue::decode(v, c.type, c.scale), c.scale};
+    return WireParam{c.name, c.type, RequestDecoder::value(v, c.type, c.scale, c.name), c.scale};
 }
 
 struct Plan {
@@ -50,8 +51,12 @@ QList<WireParam> keyParams(const Plan &plan, const QCborArray &row)
 
 QString Resolver::catalogueTable(const QString &name)
 {
+    // Views count too: HOTEL_USERS is one, written through its triggers.
     static const QString sql = QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE "
-                                              "RDB$RELATION_NAME = ? AND RDB$VIEW_BLR IS NULL");
+                                              "RDB$RELATION_NAME = ?");
+    // Catalogue names have at most 31 bytes; a longer one cannot name anything.
+    if (name.toUtf8().size() > 31)
+        throw FbError(QStringLiteral("Table unknown: %1").arg(name));
     for (const QString &candidate : {name.toUpper(), name}) {
         const QVariant v =
             m_conn.scalar(sql, {WireParam{QStringLiteral("T"), ovnet::FieldType::Text, candidate, 0}});
@@ -80,7 +85,7 @@ void Resolver::apply(const QCborMap &request)
         const QString table = catalogueTable(request.value(key::table).toString());
         plan.table = quoted(table);
         const QHash<QString, QString> known = catalogueColumns(table);
-        plan.columns = ovnet::WireDataset::columnsFromCbor(request.value(key::columns).toArray());
+        plan.columns = RequestDecoder::columns(request.value(key::columns).toArray());
         for (const WireColumn &c : plan.columns) {
             const auto it = known.constFind(c.name.toUpper());
             if (it == known.cend())

@@ -8,6 +8,10 @@ class FbConnection;
 class SchemaInstaller
 {
 public:
-    // Runs every ":/schema/*.sql" in file-name order, one committed transaction per statement.
-    static void install(FbConnection &conn);
+    // Runs every ":/schema/*.sql" in file-name order, then the site's extra script when one is
+    // given, one committed transaction per statement.
+    static void install(FbConnection &conn, const QString &extraScript = {});
+
+private:
+    static void runScript(FbConnection &conn, const QString &path, const QString &label);
 };

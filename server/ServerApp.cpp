@@ -2,20 +2,26 @@
 
 #include "FbConnection.h"
 #include "FbError.h"
+#include "Privileges.h"
 #include "SchemaInstaller.h"
 #include "ServerListener.h"
 
+#include <atomic>
 #include <csignal>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
 int g_signalPipe[2] = {-1, -1};
+std::atomic_bool g_stopped{false};
+constexpr unsigned kStopGraceSecs = 3;
 
 void onSignal(int)
 {
@@ -60,7 +66,8 @@ void ServerApp::prepareDatabase()
     {
         FbConnection conn;
         conn.attach(partial, m_config.dbUser, m_config.dbPassword);
-        SchemaInstaller::install(conn);
+        SchemaInstaller::install(conn, m_config.extraSchema);
+        Privileges::install(conn);
     }
     // Only a fully built database takes the real name, so a failed first start is retried cleanly.
     if (!QFile::rename(partial, m_config.database))
@@ -88,19 +95,34 @@ void ServerApp::installSignalHandlers()
     signal(SIGPIPE, SIG_IGN);
 }
 
+void ServerApp::raiseDescriptorLimit()
+{
+    // Each connection costs a socket and its thread's wake-up descriptor; the soft limit is often 1024.
+    rlimit rl{};
+    if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+        rl.rlim_cur = rl.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &rl);
+    }
+}
+
 bool ServerApp::start()
 {
+    raiseDescriptorLimit();
     try {
         prepareEnvironment();
         prepareDatabase();
         FbConnection probe; // fail at start, not at the first request, when the database is unusable
         probe.attach(m_config.database, m_config.dbUser, m_config.dbPassword);
+        if (!Privileges::installed(probe))
+            throw FbError(QStringLiteral("%1 was made by an older server and lacks the roles of client "
+                                         "sessions; move it away and a new one is created")
+                              .arg(m_config.database));
     } catch (const FbError &e) {
         fprintf(stderr, "orvanta-server: %s\n", qPrintable(e.message()));
         return false;
     }
     installSignalHandlers();
-    m_listener = std::make_unique<ServerListener>(m_config, m_tokens);
+    m_listener = std::make_unique<ServerListener>(m_config, m_tokens, m_watchdog, m_throttle);
     if (!m_listener->listen(QHostAddress(m_config.listen), m_config.port)) {
         fprintf(stderr, "orvanta-server: cannot listen on %s:%u: %s\n", qPrintable(m_config.listen),
                 unsigned(m_config.port), qPrintable(m_listener->errorString()));
@@ -113,9 +135,20 @@ bool ServerApp::start()
 
 void ServerApp::stop()
 {
-    if (m_listener) {
-        m_listener->shutdown(); // every session detaches from the database in its own thread
-        m_listener.reset();
-        fb_shutdown(0, fb_shutrsn_app_stopped);
-    }
+    if (!m_listener)
+        return;
+    // The engine can spin for long in its last detach after a cancelled statement. Everything is
+    // committed by then, so a stop that takes too long ends the process without waiting for it.
+    std::thread([] {
+        ::sleep(kStopGraceSecs);
+        if (!g_stopped) {
+            fprintf(stderr, "orvanta-server: engine did not stop in time; exiting\n");
+            ::_exit(0);
+        }
+    }).detach();
+    m_watchdog.cancelAll(); // running statements end now, so the sessions' threads can
+    m_listener->shutdown(); // every session detaches from the database in its own thread
+    m_listener.reset();
+    fb_shutdown(0, fb_shutrsn_app_stopped);
+    g_stopped = true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "LoginThrottle.h"
 #include "ServerConfig.h"
+#include "StatementWatchdog.h"
 #include "TokenStore.h"
 
 #include <memory>
@@ -25,9 +27,12 @@ private:
     void prepareDatabase();
     void installSignalHandlers();
     void stop();
+    static void raiseDescriptorLimit();
 
     ServerConfig m_config;
-    TokenStore m_tokens;
+    TokenStore m_tokens{m_config};
+    StatementWatchdog m_watchdog{m_config.statementTimeoutMs};
+    LoginThrottle m_throttle{m_config.loginFreeFailures, m_config.loginMaxDelayMs};
     std::unique_ptr<ServerListener> m_listener;
     QSocketNotifier *m_signalNotifier = nullptr;
 };

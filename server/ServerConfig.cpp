@@ -35,6 +35,23 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     dbPassword = ini.value(QStringLiteral("db_password"), dbPassword).toString();
     identityPassword = ini.value(QStringLiteral("identity_password"), identityPassword).toString();
     compressionLevel = ini.value(QStringLiteral("compression"), compressionLevel).toInt();
+    extraSchema = ini.value(QStringLiteral("extra_schema"), extraSchema).toString();
+    const auto limit = [&ini](const char *key, int *value) {
+        *value = ini.value(QLatin1String(key), *value).toInt();
+    };
+    limit("max_connections", &maxConnections);
+    limit("max_frame_before_login", &preAuthFrameBytes);
+    limit("max_inflated_before_login", &preAuthPlainBytes);
+    limit("max_frame", &maxFrameBytes);
+    limit("max_inflated", &maxPlainBytes);
+    limit("login_timeout_ms", &authTimeoutMs);
+    limit("frame_timeout_ms", &frameTimeoutMs);
+    limit("idle_timeout_ms", &idleTimeoutMs);
+    limit("statement_timeout_ms", &statementTimeoutMs);
+    limit("max_result_rows", &maxResultRows);
+    limit("token_idle_secs", &tokenIdleSecs);
+    limit("login_free_failures", &loginFreeFailures);
+    limit("login_max_delay_ms", &loginMaxDelayMs);
     return ini.status() == QSettings::NoError;
 }
 
@@ -49,4 +66,10 @@ void ServerConfig::finish()
     if (identityPassword.isEmpty())
         identityPassword = ovnet::kDefaultIdentityPassword;
     compressionLevel = qBound(0, compressionLevel, 9);
+    maxConnections = qMax(1, maxConnections);
+    preAuthFrameBytes = qMax(int(ovnet::kMaxFrameBeforeLogin), preAuthFrameBytes); // clients rely on it
+    preAuthPlainBytes = qMax(preAuthFrameBytes, preAuthPlainBytes);
+    maxFrameBytes = qMax(preAuthFrameBytes, maxFrameBytes);
+    maxPlainBytes = qMax(maxFrameBytes, maxPlainBytes);
+    tokenIdleSecs = qMax(1, tokenIdleSecs);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WireProtocol.h"
+
 #include <QString>
 
 // Settings of one server process: command line over INI file over defaults.
@@ -11,7 +13,23 @@ struct ServerConfig {
     QString dbUser = QStringLiteral("SYSDBA");
     QString dbPassword;
     QString identityPassword;
+    QString extraSchema; // extra_schema: a script run once, after the schema, when the database is created
     int compressionLevel = 0; // 0: level 9, or 1 for bulk replies (WireFrame::kAutoLevel)
+
+    // Limits; the INI key of each is beside it.
+    int maxConnections = 256;                                 // max_connections
+    int preAuthFrameBytes = int(ovnet::kMaxFrameBeforeLogin); // max_frame_before_login (zipped)
+    int preAuthPlainBytes = 1024 * 1024;                      // max_inflated_before_login
+    int maxFrameBytes = 32 * 1024 * 1024;                     // max_frame
+    int maxPlainBytes = 128 * 1024 * 1024;                    // max_inflated
+    int authTimeoutMs = 10000;          // login_timeout_ms: until the first valid request
+    int frameTimeoutMs = 30000;         // frame_timeout_ms: from a frame's first byte to its last
+    int idleTimeoutMs = 30 * 60 * 1000; // idle_timeout_ms: authenticated, no request
+    int statementTimeoutMs = 300000;    // statement_timeout_ms
+    int maxResultRows = 500000;         // max_result_rows
+    int tokenIdleSecs = 12 * 3600;      // token_idle_secs: a token unused this long expires
+    int loginFreeFailures = 5;          // login_free_failures: failures before logins slow down
+    int loginMaxDelayMs = 30000;        // login_max_delay_ms
 
     bool isEmbedded() const;
     QString filesRoot() const;

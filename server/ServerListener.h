@@ -1,18 +1,25 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <QList>
 #include <QTcpServer>
 
 struct ServerConfig;
 class TokenStore;
+class StatementWatchdog;
+class LoginThrottle;
 class QThread;
 
-// Accepts connections and gives each its own thread and session.
+// Accepts connections and gives each its own thread and session, up to a cap. When full, the
+// oldest connection that has not yet authenticated makes room; when every one has, the newcomer
+// is refused. Running out of descriptors pauses accepting for a moment instead of failing.
 class ServerListener : public QTcpServer
 {
     Q_OBJECT
 public:
-    ServerListener(const ServerConfig &config, TokenStore &tokens, QObject *parent = nullptr);
+    ServerListener(const ServerConfig &config, TokenStore &tokens, StatementWatchdog &watchdog,
+                   LoginThrottle &throttle, QObject *parent = nullptr);
     ~ServerListener() override;
     void shutdown(); // stops listening, ends every session and waits for their threads
 
@@ -20,7 +27,16 @@ protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
+    struct Connection {
+        QThread *thread;
+        std::shared_ptr<std::atomic_bool> authenticated;
+        bool evicted = false;
+    };
+    bool makeRoom();
+
     const ServerConfig &m_config;
     TokenStore &m_tokens;
-    QList<QThread *> m_threads;
+    StatementWatchdog &m_watchdog;
+    LoginThrottle &m_throttle;
+    QList<Connection> m_connections; // in the order they came
 };

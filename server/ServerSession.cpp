@@ -3,13 +3,27 @@
 #include "ServerConfig.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
-ServerSession::ServerSession(qintptr socketDescriptor, const ServerConfig &config, TokenStore &tokens)
-    : m_descriptor(socketDescriptor), m_config(config), m_handler(config, tokens)
+ServerSession::ServerSession(qintptr socketDescriptor, const ServerConfig &config, TokenStore &tokens,
+                             StatementWatchdog &watchdog, LoginThrottle &throttle)
+    : m_descriptor(socketDescriptor), m_config(config), m_handler(config, tokens, watchdog, throttle)
 {
 }
 
 ServerSession::~ServerSession() = default;
+
+QTimer *ServerSession::timer(int ms, bool (ServerSession::*dropWhen)() const)
+{
+    auto *t = new QTimer(this);
+    t->setSingleShot(true);
+    t->setInterval(ms);
+    connect(t, &QTimer::timeout, this, [this, dropWhen] {
+        if ((this->*dropWhen)())
+            drop();
+    });
+    return t;
+}
 
 void ServerSession::start()
 {
@@ -19,8 +33,26 @@ void ServerSession::start()
         return;
     }
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->setReadBufferSize(64 * 1024); // the kernel holds the rest until a frame is taken
+    m_handler.setPeer(m_socket->peerAddress().toString(), int(m_socket->socketDescriptor()));
     connect(m_socket, &QTcpSocket::readyRead, this, &ServerSession::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &ServerSession::finished);
+    m_frameTimer = timer(m_config.frameTimeoutMs, &ServerSession::stalledInFrame);
+    m_idleTimer = timer(m_config.idleTimeoutMs, &ServerSession::idle);
+    timer(m_config.authTimeoutMs, &ServerSession::notAuthenticated)->start();
+    applyLimits();
+}
+
+void ServerSession::applyLimits()
+{
+    m_reader.setLimit(quint32(*m_authenticated ? m_config.maxFrameBytes : m_config.preAuthFrameBytes));
+}
+
+void ServerSession::drop()
+{
+    m_reader.clear();
+    m_socket->abort();
+    emit finished();
 }
 
 void ServerSession::send(const QByteArray &cbor)
@@ -31,28 +63,39 @@ void ServerSession::send(const QByteArray &cbor)
 
 void ServerSession::onReadyRead()
 {
-    m_reader.append(m_socket->readAll());
     for (;;) {
+        const bool wasEmpty = m_reader.isEmpty();
+        m_reader.append(m_socket->readAll());
+        if (wasEmpty && !m_reader.isEmpty())
+            m_frameTimer->start();
         switch (m_reader.state()) {
         case ovnet::FrameReader::State::NeedMore:
             return;
         case ovnet::FrameReader::State::Oversized:
             // Nothing sane can follow a length like that: drop the connection.
-            m_reader.clear();
-            m_socket->abort();
-            emit finished();
+            drop();
             return;
         case ovnet::FrameReader::State::Ready:
             break;
         }
-        const auto plain = ovnet::WireFrame::inflate(m_reader.take());
+        const auto plain = ovnet::WireFrame::inflate(
+            m_reader.take(), *m_authenticated ? m_config.maxPlainBytes : m_config.preAuthPlainBytes);
+        if (m_reader.isEmpty())
+            m_frameTimer->stop();
         if (!plain) {
             send(RequestHandler::errorReply(QStringLiteral("Malformed request")));
             m_socket->disconnectFromHost();
             return;
         }
         send(m_handler.handle(*plain));
+        if (m_handler.authenticated() && !*m_authenticated) {
+            *m_authenticated = true;
+            applyLimits();
+        }
+        m_idleTimer->start();
         if (m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        if (m_reader.isEmpty() && m_socket->bytesAvailable() == 0)
             return;
     }
 }

@@ -3,17 +3,26 @@
 #include "RequestHandler.h"
 #include "WireFrame.h"
 
+#include <atomic>
+#include <memory>
 #include <QObject>
 
 class QTcpSocket;
+class QTimer;
 
 // One client connection, living in its own thread: reads frames, answers them in order.
+// Until a request carries a valid identity and token only small frames are read, and a
+// connection that stalls in a frame, never authenticates or idles too long is dropped.
 class ServerSession : public QObject
 {
     Q_OBJECT
 public:
-    ServerSession(qintptr socketDescriptor, const ServerConfig &config, TokenStore &tokens);
+    ServerSession(qintptr socketDescriptor, const ServerConfig &config, TokenStore &tokens,
+                  StatementWatchdog &watchdog, LoginThrottle &throttle);
     ~ServerSession() override;
+
+    // Shared with the listener, which drops the oldest unauthenticated connection when full.
+    std::shared_ptr<std::atomic_bool> authenticatedFlag() const { return m_authenticated; }
 
 public slots:
     void start();
@@ -24,10 +33,19 @@ signals:
 private:
     void onReadyRead();
     void send(const QByteArray &cbor);
+    void drop();
+    void applyLimits();
+    QTimer *timer(int ms, bool (ServerSession::*dropWhen)() const);
+    bool stalledInFrame() const { return !m_reader.isEmpty(); }
+    bool notAuthenticated() const { return !*m_authenticated; }
+    bool idle() const { return m_reader.isEmpty(); }
 
     qintptr m_descriptor;
     const ServerConfig &m_config;
     RequestHandler m_handler;
     QTcpSocket *m_socket = nullptr;
     ovnet::FrameReader m_reader;
+    std::shared_ptr<std::atomic_bool> m_authenticated = std::make_shared<std::atomic_bool>(false);
+    QTimer *m_frameTimer = nullptr;
+    QTimer *m_idleTimer = nullptr;
 };

@@ -1,6 +1,100 @@
 #include "TokenStore.h"
 
+#include "FbConnection.h"
+#include "FbError.h"
+#include "ServerConfig.h"
+
+#include <QCryptographicHash>
 #include <QRandomGenerator>
+
+using ovnet::FieldType;
+using ovnet::WireParam;
+
+namespace
+{
+WireParam text(const QString &v)
+{
+    return WireParam{QStringLiteral("P"), FieldType::Text, v, 0};
+}
+
+WireParam bytes(const QByteArray &v)
+{
+    return WireParam{QStringLiteral("P"), FieldType::Bytes, v, 0};
+}
+
+WireParam integer(qint64 v)
+{
+    return WireParam{QStringLiteral("P"), FieldType::Integer, v, 0};
+}
+
+// User administration is task 777 of module 1, given to a role the user belongs to.
+bool isAdministrator(FbConnection &conn, qint64 userId)
+{
+    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM HOTEL_USERBYGROUPS g "
+                                      "JOIN HOTEL_USERALLOWTASKS a ON a.IDUSERGROUP = g.IDGROUP "
+                                      "JOIN HOTEL_USERTASKFUNCTIONS f ON f.ID = a.IDFUNCTION "
+                                      "JOIN HOTEL_USERTASKS t ON t.ID = f.IDTASK "
+                                      "WHERE g.IDUSER = ? AND t.IDMODULE = 1 AND t.CODE = 777"),
+                       {integer(userId)})
+               .toLongLong() > 0;
+}
+
+WireParam stamp(const QDateTime &v)
+{
+    return WireParam{QStringLiteral("P"), FieldType::Timestamp, v, 0};
+}
+
+// Runs fn(conn) on a short attachment of the server's own, in one transaction. An attachment
+// kept open between calls makes the engine's final detach at shutdown hang, and logins are rare.
+template <class F> auto inTransaction(const ServerConfig &config, F fn)
+{
+    FbConnection conn;
+    conn.attach(config.database, config.dbUser, config.dbPassword);
+    conn.begin();
+    try {
+        auto result = fn(conn);
+        conn.commit();
+        return result;
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+}
+} // namespace
+
+TokenStore::TokenStore(const ServerConfig &config) : m_config(config) {}
+
+TokenStore::~TokenStore() = default;
+
+QByteArray TokenStore::digestOf(const QString &token)
+{
+    return QCryptographicHash::hash(token.toLatin1(), QCryptographicHash::Sha256).toHex().toUpper();
+}
+
+std::optional<TokenStore::Session> TokenStore::checkPassword(const QString &login, const QString &digest)
+{
+    const auto rows = inTransaction(m_config, [&](FbConnection &conn) {
+        auto found = conn.rows(QStringLiteral("SELECT ID, FIO, USERPASSWORD FROM OV_USERS "
+                                              "WHERE UPPER(USERLOGIN) = UPPER(?) AND ISACTIVE = 1"),
+                               {text(login)});
+        for (QVariantList &r : found)
+            r << isAdministrator(conn, r.value(0).toLongLong());
+        return found;
+    });
+    for (const QVariantList &r : rows) {
+        const QByteArray stored = r.value(2).toString().trimmed().toUpper().toLatin1();
+        const QByteArray given = digest.toLatin1();
+        // Compared in constant time, so the answer's timing tells nothing about the digest.
+        if (stored.size() == given.size() && !stored.isEmpty()) {
+            char diff = 0;
+            for (qsizetype i = 0; i < stored.size(); ++i)
+                diff |= char(stored[i] ^ given[i]);
+            if (diff == 0)
+                return Session{r.value(0).toLongLong(), r.value(1).toString(), login, r.value(3).toBool()};
+        }
+    }
+    return std::nullopt;
+}
 
 QString TokenStore::issue(const Session &session)
 {
@@ -8,18 +102,73 @@ QString TokenStore::issue(const Session &session)
     QRandomGenerator::system()->fillRange(words);
     const QString token = QString::fromLatin1(
         QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex().toUpper());
+    const QDateTime now = QDateTime::currentDateTime();
+    inTransaction(m_config, [&](FbConnection &conn) {
+        // Expired tokens go whenever a new one is issued, so the table stays small.
+        conn.execute(QStringLiteral("DELETE FROM OV_TOKENS WHERE LAST_USED < ?"),
+                     {stamp(now.addSecs(-qint64(m_config.tokenIdleSecs)))});
+        return conn.execute(QStringLiteral("INSERT INTO OV_TOKENS (TOKEN_DIGEST, USERID, USERLOGIN, FIO, "
+                                           "CREATED, LAST_USED) VALUES (?, ?, ?, ?, ?, ?)"),
+                            {bytes(digestOf(token)), integer(session.userId), text(session.login),
+                             text(session.userName), stamp(now), stamp(now)});
+    });
     QMutexLocker lock(&m_mutex);
-    m_sessions.insert(token, session);
+    m_cache.insert(digestOf(token), Cached{session, now});
     return token;
 }
 
-std::optional<TokenStore::Session> TokenStore::find(const QString &token) const
+std::optional<TokenStore::Session> TokenStore::lookUp(const QByteArray &digest)
 {
-    if (token.isEmpty())
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto rows = inTransaction(m_config, [&](FbConnection &conn) {
+        // Touching the row first both checks the expiry and slides it; a blocked user's tokens stop.
+        const qint64 n = conn.execute(
+            QStringLiteral(
+                "UPDATE OV_TOKENS t SET LAST_USED = ? WHERE TOKEN_DIGEST = ? AND LAST_USED >= ? AND "
+                "EXISTS (SELECT 1 FROM OV_USERS u WHERE u.ID = t.USERID AND u.ISACTIVE = 1)"),
+            {stamp(now), bytes(digest), stamp(now.addSecs(-qint64(m_config.tokenIdleSecs)))});
+        if (n == 0)
+            return std::optional<Session>();
+        const auto r = conn.rows(QStringLiteral("SELECT USERID, FIO, USERLOGIN FROM OV_TOKENS "
+                                                "WHERE TOKEN_DIGEST = ?"),
+                                 {bytes(digest)})
+                           .value(0);
+        const qint64 id = r.value(0).toLongLong();
+        return std::optional<Session>(
+            Session{id, r.value(1).toString(), r.value(2).toString(), isAdministrator(conn, id)});
+    });
+    return rows;
+}
+
+std::optional<TokenStore::Session> TokenStore::find(const QString &token)
+{
+    if (token.isEmpty() || token.size() > 128)
         return std::nullopt;
+    const QByteArray digest = digestOf(token);
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_cache.constFind(digest);
+        const qint64 trustMs = qMin<qint64>(kRecheckSecs * 1000LL, m_config.tokenIdleSecs * 500LL);
+        if (it != m_cache.cend() && it->checked.msecsTo(QDateTime::currentDateTime()) < trustMs)
+            return it->session;
+    }
+    const auto found = lookUp(digest);
     QMutexLocker lock(&m_mutex);
-    const auto it = m_sessions.constFind(token);
-    if (it == m_sessions.cend())
-        return std::nullopt;
-    return *it;
+    if (found)
+        m_cache.insert(digest, Cached{*found, QDateTime::currentDateTime()});
+    else
+        m_cache.remove(digest);
+    return found;
+}
+
+void TokenStore::revoke(const QString &token)
+{
+    const QByteArray digest = digestOf(token);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_cache.remove(digest);
+    }
+    inTransaction(m_config, [&](FbConnection &conn) {
+        return conn.execute(QStringLiteral("DELETE FROM OV_TOKENS WHERE TOKEN_DIGEST = ?"), {bytes(digest)});
+    });
 }

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <optional>
+#include <QDateTime>
 #include <QHash>
 #include <QMutex>
 #include <QString>
 
-// Login tokens of all connections of this process.
+struct ServerConfig;
+
+// Login tokens, kept in the database as SHA-256 digests so they survive a restart, with a sliding
+// expiry. A small cache spares the database a look-up on every request; it trusts an entry for
+// kRecheckSecs, after which the database is asked again (and the last use recorded).
+// Also checks passwords: both need the server's own rights, not a client's.
 class TokenStore
 {
 public:
@@ -13,12 +19,29 @@ public:
         qint64 userId = 0;
         QString userName; // FIO
         QString login;
+        bool administrator = false; // may administer users (task 777), looked up again now and then
     };
 
+    explicit TokenStore(const ServerConfig &config);
+    ~TokenStore();
+
+    // The user whose active login and password digest match, if any.
+    std::optional<Session> checkPassword(const QString &login, const QString &digest);
     QString issue(const Session &session); // new random token, 128 bits as hex
-    std::optional<Session> find(const QString &token) const;
+    std::optional<Session> find(const QString &token);
+    void revoke(const QString &token);
+
+    static constexpr int kRecheckSecs = 60;
 
 private:
-    mutable QMutex m_mutex;
-    QHash<QString, Session> m_sessions;
+    struct Cached {
+        Session session;
+        QDateTime checked;
+    };
+    static QByteArray digestOf(const QString &token);
+    std::optional<Session> lookUp(const QByteArray &digest);
+
+    const ServerConfig &m_config;
+    QMutex m_mutex; // guards the cache
+    QHash<QByteArray, Cached> m_cache;
 };

@@ -28,7 +28,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption config(
         QStringLiteral("config"),
         QStringLiteral("INI file with a [server] section: listen, port, data_dir, "
-                       "database, db_user, db_password, identity_password, compression."),
+                       "database, db_user, db_password, identity_password, compression, extra_schema "
+                       "and the limits (see README)."),
         QStringLiteral("FILE"));
     parser.addOptions({listen, port, dataDir, database, config});
     parser.process(app);

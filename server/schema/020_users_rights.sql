@@ -14,7 +14,8 @@ CREATE GENERATOR HOTEL_DEPARTMENTS;
 -- USERPASSWORD: MD5 of the password's Windows-1251 bytes, 32 upper-case hex digits.
 -- ISACTIVE: 1 = the user may log in, 0 = blocked.
 -- USERBLOB: the saved session (compressed XML, stored as UTF-16LE code units).
-CREATE TABLE HOTEL_USERS (
+-- Clients reach the users only through the view HOTEL_USERS below; OV_USERS is the server's.
+CREATE TABLE OV_USERS (
   ID           INTEGER NOT NULL PRIMARY KEY,
   USERLOGIN    VARCHAR(50),
   FIO          VARCHAR(150),
@@ -32,11 +33,20 @@ CREATE TABLE HOTEL_USERS (
   RECORDFONT   VARCHAR(40)
 );
 CREATE GENERATOR HOTEL_USERS;
-CREATE UNIQUE INDEX HOTEL_USERS_LOGIN ON HOTEL_USERS COMPUTED BY (UPPER(USERLOGIN));
+CREATE UNIQUE INDEX OV_USERS_LOGIN ON OV_USERS COMPUTED BY (UPPER(USERLOGIN));
+
+-- The users as clients see them. A client session is attached as the SQL user OV_U<ID>, so the
+-- password digest shows in the user's own row only. Writes go through the triggers in
+-- 070_triggers.sql: a desk user may change his own password and saved session, nothing else.
+CREATE VIEW HOTEL_USERS (ID, USERLOGIN, FIO, USERPASSWORD, ISACTIVE, TABNUMBER, ADDRESS, PHONE, GENDER,
+    BIRTHDATE, IDDEPARTMENT, USERBLOB, STATUS, RECORDCOLOR, RECORDFONT) AS
+  SELECT ID, USERLOGIN, FIO, CASE WHEN CURRENT_USER = 'OV_U' || ID THEN USERPASSWORD END, ISACTIVE,
+         TABNUMBER, ADDRESS, PHONE, GENDER, BIRTHDATE, IDDEPARTMENT, USERBLOB, STATUS, RECORDCOLOR, RECORDFONT
+    FROM OV_USERS;
 
 -- Record locks show who holds a record through this view.
 CREATE VIEW USERS (ID, USERNAME, USERLOGIN) AS
-  SELECT ID, FIO, USERLOGIN FROM HOTEL_USERS;
+  SELECT ID, FIO, USERLOGIN FROM OV_USERS;
 
 CREATE TABLE HOTEL_USERGROUPS (
   ID           INTEGER NOT NULL PRIMARY KEY,

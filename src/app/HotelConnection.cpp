@@ -50,6 +50,22 @@ void TmHC::SetToken(const QString &token)
     m_transport->setReconnectCountdown(!token.isEmpty());
 }
 
+bool TmHC::Logout()
+{
+    bool told = false;
+    if (!Token().isEmpty()) {
+        try {
+            told =
+                m_transport
+                    ->callFunction(ovnet::kQueryService, ovnet::kServiceVersion, ovnet::kLogoutFunction, {})
+                    .toBool();
+        } catch (const std::exception &) {
+        }
+    }
+    ClearToken();
+    return told;
+}
+
 void TmHC::DropConnections()
 {
     m_transport->disconnectFromServer();

@@ -29,6 +29,9 @@ public:
     QString Token() const { return m_transport->token(); }
     void SetToken(const QString &token);
     void ClearToken() { SetToken(QString()); }
+    // Revokes the token on the server (named function LOGOUT) and forgets it here. False when the
+    // server could not be told; the token then simply expires there.
+    bool Logout();
 
     // Closes the link and forgets pooled connections (logout, change of server).
     void DropConnections();

@@ -446,7 +446,7 @@ void TLoginSession::EndSession()
     FHR.reset();
     FHC.MainSettings().UserID = 0;
     FHC.MainSettings().ComputerName.clear();
-    FHC.ClearToken();
+    FHC.Logout(); // revoked on the server, forgotten here
     TfLoginPanel *panel = FWindow.LoginPanel();
     panel->edPassword->clear();
     panel->edPassword->setFocus();

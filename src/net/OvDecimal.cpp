@@ -59,7 +59,7 @@ QString OvDecimal::toString() const
 
 std::optional<OvDecimal> OvDecimal::rescaled(int newScale) const
 {
-    if (newScale < 0 || newScale > kMaxScale)
+    if (newScale < 0 || newScale > kMaxScale || scale < 0 || scale > kMaxScale)
         return std::nullopt;
     if (newScale == scale)
         return *this;

@@ -85,6 +85,7 @@ bool WireClient::waitFor(const std::function<bool()> &done, int timeoutMs)
 bool WireClient::tryConnectOnce()
 {
     dropSocket();
+    m_tokenShown = false;
     m_socket = new QTcpSocket(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->connectToHost(m_host, m_port);
@@ -216,15 +217,35 @@ QByteArray WireClient::requestRaw(QCborMap body)
     for (int round = 0; round < 2; ++round) {
         if (!ensureConnected())
             throw WireError(cannotConnectText());
+        if (frame.size() > qsizetype(kMaxFrameBeforeLogin) + 4 && !m_tokenShown && !m_token.isEmpty())
+            showToken();
         bool nothingReceived = true;
-        if (auto reply = exchange(frame, &error, &nothingReceived))
+        if (auto reply = exchange(frame, &error, &nothingReceived)) {
+            m_tokenShown = !m_token.isEmpty();
             return *reply;
+        }
         // A link that died before anything came back (server restarted): reconnect and send once more.
         if (!(nothingReceived && error == wiretext::connectionLost))
             break;
         disconnectFromServer();
     }
     throw WireError(error);
+}
+
+// The server reads no frame larger than a login before the connection has shown a valid token:
+// a small request goes first on a fresh link. Its failure shows again in the large request.
+void WireClient::showToken()
+{
+    m_tokenShown = true;
+    QCborMap body;
+    body.insert(key::op, op::call);
+    body.insert(key::service, kQueryService);
+    body.insert(key::version, kServiceVersion);
+    body.insert(key::function, QStringLiteral("GetUserIDByToken"));
+    body.insert(key::args, QCborArray{m_token});
+    QString error;
+    bool nothingReceived = true;
+    exchange(WireFrame::pack(stamp(body).toCborValue().toCbor(), m_level), &error, &nothingReceived);
 }
 
 QCborMap WireClient::request(QCborMap body)

@@ -84,6 +84,7 @@ private:
     QCborMap stamp(QCborMap body) const;
     QString cannotConnectText() const;
     void dropSocket();
+    void showToken();
     QEventLoop::ProcessEventsFlags waitFlags() const;
     [[noreturn]] void refuse(const QString &serverText, int engineCode = 0);
 
@@ -101,6 +102,7 @@ private:
     bool m_countdown = false;
     bool m_userInput = false;
     bool m_inFlight = false;
+    bool m_tokenShown = false; // this connection has carried the token in a request
 };
 
 } // namespace ovnet

@@ -19,21 +19,22 @@ QByteArray WireFrame::deflate(const QByteArray &plain, int level)
     return out;
 }
 
-std::optional<QByteArray> WireFrame::inflate(const QByteArray &zipped)
+std::optional<QByteArray> WireFrame::inflate(const QByteArray &zipped, qsizetype maxPlain)
 {
+    const qsizetype limit = maxPlain < 0 ? qsizetype(kMaxPlainBytes) : maxPlain;
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return std::nullopt;
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zipped.constData()));
     zs.avail_in = uInt(zipped.size());
     QByteArray out;
-    out.resize(qMax<qsizetype>(4096, zipped.size() * 4));
+    out.resize(qMin(limit, qMax<qsizetype>(4096, zipped.size() * 4)));
     int rc = Z_OK;
     while (rc == Z_OK) {
         if (zs.total_out == uLong(out.size())) {
-            if (out.size() >= qsizetype(kMaxPlainBytes))
+            if (out.size() >= limit)
                 break;
-            out.resize(qMin<qsizetype>(out.size() * 2, qsizetype(kMaxPlainBytes)));
+            out.resize(qMin<qsizetype>(out.size() * 2, limit));
         }
         zs.next_out = reinterpret_cast<Bytef *>(out.data() + zs.total_out);
         zs.avail_out = uInt(out.size() - qsizetype(zs.total_out));
@@ -63,7 +64,7 @@ FrameReader::State FrameReader::state() const
     if (m_buffer.size() < 4)
         return State::NeedMore;
     const quint32 len = qFromBigEndian<quint32>(m_buffer.constData());
-    if (len > kMaxFrameBytes)
+    if (len > (m_limit ? m_limit : kMaxFrameBytes))
         return State::Oversized;
     return quint32(m_buffer.size() - 4) >= len ? State::Ready : State::NeedMore;
 }

@@ -15,8 +15,8 @@ public:
     static constexpr int kAutoLevel = 0;
     static constexpr qsizetype kBulkBytes = 64 * 1024;
     static QByteArray pack(const QByteArray &plain, int level = kAutoLevel);
-    // Inflates a zlib stream; nullopt when it is damaged or inflates past the limit.
-    static std::optional<QByteArray> inflate(const QByteArray &zipped);
+    // Inflates a zlib stream; nullopt when it is damaged or inflates past maxPlain bytes.
+    static std::optional<QByteArray> inflate(const QByteArray &zipped, qsizetype maxPlain = -1);
     static QByteArray deflate(const QByteArray &plain, int level);
 };
 
@@ -30,9 +30,13 @@ public:
     State state() const;
     QByteArray take(); // only when state() == Ready
     void clear() { m_buffer.clear(); }
+    bool isEmpty() const { return m_buffer.isEmpty(); }
+    // Largest payload accepted; a longer announced length makes the frame Oversized.
+    void setLimit(quint32 maxFrameBytes) { m_limit = maxFrameBytes; }
 
 private:
     QByteArray m_buffer;
+    quint32 m_limit = 0; // 0: kMaxFrameBytes
 };
 
 } // namespace ovnet

@@ -11,12 +11,17 @@ namespace ovnet
 inline constexpr quint32 kMaxFrameBytes = 256u * 1024u * 1024u;  // compressed payload limit
 inline constexpr quint32 kMaxPlainBytes = 1024u * 1024u * 1024u; // inflated payload limit
 inline constexpr int kFileBlockSize = 8192;
+// Until a connection has shown a valid token the server reads no larger frame, so a client sends
+// a bigger first request on a fresh connection only after a small token check.
+inline constexpr quint32 kMaxFrameBeforeLogin = 64u * 1024u;
 
 inline constexpr QLatin1StringView kQueryService{"HOTEL_SERVICE"};
 inline constexpr QLatin1StringView kFileService{"HOTEL_SERVICE_FILESERVICE"};
 inline constexpr QLatin1StringView kServiceVersion{"kbmMW_1.0"};
 inline constexpr QLatin1StringView kClientUser{"_resources_"};
 inline constexpr QLatin1StringView kNotAuthenticated{"Not authenticated"};
+// Named function that revokes the token of the request it arrives with (the client's logout).
+inline constexpr QLatin1StringView kLogoutFunction{"LOGOUT"};
 // Deployment default of the client identity password; both sides read it from their settings.
 inline constexpr QLatin1StringView kDefaultIdentityPassword{"315"};
 

@@ -1,7 +1,12 @@
 #include "TestServer.h"
 
+#include "WireError.h"
+#include "WireFrame.h"
 #include "WireProtocol.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -29,11 +34,34 @@ bool TestServer::start(QString *error)
     return launch(error);
 }
 
+void TestServer::writeConfig()
+{
+    const QString fixture = m_dir.filePath(QStringLiteral("fixture.sql"));
+    if (!m_fixture.isEmpty()) {
+        QFile f(fixture);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(m_fixture.toUtf8());
+    }
+    QSettings ini(m_dir.filePath(QStringLiteral("server.ini")), QSettings::IniFormat);
+    ini.clear();
+    ini.beginGroup(QStringLiteral("server"));
+    for (auto it = m_settings.cbegin(); it != m_settings.cend(); ++it)
+        ini.setValue(it.key(), it.value());
+    if (!m_fixture.isEmpty())
+        ini.setValue(QStringLiteral("extra_schema"), fixture);
+    ini.endGroup();
+    ini.sync();
+}
+
 bool TestServer::launch(QString *error)
 {
+    writeConfig();
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(ORVANTA_SERVER_BINARY), {QStringLiteral("--port"), QString::number(m_port),
-                                                            QStringLiteral("--data-dir"), m_dir.path()});
+    QStringList args = {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--data-dir"),
+                        m_dir.path()};
+    if (!m_settings.isEmpty() || !m_fixture.isEmpty())
+        args << QStringLiteral("--config") << m_dir.filePath(QStringLiteral("server.ini"));
+    m_process.start(QStringLiteral(ORVANTA_SERVER_BINARY), args);
     if (!m_process.waitForStarted(10000)) {
         if (error)
             *error = m_process.errorString();
@@ -84,4 +112,36 @@ std::unique_ptr<ovnet::WireClient> TestServer::client(const QString &login, cons
                                     {login, password})
                         .toString());
     return c;
+}
+
+QCborMap TestServer::exchange(QTcpSocket &socket, QCborMap body, int timeoutMs)
+{
+    body.insert(ovnet::key::user, ovnet::kClientUser);
+    body.insert(ovnet::key::pass, ovnet::kDefaultIdentityPassword);
+    socket.write(ovnet::WireFrame::pack(body.toCborValue().toCbor()));
+    socket.flush();
+    ovnet::FrameReader reader;
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (reader.state() == ovnet::FrameReader::State::Ready) {
+            const auto plain = ovnet::WireFrame::inflate(reader.take());
+            return plain ? QCborValue::fromCbor(*plain).toMap() : QCborMap();
+        }
+        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+            break;
+        if (socket.bytesAvailable() ||
+            socket.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+            reader.append(socket.readAll());
+    }
+    return {};
+}
+
+QString TestServer::failure(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const ovnet::WireError &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
 }

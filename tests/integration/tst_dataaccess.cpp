@@ -49,6 +49,10 @@ TovQuery *tst_DataAccess::query(const QString &sql)
 
 void tst_DataAccess::initTestCase()
 {
+    // Clients may not change the structure: the test table comes with the database.
+    m_server.setFixture(QStringLiteral(
+        "CREATE TABLE T_ITEMS (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(10) NOT NULL, NAME VARCHAR(40), "
+        "PRICE NUMERIC(15,2), DAY_ DATE);\nCREATE GENERATOR T_ITEMS;\nSET GENERATOR T_ITEMS TO 100;\n"));
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
     m_hc = std::make_unique<TmHC>();
@@ -59,13 +63,6 @@ void tst_DataAccess::initTestCase()
                        .callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"),
                                      {QStringLiteral("admin"), QStringLiteral("admin")})
                        .toString());
-    TovQuery *ddl = query(QStringLiteral(
-        "CREATE TABLE T_ITEMS (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(10) NOT NULL, NAME VARCHAR(40), "
-        "PRICE NUMERIC(15,2), DAY_ DATE)"));
-    ddl->ExecSQL();
-    ddl->SetSQLText(QStringLiteral("CREATE GENERATOR T_ITEMS"));
-    ddl->ExecSQL();
-    delete ddl;
 }
 
 void tst_DataAccess::cleanupTestCase()
@@ -331,8 +328,6 @@ void tst_DataAccess::modelFollowsDataSet()
 
 void tst_DataAccess::generators()
 {
-    std::unique_ptr<TovQuery> q(query(QStringLiteral("SET GENERATOR T_ITEMS TO 100")));
-    q->ExecSQL();
     QCOMPARE(m_hc->GetFewNewGeneratorValues(QStringLiteral("T_ITEMS"), 5), 105);
     QCOMPARE(m_hc->GetNewGeneratorValue(QStringLiteral("T_ITEMS")), 106);
     QCOMPARE(m_hc->GetNewGeneratorValue(QStringLiteral("NO_SUCH_GENERATOR")), 0);
@@ -349,14 +344,9 @@ void tst_DataAccess::reconnectAfterServerRestart()
     QSignalSpy reconnecting(m_hc.get(), &TmHC::reconnecting);
     QSignalSpy connected(m_hc.get(), &TmHC::connected);
     QVERIFY(m_server.restart());
-    // Tokens live in the server process, so a restarted server knows none: log in again.
-    QVERIFY_THROWS_EXCEPTION(TovDataError, q->Open());
-    QVERIFY(connected.count() >= 1);
-    m_hc->SetToken(m_hc->Transport()
-                       .callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"),
-                                     {QStringLiteral("admin"), QStringLiteral("admin")})
-                       .toString());
+    // Tokens are kept in the database, so the same login goes on after the restart.
     q->Open();
+    QVERIFY(connected.count() >= 1);
     QCOMPARE(q->RecordCount(), 1);
     // A server that stays away: attempts count down from 21 to 1, then the call fails.
     m_server.stop();

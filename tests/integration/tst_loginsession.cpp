@@ -17,6 +17,8 @@
 #include "TextLoading.h"
 #include "TransparentMessage.h"
 #include "uAdvancedForm.h"
+#include "WireClient.h"
+#include "WireError.h"
 #include "WireProtocol.h"
 
 #include <QAction>
@@ -75,6 +77,7 @@ private slots:
     void init();
     void cleanup();
     void loginAndLogoutStampTheirOwnRows();
+    void logoutRevokesTheToken();
     void menuStatesFollowTheSession();
     void wrongPasswordShowsAuthDenial();
     void enterInEmptyPasswordDoesNothing();
@@ -299,6 +302,23 @@ void tst_LoginSession::loginAndLogoutStampTheirOwnRows()
     QCOMPARE(scalar(QStringLiteral("SELECT TIMELOGOUT FROM HOTEL_AUTHLOG WHERE ID = :ID"),
                     {intParam("ID", first)}),
              firstLogout);
+}
+
+void tst_LoginSession::logoutRevokesTheToken()
+{
+    QVERIFY(login(QStringLiteral("desk1"), QStringLiteral("desk1")));
+    const QString token = m_hc->Token();
+    logoutKeepingNoTabs();
+    QVERIFY(m_hc->Token().isEmpty());
+    ovnet::WireClient stale;
+    stale.setPort(m_server.port());
+    stale.setToken(token);
+    try {
+        stale.execute(QStringLiteral("select rdb$relation_id from rdb$database"), {});
+        QFAIL("a revoked token still works");
+    } catch (const ovnet::WireError &error) {
+        QCOMPARE(error.message(), QString(ovnet::kNotAuthenticated));
+    }
 }
 
 void tst_LoginSession::menuStatesFollowTheSession()
@@ -701,8 +721,11 @@ void tst_LoginSession::refusedTokenEndsTheSessionKeepingTabs()
 {
     QVERIFY(login(QStringLiteral("admin"), QStringLiteral("admin")));
     openProbe(QStringLiteral("до отказа"));
-    QVERIFY(m_server.restart()); // the server forgets every session
-    m_admin = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
+    // The session is revoked from elsewhere (as an expired token is refused after a restart).
+    ovnet::WireClient other;
+    other.setPort(m_server.port());
+    other.setToken(m_hc->Token());
+    other.callFunction(ovnet::kQueryService, ovnet::kServiceVersion, ovnet::kLogoutFunction, {});
     TovQuery &q = m_hc->qTmp();
     q.Close();
     q.SetSQLText(QStringLiteral("select rdb$relation_id from rdb$database"));

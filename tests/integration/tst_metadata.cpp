@@ -58,6 +58,13 @@ std::unique_ptr<TmHC> tst_Metadata::login(const QString &user)
 
 void tst_Metadata::initTestCase()
 {
+    // Clients may not change the structure: the test book's tables come with the database.
+    m_server.setFixture(QStringLiteral(
+        "CREATE TABLE T_DEV (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(20), NAME VARCHAR(60), "
+        "GRP INTEGER, USR INTEGER, RES INTEGER, PRICE NUMERIC(15,2), DAY_ DATE, FLAG INTEGER, "
+        "KIND INTEGER, NOTE BLOB SUB_TYPE TEXT, COLOR INTEGER, BADREF INTEGER, STATUS INTEGER, "
+        "\"NA~ME&X\" VARCHAR(20));\n"
+        "CREATE TABLE T_DEV_ADD (ID INTEGER NOT NULL PRIMARY KEY, EXTRA VARCHAR(40));\n"));
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
     m_hc = login(QStringLiteral("admin"));
@@ -66,12 +73,6 @@ void tst_Metadata::initTestCase()
     TovMessages::TextList = [this](const QString &caption, const QStringList &lines) {
         m_messages << caption + QLatin1Char('|') + lines.join(QLatin1Char('|'));
     };
-    exec(QStringLiteral(
-        "CREATE TABLE T_DEV (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(20), NAME VARCHAR(60), "
-        "GRP INTEGER, USR INTEGER, RES INTEGER, PRICE NUMERIC(15,2), DAY_ DATE, FLAG INTEGER, "
-        "KIND INTEGER, NOTE BLOB SUB_TYPE TEXT, COLOR INTEGER, BADREF INTEGER, STATUS INTEGER, "
-        "\"NA~ME&X\" VARCHAR(20))"));
-    exec(QStringLiteral("CREATE TABLE T_DEV_ADD (ID INTEGER NOT NULL PRIMARY KEY, EXTRA VARCHAR(40))"));
     exec(QStringLiteral(
         "INSERT INTO T_DEV (ID, CODE, NAME, GRP, USR, RES, STATUS) VALUES (1, 'D1', 'Фен', 1, 1, 1, 0)"));
     exec(QStringLiteral("INSERT INTO T_DEV (ID, CODE, NAME, STATUS) VALUES (2, 'D2', 'Утюг', 1)"));

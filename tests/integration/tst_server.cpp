@@ -59,16 +59,20 @@ QString tst_Server::expectError(const std::function<void()> &fn)
 
 void tst_Server::initTestCase()
 {
+    // Every table a case uses comes with the database, so each case runs alone as well as in a row.
+    m_server.setFixture(QStringLiteral(R"(
+CREATE TABLE T_VALUES (ID INTEGER NOT NULL, CODE VARCHAR(10), AMOUNT NUMERIC(15,2), STAMP TIMESTAMP,
+  SMALL SMALLINT, NOTE BLOB SUB_TYPE TEXT, PIC BLOB SUB_TYPE 0, FIXED CHAR(5), DAY_ DATE, FLAG BOOLEAN);
+CREATE GENERATOR T_VALUES;
+CREATE TABLE T_DIV (N INTEGER);
+INSERT INTO T_DIV (N) VALUES (1);
+INSERT INTO T_DIV (N) VALUES (0);
+CREATE TABLE T_RES (K1 INTEGER, K2 VARCHAR(10), NAME VARCHAR(40), QTY NUMERIC(9,3));
+)"));
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
     m_admin = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
     QVERIFY(!m_admin->token().isEmpty());
-    m_admin->execute(
-        QStringLiteral("CREATE TABLE T_VALUES (ID INTEGER NOT NULL, CODE VARCHAR(10), AMOUNT NUMERIC(15,2),"
-                       " STAMP TIMESTAMP, SMALL SMALLINT, NOTE BLOB SUB_TYPE TEXT, PIC BLOB SUB_TYPE 0,"
-                       " FIXED CHAR(5), DAY_ DATE, FLAG BOOLEAN)"),
-        {});
-    m_admin->execute(QStringLiteral("CREATE GENERATOR T_VALUES"), {});
 }
 
 void tst_Server::cleanupTestCase()
@@ -120,15 +124,17 @@ void tst_Server::identityPasswordChecked()
 
 void tst_Server::generators()
 {
-    m_admin->execute(QStringLiteral("SET GENERATOR T_VALUES TO 100"), {});
+    const qint64 start = m_admin->open(QStringLiteral("SELECT gen_id(T_VALUES, 0) FROM RDB$DATABASE"), {})
+                             .rows[0][0]
+                             .toLongLong();
     const WireDataset ds =
         m_admin->open(QStringLiteral("SELECT gen_id(T_VALUES,  5) as NEWID FROM RDB$DATABASE"), {});
-    QCOMPARE(ds.rows.at(0).at(0).toLongLong(), 105);
+    QCOMPARE(ds.rows.at(0).at(0).toLongLong(), start + 5);
     QCOMPARE(ds.columns.at(0).name, QStringLiteral("NEWID"));
     // The named function finds the generator named like the table, in any case.
     const QVariant next = m_admin->callFunction(kQueryService, QString(), QStringLiteral("GENERATOR"),
                                                 {QStringLiteral("t_values")});
-    QCOMPARE(next.toLongLong(), 106);
+    QCOMPARE(next.toLongLong(), start + 6);
     const QString err = expectError([&] {
         m_admin->callFunction(kQueryService, QString(), QStringLiteral("GENERATOR"),
                               {QStringLiteral("NO_SUCH\" FROM RDB$DATABASE --")});
@@ -236,10 +242,6 @@ void tst_Server::charPaddingTrimmed()
 
 void tst_Server::fetchErrorReported()
 {
-    m_admin->execute(QStringLiteral("CREATE TABLE T_DIV (N INTEGER)"), {});
-    m_admin->execute(
-        QStringLiteral("INSERT INTO T_DIV SELECT 1 FROM RDB$DATABASE UNION ALL SELECT 0 FROM RDB$DATABASE"),
-        {});
     const QString err =
         expectError([&] { m_admin->open(QStringLiteral("SELECT 10 / N FROM T_DIV ORDER BY N DESC"), {}); });
     QVERIFY2(err.contains(QLatin1String("divide by zero"), Qt::CaseInsensitive) ||
@@ -251,9 +253,7 @@ void tst_Server::fetchErrorReported()
 
 void tst_Server::resolveInsertUpdateDelete()
 {
-    m_admin->execute(
-        QStringLiteral("CREATE TABLE T_RES (K1 INTEGER, K2 VARCHAR(10), NAME VARCHAR(40), QTY NUMERIC(9,3))"),
-        {});
+    m_admin->execute(QStringLiteral("DELETE FROM T_RES"), {});
     const QList<WireColumn> cols =
         m_admin->open(QStringLiteral("SELECT K1, K2, NAME, QTY FROM T_RES"), {}).columns;
     ResolveDelta ins;
@@ -351,10 +351,9 @@ void tst_Server::filePathsOutsideRootRefused()
     QFETCH(QString, path);
     qint64 total = 0;
     const QString get = expectError([&] { m_admin->fileGetBlock(path, 0, &total); });
-    QVERIFY2(get.contains(QLatin1String("denied")) || get.contains(QLatin1String("not found")),
-             qPrintable(get));
+    QVERIFY2(get.startsWith(QLatin1String("Access denied")), qPrintable(get));
     const QString put = expectError([&] { m_admin->filePutBlock(path, 0, "x", true); });
-    QVERIFY2(put != QLatin1String("<no error>"), qPrintable(path));
+    QVERIFY2(put.startsWith(QLatin1String("Access denied")), qPrintable(put));
     QVERIFY(!QFile::exists(QStringLiteral("/etc/passwd.part")));
 }
 
