@@ -45,7 +45,7 @@ void FbConnection::attach(const QString &database, const QString &user, const QS
     if (isc_attach_database(st, short(path.size()), path.constData(), &m_db, short(dpb.size()),
                             dpb.constData())) {
         m_db = 0;
-        throw FbError(FbError::fromStatus(st));
+        throw FbError::fromEngine(st);
     }
 }
 
@@ -65,7 +65,7 @@ void FbConnection::create(const QString &database, const QString &user, const QS
     isc_tr_handle tr = 0;
     const QByteArray text = sql.toUtf8();
     if (isc_dsql_execute_immediate(st, &db, &tr, 0, text.constData(), SQL_DIALECT_V6, nullptr))
-        throw FbError(FbError::fromStatus(st));
+        throw FbError::fromEngine(st);
     isc_detach_database(st, &db);
 }
 
@@ -95,7 +95,7 @@ void FbConnection::begin()
     ISC_STATUS_ARRAY st;
     if (isc_start_transaction(st, &m_tr, 1, &m_db, short(sizeof tpb), tpb)) {
         m_tr = 0;
-        throw FbError(FbError::fromStatus(st));
+        throw FbError::fromEngine(st);
     }
 }
 
@@ -103,9 +103,9 @@ void FbConnection::commit()
 {
     ISC_STATUS_ARRAY st;
     if (m_tr && isc_commit_transaction(st, &m_tr)) {
-        const QString msg = FbError::fromStatus(st);
+        const FbError error = FbError::fromEngine(st);
         rollback();
-        throw FbError(msg);
+        throw error;
     }
     m_tr = 0;
 }
@@ -210,7 +210,7 @@ void FbConnection::executeImmediate(const QString &sql)
     ISC_STATUS_ARRAY st;
     const QByteArray text = sql.toUtf8();
     if (isc_dsql_execute_immediate(st, &m_db, &m_tr, 0, text.constData(), SQL_DIALECT_V6, nullptr))
-        throw FbError(FbError::fromStatus(st));
+        throw FbError::fromEngine(st);
 }
 
 QList<QVariantList> FbConnection::rows(const QString &sql, const QList<ovnet::WireParam> &params)

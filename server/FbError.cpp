@@ -19,8 +19,13 @@ QString FbError::fromStatus(const ISC_STATUS *status)
     return lines.join(QLatin1Char('\n'));
 }
 
+FbError FbError::fromEngine(const ISC_STATUS *status)
+{
+    return FbError(fromStatus(status), int(status[1]));
+}
+
 void FbError::check(const ISC_STATUS *status)
 {
     if (status[0] == 1 && status[1] != 0)
-        throw FbError(fromStatus(status));
+        throw fromEngine(status);
 }

@@ -1,22 +1,20 @@
 #pragma once
 
+#include "OvError.h"
+
 #include <ibase.h>
 #include <QString>
-#include <stdexcept>
 
-// An error raised by the engine or by the server's own checks; message() is what the client sees.
-class FbError : public std::runtime_error
+// An error raised by the engine (engineCode() is its primary error code) or by the server's own
+// checks (code 0); message() is what the client sees.
+class FbError : public ovnet::OvError
 {
 public:
-    explicit FbError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message)
-    {
-    }
-    const QString &message() const { return m_message; }
+    using ovnet::OvError::OvError;
 
     // The engine's message text for a status vector, lines joined with "\n".
     static QString fromStatus(const ISC_STATUS *status);
     static void check(const ISC_STATUS *status);
-
-private:
-    QString m_message;
+    // The error of a failed engine call: its text and its primary error code.
+    static FbError fromEngine(const ISC_STATUS *status);
 };

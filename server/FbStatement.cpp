@@ -143,11 +143,11 @@ FbStatement::FbStatement(FbConnection &conn, const QString &sql) : m_conn(conn)
 {
     ISC_STATUS_ARRAY st;
     if (isc_dsql_allocate_statement(st, conn.db(), &m_stmt))
-        throw FbError(FbError::fromStatus(st));
+        throw FbError::fromEngine(st);
     m_out = allocate(20);
     const QByteArray text = sql.toUtf8();
     if (isc_dsql_prepare(st, conn.tr(), &m_stmt, 0, text.constData(), SQL_DIALECT_V6, m_out->da))
-        throw FbError(FbError::fromStatus(st));
+        throw FbError::fromEngine(st);
     describeOutput();
     describeInput();
     static const char item[] = {isc_info_sql_stmt_type};
@@ -243,7 +243,7 @@ void FbStatement::describeOutput()
     if (m_out->da->sqld > m_out->da->sqln) {
         m_out = allocate(m_out->da->sqld);
         if (isc_dsql_describe(st, &m_stmt, SQL_DIALECT_V6, m_out->da))
-            throw FbError(FbError::fromStatus(st));
+            throw FbError::fromEngine(st);
     }
     prepareOutputBuffers();
 }
@@ -267,11 +267,11 @@ void FbStatement::describeInput()
     ISC_STATUS_ARRAY st;
     m_in = allocate(10);
     if (isc_dsql_describe_bind(st, &m_stmt, SQL_DIALECT_V6, m_in->da))
-        throw FbError(FbError::fromStatus(st));
+        throw FbError::fromEngine(st);
     if (m_in->da->sqld > m_in->da->sqln) {
         m_in = allocate(m_in->da->sqld);
         if (isc_dsql_describe_bind(st, &m_stmt, SQL_DIALECT_V6, m_in->da))
-            throw FbError(FbError::fromStatus(st));
+            throw FbError::fromEngine(st);
     }
     m_in->buffers.resize(size_t(m_in->da->sqld));
     m_in->nulls.assign(size_t(m_in->da->sqld), 0);
@@ -312,17 +312,17 @@ void FbStatement::bindBlob(XSQLVAR &var, int index, const QByteArray &bytes)
     isc_blob_handle blob = 0;
     ISC_QUAD id{};
     if (isc_create_blob2(st, m_conn.db(), m_conn.tr(), &blob, &id, 0, nullptr))
-        throw FbError(FbError::fromStatus(st));
+        throw FbError::fromEngine(st);
     for (qsizetype off = 0; off < bytes.size(); off += 32000) {
         const auto chunk = static_cast<unsigned short>(qMin<qsizetype>(32000, bytes.size() - off));
         if (isc_put_segment(st, &blob, chunk, bytes.constData() + off)) {
             ISC_STATUS_ARRAY st2;
             isc_cancel_blob(st2, &blob);
-            throw FbError(FbError::fromStatus(st));
+            throw FbError::fromEngine(st);
         }
     }
     if (isc_close_blob(st, &blob))
-        throw FbError(FbError::fromStatus(st));
+        throw FbError::fromEngine(st);
     QByteArray &buf = m_in->buffers[size_t(index)];
     buf = QByteArray(reinterpret_cast<const char *>(&id), sizeof id);
     var.sqltype = SQL_BLOB | 1;
@@ -490,12 +490,12 @@ void FbStatement::execute()
     const bool cursor = m_type == isc_info_sql_stmt_select || m_type == isc_info_sql_stmt_select_for_upd;
     if (cursor || !returnsRows()) {
         if (isc_dsql_execute(st, m_conn.tr(), &m_stmt, SQL_DIALECT_V6, in))
-            throw FbError(FbError::fromStatus(st));
+            throw FbError::fromEngine(st);
         m_cursorOpen = cursor;
     } else {
         // Procedures and RETURNING give one row straight away.
         if (isc_dsql_execute2(st, m_conn.tr(), &m_stmt, SQL_DIALECT_V6, in, m_out->da))
-            throw FbError(FbError::fromStatus(st));
+            throw FbError::fromEngine(st);
         m_singletonDone = false;
     }
 }
@@ -518,7 +518,7 @@ bool FbStatement::fetch()
         return false;
     }
     if (rc)
-        throw FbError(FbError::fromStatus(st));
+        throw FbError::fromEngine(st);
     return true;
 }
 
@@ -606,7 +606,7 @@ QByteArray FbStatement::readBlob(ISC_QUAD *id)
     ISC_STATUS_ARRAY st;
     isc_blob_handle blob = 0;
     if (isc_open_blob2(st, m_conn.db(), m_conn.tr(), &blob, id, 0, nullptr))
-        throw FbError(FbError::fromStatus(st));
+        throw FbError::fromEngine(st);
     QByteArray out;
     char seg[32768];
     for (;;) {
@@ -617,7 +617,7 @@ QByteArray FbStatement::readBlob(ISC_QUAD *id)
                 break;
             ISC_STATUS_ARRAY st2;
             isc_close_blob(st2, &blob);
-            throw FbError(FbError::fromStatus(st));
+            throw FbError::fromEngine(st);
         }
         out.append(seg, got);
     }

@@ -1,6 +1,7 @@
 #include "FileService.h"
 
-#include "FbError.h"
+#include "FileServiceError.h"
+
 #include "WireProtocol.h"
 
 #include <cerrno>
@@ -51,22 +52,22 @@ QString FileService::resolve(const QString &clientPath) const
     QString rel = clientPath;
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (rel.startsWith(QLatin1Char('/')))
-        throw FbError(QStringLiteral("Access denied: %1").arg(clientPath));
+        throw FileServiceError(QStringLiteral("Access denied: %1").arg(clientPath));
     const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.isEmpty())
-        throw FbError(QStringLiteral("Empty file name"));
+        throw FileServiceError(QStringLiteral("Empty file name"));
     for (const QString &p : parts) {
         if (p == QLatin1String("..") || p.contains(QLatin1Char(':')))
-            throw FbError(QStringLiteral("Access denied: %1").arg(clientPath));
+            throw FileServiceError(QStringLiteral("Access denied: %1").arg(clientPath));
         if (badPart(p))
-            throw FbError(QStringLiteral("Invalid file name: %1").arg(clientPath));
+            throw FileServiceError(QStringLiteral("Invalid file name: %1").arg(clientPath));
     }
     const QString full = QDir::cleanPath(canonicalRoot() + QLatin1Char('/') + parts.join(QLatin1Char('/')));
     // No symbolic link on the way: every folder must be exactly where its name says.
     const QString parent = QFileInfo(full).absolutePath();
     const QString canonParent = QFileInfo(parent).canonicalFilePath();
     if (!canonParent.isEmpty() && canonParent != parent)
-        throw FbError(QStringLiteral("Access denied: %1").arg(clientPath));
+        throw FileServiceError(QStringLiteral("Access denied: %1").arg(clientPath));
     return full;
 }
 
@@ -82,14 +83,14 @@ int FileService::openChecked(const QString &full, const QString &clientPath, int
     const int fd = ::open(QFile::encodeName(full).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == ELOOP)
-            throw FbError(QStringLiteral("Access denied: %1").arg(clientPath));
+            throw FileServiceError(QStringLiteral("Access denied: %1").arg(clientPath));
         return -1;
     }
     struct stat st {
     };
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || realPathOf(fd) != full) {
         ::close(fd);
-        throw FbError(QStringLiteral("Access denied: %1").arg(clientPath));
+        throw FileServiceError(QStringLiteral("Access denied: %1").arg(clientPath));
     }
     return fd;
 }
@@ -98,16 +99,16 @@ QByteArray FileService::readBlock(const QString &clientPath, qint64 offset, qint
 {
     const QString full = resolve(clientPath);
     if (QFileInfo(full).isDir())
-        throw FbError(QStringLiteral("File not found: %1").arg(clientPath));
+        throw FileServiceError(QStringLiteral("File not found: %1").arg(clientPath));
     Fd f{openChecked(full, clientPath, O_RDONLY)};
     if (f.fd < 0)
-        throw FbError(QStringLiteral("File not found: %1").arg(clientPath));
+        throw FileServiceError(QStringLiteral("File not found: %1").arg(clientPath));
     struct stat st {
     };
     fstat(f.fd, &st);
     *total = st.st_size;
     if (offset < 0 || offset > st.st_size)
-        throw FbError(QStringLiteral("Bad offset %1 in %2").arg(offset).arg(clientPath));
+        throw FileServiceError(QStringLiteral("Bad offset %1 in %2").arg(offset).arg(clientPath));
     QByteArray out(qsizetype(qMin<qint64>(ovnet::kFileBlockSize, st.st_size - offset)), Qt::Uninitialized);
     const ssize_t n = ::pread(f.fd, out.data(), size_t(out.size()), off_t(offset));
     out.resize(qMax<qsizetype>(0, n));
@@ -119,9 +120,9 @@ void FileService::writeBlock(const QString &clientPath, qint64 offset, const QBy
 {
     const QString target = resolve(clientPath);
     if (offset < 0)
-        throw FbError(QStringLiteral("Bad offset %1 in %2").arg(offset).arg(clientPath));
+        throw FileServiceError(QStringLiteral("Bad offset %1 in %2").arg(offset).arg(clientPath));
     if (QFileInfo(target).isDir())
-        throw FbError(QStringLiteral("Cannot write %1: it is a folder").arg(clientPath));
+        throw FileServiceError(QStringLiteral("Cannot write %1: it is a folder").arg(clientPath));
     QDir().mkpath(QFileInfo(target).absolutePath());
     resolve(clientPath); // the folders just made are checked like the rest
     const QString part = target + QStringLiteral(".part");
@@ -130,15 +131,16 @@ void FileService::writeBlock(const QString &clientPath, qint64 offset, const QBy
     try {
         f.fd = openChecked(part, clientPath, flags);
         if (f.fd < 0)
-            throw FbError(QStringLiteral("Cannot write %1").arg(clientPath));
+            throw FileServiceError(QStringLiteral("Cannot write %1").arg(clientPath));
         struct stat st {
         };
         if (fstat(f.fd, &st) != 0 || st.st_size != offset ||
             ::pwrite(f.fd, data.constData(), size_t(data.size()), off_t(offset)) != data.size())
-            throw FbError(QStringLiteral("Write of %1 failed at offset %2").arg(clientPath).arg(offset));
+            throw FileServiceError(
+                QStringLiteral("Write of %1 failed at offset %2").arg(clientPath).arg(offset));
         if (last && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0)
-            throw FbError(QStringLiteral("Cannot replace %1").arg(clientPath));
-    } catch (const FbError &) {
+            throw FileServiceError(QStringLiteral("Cannot replace %1").arg(clientPath));
+    } catch (const FileServiceError &) {
         // A failed upload leaves nothing half-written behind; it starts again from offset 0.
         ::unlink(QFile::encodeName(part).constData());
         throw;

@@ -10,7 +10,7 @@ class FileService
 public:
     explicit FileService(const QString &root);
 
-    // Absolute path inside the root for a client path; throws FbError when it would leave the root.
+    // Absolute path inside the root for a client path; throws FileServiceError when it would leave the root.
     QString resolve(const QString &clientPath) const;
     QByteArray readBlock(const QString &clientPath, qint64 offset, qint64 *total) const;
     // Blocks go to "<file>.part"; the last one replaces the file, so readers never see half a file.

@@ -109,12 +109,21 @@ FbConnection &RequestHandler::db()
     return *m_db;
 }
 
-QByteArray RequestHandler::errorReply(const QString &message)
+QByteArray RequestHandler::errorReply(const QString &message, int engineCode)
 {
     QCborMap m;
     m.insert(key::ok, false);
     m.insert(key::error, message);
+    if (engineCode != 0)
+        m.insert(key::code, engineCode);
     return m.toCborValue().toCbor();
+}
+
+QByteArray RequestHandler::errorReplyFor(const std::exception &error)
+{
+    if (const auto *known = dynamic_cast<const ovnet::OvError *>(&error))
+        return errorReply(known->message(), known->engineCode());
+    return errorReply(QStringLiteral("Request failed: %1").arg(QString::fromUtf8(error.what())));
 }
 
 bool RequestHandler::identityValid(const QCborMap &request) const
@@ -131,15 +140,11 @@ QByteArray RequestHandler::handle(const QByteArray &cbor)
         return errorReply(QStringLiteral("Malformed request"));
     try {
         return dispatch(v.toMap());
-    } catch (const FbError &e) {
-        if (m_db && m_db->inTransaction())
-            m_db->rollback();
-        return errorReply(e.message());
     } catch (const std::exception &e) {
-        // Whatever else goes wrong in one request, the connection and the server carry on.
+        // Whatever goes wrong in one request, the connection and the server carry on.
         if (m_db && m_db->inTransaction())
             m_db->rollback();
-        return errorReply(QStringLiteral("Request failed: %1").arg(QString::fromUtf8(e.what())));
+        return errorReplyFor(e);
     }
 }
 

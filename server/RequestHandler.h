@@ -24,7 +24,10 @@ public:
     void setPeer(const QString &address, int socketDescriptor);
     // Takes one inflated request and returns the CBOR of the reply (not yet zipped).
     QByteArray handle(const QByteArray &cbor);
-    static QByteArray errorReply(const QString &message);
+    static QByteArray errorReply(const QString &message, int engineCode = 0);
+    // The reply for any exception of a request: the message (and engine code) of our own errors,
+    // "Request failed: ..." for anything else.
+    static QByteArray errorReplyFor(const std::exception &error);
     // A request with a valid identity and token (or a successful login) has arrived.
     bool authenticated() const { return m_authenticated; }
 

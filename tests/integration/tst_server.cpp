@@ -247,6 +247,12 @@ void tst_Server::fetchErrorReported()
     QVERIFY2(err.contains(QLatin1String("divide by zero"), Qt::CaseInsensitive) ||
                  err.contains(QLatin1String("Arithmetic"), Qt::CaseInsensitive),
              qPrintable(err));
+    // The engine's own code travels with its message.
+    try {
+        m_admin->open(QStringLiteral("SELECT 10 / N FROM T_DIV ORDER BY N DESC"), {});
+    } catch (const WireError &e) {
+        QCOMPARE(e.engineCode(), 335544321); // isc_arith_except
+    }
     // The connection is still usable after the failed fetch.
     QCOMPARE(m_admin->open(QStringLiteral("SELECT COUNT(*) FROM T_DIV"), {}).rows[0][0].toLongLong(), 2);
 }
