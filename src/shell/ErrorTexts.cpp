@@ -20,6 +20,16 @@ const QList<TPatternText> &conversionTexts()
         {QRegularExpression(QStringLiteral("^'(.*)' is not a valid integer value$")), "err_notinteger"},
         {QRegularExpression(QStringLiteral("^'(.*)' is not a valid number$")), "err_notnumber"},
         {QRegularExpression(QStringLiteral("^'(.*)' is not a valid date$")), "err_notdate"},
+        // The server's own refusals.
+        {QRegularExpression(QStringLiteral("^Statement not allowed")), "err_statementnotallowed"},
+        {QRegularExpression(QStringLiteral("^No rights to change this user$")), "err_norightsuser"},
+        {QRegularExpression(QStringLiteral("^Statement cancelled: it ran longer than")),
+         "err_statementtimeout"},
+        {QRegularExpression(QStringLiteral("^Statement cancelled: the server is shutting down")),
+         "err_servershutdown"},
+        {QRegularExpression(QStringLiteral("^The result has more than")), "err_toomanyrows"},
+        {QRegularExpression(QStringLiteral("^Value of the wrong type or out of range for :(\\S+)")),
+         "err_wrongvalue"},
     };
     return texts;
 }
@@ -31,6 +41,7 @@ const QList<QPair<QLatin1StringView, const char *>> &engineTexts()
         {QLatin1StringView("violation of PRIMARY or UNIQUE KEY"), "err_duplicate"},
         {QLatin1StringView("violation of FOREIGN KEY"), "err_inuse"},
         {QLatin1StringView("lock conflict"), "err_lockconflict"},
+        {QLatin1StringView("no permission for"), "err_nopermission"},
     };
     return texts;
 }

@@ -335,6 +335,14 @@ void TestDialogs::userErrorTexts_data()
     QTest::newRow("engine keeps its detail")
         << "violation of FOREIGN KEY constraint \"FK_X\""
         << key("err_inuse") + QStringLiteral(" (violation of FOREIGN KEY constraint \"FK_X\")");
+    QTest::newRow("server refusal") << "Statement not allowed: EXECUTE BLOCK"
+                                    << key("err_statementnotallowed");
+    QTest::newRow("wrong value") << "Value of the wrong type or out of range for :PRICE"
+                                 << key("err_wrongvalue").arg(QStringLiteral("PRICE"));
+    QTest::newRow("engine rights") << "no permission for SELECT access to TABLE OV_TOKENS"
+                                   << key("err_nopermission") +
+                                          QStringLiteral(
+                                              " (no permission for SELECT access to TABLE OV_TOKENS)");
     QTest::newRow("system text kept") << "Class TfNothing not found"
                                       << "Class TfNothing not found";
     QTest::newRow("russian kept") << "Запись заблокирована"
