@@ -75,7 +75,7 @@ void TovDBGrid::writeColumn(QXmlStreamWriter &w, const TovColumn *c) const
 
 QString TovDBGrid::ExportUserSettingsToXML() const
 {
-    QByteArray out("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+    QByteArray out;
     QXmlStreamWriter w(&out);
     w.setAutoFormatting(true);
     w.writeStartElement(QStringLiteral("UserSettings"));
@@ -97,7 +97,9 @@ QString TovDBGrid::ExportUserSettingsToXML() const
         Hooks().exportFloatPanels(const_cast<TovDBGrid &>(*this), w);
     w.writeEndElement();
     w.writeEndDocument();
-    return QString::fromUtf8(out);
+    // The declaration is written by hand: the writer's own spells the encoding in capitals.
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + QString::fromUtf8(out).trimmed() +
+           QLatin1Char('\n');
 }
 
 void TovDBGrid::readColumns(const QDomElement &columns)
