@@ -93,19 +93,20 @@ void TovDBGrid::setupView(TovGridView *view)
     if (QAbstractButton *corner = view->cornerButton())
         corner->installEventFilter(this);
     connect(h, &QHeaderView::sectionResized, this, [this, view, h](int logical, int, int size) {
-        FColumnResized = true;
-        if (!FApplying)
-            if (TovColumn *c = Columns(logical)) {
-                c->FWidth = size;
-                updateHeaderHeight();
-                if (view == FFixedView)
-                    FFixedView->setFixedWidth(FFixedView->verticalHeader()->width() + h->length() + 2);
-            }
-    });
-    connect(h, &QHeaderView::sectionMoved, this, [this, view, h] {
-        FColumnResized = true; // the mouse-up that ends a move is no click either
         if (FApplying)
             return;
+        FColumnResized = true;
+        if (TovColumn *c = Columns(logical)) {
+            c->FWidth = size;
+            updateHeaderHeight();
+            if (view == FFixedView)
+                FFixedView->setFixedWidth(FFixedView->verticalHeader()->width() + h->length() + 2);
+        }
+    });
+    connect(h, &QHeaderView::sectionMoved, this, [this, view, h] {
+        if (FApplying)
+            return;
+        FColumnResized = true; // the mouse-up that ends a move is no click either
         QList<TovColumn *> order;
         for (int v = 0; v < h->count(); ++v)
             if (TovColumn *c = Columns(h->logicalIndex(v)); c && c->FBandIndex == view->band())
