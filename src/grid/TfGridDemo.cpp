@@ -44,7 +44,11 @@ TfGridDemo::TfGridDemo(QWidget *parent) : TAdvancedForm(parent)
     layout->addWidget(FGrid);
     const qint64 user = TovMainSettings::Instance() ? TovMainSettings::Instance()->UserID : 0;
     try {
-        FGrid->LoadUserSetting(user);
+        // Without a stored layout the room number stays frozen at the left.
+        if (!FGrid->LoadUserSetting(user) && FGrid->FixedColumn() == 0) {
+            FGrid->ColumnByField(QStringLiteral("NAME"))->SetBand(0);
+            FGrid->SetFixedColumn(1);
+        }
         FQuery->Open();
     } catch (const std::exception &) {
         // a layout that breaks the statement is cleared, then the list opens as built

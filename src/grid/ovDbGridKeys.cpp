@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -283,6 +284,7 @@ void TovDBGrid::DiagnosticWindow()
     auto *layout = new QVBoxLayout(&dialog);
     auto *text = new QPlainTextEdit(&dialog);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)); // the listing is laid out in columns
     text->setReadOnly(true);
     text->setPlainText(DiagnosticLines().join(u'\n'));
     layout->addWidget(text);
