@@ -8,6 +8,7 @@
 #include "ovQuery.h"
 #include "TestServer.h"
 #include "TestSession.h"
+#include "TextLoading.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -31,6 +32,7 @@ private slots:
     void sortCases_data();
     void sortCases();
     void resizeIsNoClick();
+    void diagnosticLinesOfAQuery();
 
 private:
     std::unique_ptr<TovDBGrid> makeGrid();
@@ -55,6 +57,9 @@ void tst_GridLayout::initTestCase()
                                QStringLiteral("GetUserIDByToken"), {m_hc->Transport().token()})
                  .toLongLong();
     QVERIFY(m_user > 0);
+    SetDataFolder(
+        QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../data")));
+    LoadTextTable();
 }
 
 void tst_GridLayout::cleanupTestCase()
@@ -314,6 +319,38 @@ void tst_GridLayout::resizeIsNoClick()
     QVERIFY(q->SQLText().endsWith(QStringLiteral("ORDER BY R.ID DESC")));
     grid->HeaderClick(grid->ColumnByField("NAME"), false);
     QVERIFY(q->SQLText().endsWith(QStringLiteral("ORDER BY NAME")));
+}
+
+void tst_GridLayout::diagnosticLinesOfAQuery()
+{
+    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    q->SetSQL(
+        {QStringLiteral("SELECT R.ID, R.NAME FROM HOTEL_ROOMS R"), QStringLiteral("WHERE R.ID > :MinId")});
+    q->ParamByName(QStringLiteral("MinId")).SetAsInteger(0);
+    q->Open();
+    q->SetFilter(QStringLiteral("ID > 1"));
+    q->SetFiltered(true);
+    q->First();
+    auto grid = makeGrid();
+    grid->SetDataSource(q.get());
+    grid->NStartSearch = 2;
+    grid->NLocalSearch = 3;
+    const QStringList lines = grid->DiagnosticLines();
+    const QStringList expected{
+        QStringLiteral("Id = %1").arg(q->FieldByName(QStringLiteral("ID")).AsInteger()),
+        QStringLiteral("SELECT R.ID, R.NAME FROM HOTEL_ROOMS R"),
+        QStringLiteral("WHERE R.ID > :MinId"),
+        QString(),
+        QStringLiteral("\t********\tПараметры  ********\t"),
+        QStringLiteral("MinId=0"),
+        QString(),
+        QStringLiteral("\t********\tЛокальный фильтр ********\t"),
+        QStringLiteral("ID > 1"),
+        QString(),
+        QStringLiteral("\t********\tПараметры инкрементального поиска ********\t"),
+        QStringLiteral("Количество букв, с которых начинается поиск 2"),
+        QStringLiteral("Количество букв для локальной фильтрации 3")};
+    QCOMPARE(lines.mid(0, expected.size()), expected);
 }
 
 QTEST_MAIN(tst_GridLayout)

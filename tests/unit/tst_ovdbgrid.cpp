@@ -6,8 +6,11 @@
 #include "ovDbGrid.h"
 #include "OvDecimal.h"
 #include "ovMemTable.h"
+#include "TextLoading.h"
 #include "TovGridModel.h"
 
+#include <QHeaderView>
+#include <QMenu>
 #include <QTableView>
 #include <QtTest>
 #include <zlib.h>
@@ -47,9 +50,15 @@ private slots:
     void contentStyleRule();
     void groupingWithFooterSums();
     void getFullOrderString();
+    void wheelOutsideGridMode_data();
+    void wheelOutsideGridMode();
+    void keysAndTypeAheadSearch();
+    void indicatorDoubleClickAsksForTheMark();
+    void diagnosticLines();
 
 private:
     static void addColumns(TovDBGrid &grid, const QStringList &fields);
+    static void fillNames(TovMemTable &t, int rows);
 };
 
 void tst_ovDbGrid::addColumns(TovDBGrid &grid, const QStringList &fields)
@@ -369,6 +378,150 @@ void tst_ovDbGrid::getFullOrderString()
     grid.SortFieldReplaces.Add(QStringLiteral("A=T.A"));
     grid.SortFieldReplaces.Add(QStringLiteral(" B=T.B"));
     QCOMPARE(grid.GetFullOrderString("A, B,C"), QStringLiteral("T.A,T.B,C"));
+}
+
+void tst_ovDbGrid::fillNames(TovMemTable &t, int rows)
+{
+    t.CreateTable({col("ID", FieldType::Integer), col("NAME", FieldType::Text)});
+    for (int i = 0; i < rows; ++i) {
+        t.Append();
+        t.FieldByName("ID").SetAsInteger(i + 1);
+        t.FieldByName("NAME").SetAsString(QStringLiteral("name %1").arg(i, 2, 10, QLatin1Char('0')));
+        t.Post();
+    }
+}
+
+void tst_ovDbGrid::wheelOutsideGridMode_data()
+{
+    QTest::addColumn<bool>("gridMode");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<int>("to");
+    QTest::newRow("down 3") << false << 2 << -120 << 5;
+    QTest::newRow("down from the third-last: last") << false << 17 << -120 << 19;
+    QTest::newRow("down, 4 follow: 3 on") << false << 15 << -120 << 18;
+    QTest::newRow("up 3") << false << 10 << 120 << 7;
+    QTest::newRow("up from the fourth: first") << false << 3 << 120 << 0;
+    QTest::newRow("grid mode: the view scrolls") << true << 2 << -120 << 2;
+}
+
+void tst_ovDbGrid::wheelOutsideGridMode()
+{
+    QFETCH(bool, gridMode);
+    QFETCH(int, from);
+    QFETCH(int, delta);
+    TovMemTable t;
+    fillNames(t, 20);
+    TovDBGrid grid;
+    addColumns(grid, {"NAME"});
+    grid.SetDataSource(&t);
+    grid.SetGridMode(gridMode);
+    grid.resize(300, 200);
+    grid.show();
+    grid.View()->setCurrentIndex(grid.GridModel()->index(from, 0));
+    const QPointF at(20, 20);
+    QWheelEvent wheel(at, grid.View()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid.View()->viewport(), &wheel);
+    QTEST(grid.View()->currentIndex().row(), "to");
+    QTEST(t.RecNo() - 1, "to"); // the data set follows the grid
+}
+
+// Enter acts as double-click; Ctrl+F starts the search in the first sorted column, typed letters
+// move to the first match, Ctrl+F again ends it; keys the grid does not take go to OnKeyDown.
+void tst_ovDbGrid::keysAndTypeAheadSearch()
+{
+    TovMemTable t;
+    fillNames(t, 20);
+    TovDBGrid grid;
+    addColumns(grid, {"ID", "NAME"});
+    grid.SetDataSource(&t);
+    grid.SetGridMode(true);
+    grid.show();
+    int dblClicks = 0;
+    QList<int> keys;
+    grid.OnDblClick = [&](TovDBGrid *) { ++dblClicks; };
+    grid.OnKeyDown = [&](TovDBGrid *, int &key, int) { keys << key; };
+    QTest::keyClick(grid.View(), Qt::Key_Return);
+    QCOMPARE(dblClicks, 1);
+    QCOMPARE(keys, QList<int>{Qt::Key_Return});
+    grid.ColumnByField("NAME")->SetSort(TovColumn::SortOrder::Ascending);
+    grid.SortFieldNames = QStringList{"NAME"};
+    QTest::keyClick(grid.View(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(grid.IncSearch());
+    QCOMPARE(grid.SearchColumn(), grid.ColumnByField("NAME"));
+    QTest::keyClicks(grid.View(), "NAME 1");
+    QCOMPARE(grid.FocusedRecord(), 10);
+    QTest::keyClick(grid.View(), Qt::Key_7);
+    QCOMPARE(grid.FocusedRecord(), 17);
+    QCOMPARE(grid.SearchText(), QStringLiteral("NAME 17"));
+    QTest::keyClick(grid.View(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(!grid.IncSearch());
+    grid.PossibleSearchMode = pmDenyMode;
+    QTest::keyClick(grid.View(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(!grid.IncSearch());
+    for (int key : {Qt::Key_F, Qt::Key_N, Qt::Key_1, Qt::Key_7, Qt::Key_Space})
+        QVERIFY(!keys.contains(key)); // search keys never reached the form
+}
+
+void tst_ovDbGrid::indicatorDoubleClickAsksForTheMark()
+{
+    TovMemTable t;
+    fillNames(t, 3);
+    TovDBGrid grid;
+    grid.InitSetting();
+    grid.SetDataSource(&t);
+    grid.show();
+    int key = 0, shift = 0;
+    grid.OnKeyDown = [&](TovDBGrid *, int &k, int s) {
+        key = k;
+        shift = s;
+    };
+    QWidget *indicator = grid.View()->verticalHeader()->viewport();
+    QTest::mouseDClick(indicator, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(key, int(Qt::Key_Space));
+    QCOMPARE(shift, 0x7F);
+    grid.OnGetIconIndex = [](QObject *, int record, int, int, const QString &field, const QVariant &,
+                             int &index) { index = field == QLatin1String("INS") && record == 1 ? 1 : -1; };
+    QCOMPARE(grid.IndicatorImage(0), -1);
+    QCOMPARE(grid.IndicatorImage(1), 1);
+}
+
+void tst_ovDbGrid::diagnosticLines()
+{
+    SetDataFolder(
+        QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../data")));
+    LoadTextTable();
+    TovMemTable t;
+    t.setObjectName(QStringLiteral("tNames"));
+    fillNames(t, 2);
+    TovDBGrid grid;
+    grid.setObjectName(QStringLiteral("dbgNames"));
+    grid.SetDataSource(&t);
+    QMenu menu;
+    menu.setObjectName(QStringLiteral("pmList"));
+    menu.addAction(QStringLiteral("Открыть"))->setShortcut(QKeySequence(Qt::Key_F4));
+    QAction *off = menu.addAction(QStringLiteral("Удалить"));
+    off->setShortcut(QKeySequence(Qt::Key_Delete));
+    off->setEnabled(false);
+    grid.SetPopupMenu(&menu);
+    QCOMPARE(grid.DiagnosticCaption(), QStringLiteral("dbgNames: tNames"));
+    const QStringList lines = grid.DiagnosticLines();
+    const QStringList expected{"",
+                               "",
+                               " ********\tПоля  ********\t",
+                               "  " + QStringLiteral("ID").leftJustified(40) + "Integer",
+                               "  " + QStringLiteral("NAME").leftJustified(40) + "Char(0)",
+                               "",
+                               "",
+                               "",
+                               "   ******************************************************  ",
+                               "Горячие клавиши меню pmList",
+                               "  " + QStringLiteral("Открыть").leftJustified(50) + "  " +
+                                   QStringLiteral("F4").leftJustified(15),
+                               "  " + QStringLiteral("Удалить").leftJustified(50) + "  " +
+                                   QStringLiteral("Del").leftJustified(15) + "  (Запрещен)"};
+    QCOMPARE(lines, expected);
 }
 
 QTEST_MAIN(tst_ovDbGrid)
