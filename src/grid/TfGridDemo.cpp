@@ -23,7 +23,7 @@ TfGridDemo::TfGridDemo(QWidget *parent) : TAdvancedForm(parent)
     FGrid = new TovDBGrid(this);
     FGrid->setObjectName(QStringLiteral("dbgRooms"));
     FGrid->InitSetting();
-    FGrid->SetGridMode(true);
+    FGrid->SetPossibleGridMode(pmOnlyGridMode); // sorting goes through the server
     FGrid->Highlight = true;
     FGrid->SortFieldReplaces.Add(QStringLiteral("ROOMTYPE=T.NAME"));
     FGrid->SortFieldReplaces.Add(QStringLiteral("FLOORNAME=F.NAME"));

@@ -64,6 +64,8 @@ public:
         std::function<void(TovDBGrid &, const QDomElement &)> importFloatPanels;
         std::function<void(TovDBGrid &, QXmlStreamWriter &)> exportFloatPanels;
         std::function<int(const TovDBGrid &)> floatPanelCount;
+        // A pressed header released at a place: a drop panel there takes the column.
+        std::function<void(TovDBGrid &, TovColumn *, const QPoint &globalPos)> dropColumn;
     };
     static THooks &Hooks();
 
@@ -157,7 +159,8 @@ public:
     QString DiagnosticCaption() const;
     QMenu *PopupMenuIndicator() const { return FIndicatorMenu; }
     void PopupIndicatorMenu(const QPoint &globalPos);
-    void ShowFindHint(); // Ctrl+F without a sorted column
+    void ShowFindHint();                                // Ctrl+F without a sorted column
+    bool LastHeaderShift() const { return FLastShift; } // Shift at the last header mouse-up
 
     TNotifyEvent OnDblClick;
     TKeyEvent OnKeyDown;

@@ -102,10 +102,13 @@ void TovDBGrid::onHeaderRelease(QTableView *view, QMouseEvent *e)
     if (e->button() != Qt::LeftButton)
         return;
     const bool shift = e->modifiers() & Qt::ShiftModifier;
-    if (DragColumn)
-        FLastShift = shift;
     TovColumn *pressed = DragColumn;
     DragColumn = nullptr;
+    if (pressed) {
+        FLastShift = shift;
+        if (Hooks().dropColumn)
+            Hooks().dropColumn(*this, pressed, e->globalPosition().toPoint());
+    }
     TovColumn *column = Columns(view->horizontalHeader()->logicalIndexAt(e->position().toPoint()));
     if (column && column == pressed)
         HeaderClick(column, shift);

@@ -189,22 +189,20 @@ void TovDBGrid::ClearFloatPanels()
 
 // The server's row
 
+// A value that cannot be read leaves the columns as the form built them: plain XML included, so a
+// damaged row never stops a list from opening.
 bool TovDBGrid::applyStoredValue(const QByteArray &value)
 {
-    if (ovgrid::IsPlainLayout(value)) {
-        FStartingXML = value;
-        ImportUserSettingsFromXML(QString::fromUtf8(value));
-        return false;
-    }
+    const bool plain = ovgrid::IsPlainLayout(value);
     try {
-        const auto document = ovgrid::InflateLayout(value);
+        const auto document = plain ? std::optional<QByteArray>(value) : ovgrid::InflateLayout(value);
         if (!document)
             return false;
         FStartingXML = *document;
         ImportUserSettingsFromXML(QString::fromUtf8(*document));
-        return true;
+        return !plain;
     } catch (const std::exception &) {
-        return false; // a damaged layout leaves the columns as the form built them
+        return false;
     }
 }
 

@@ -182,6 +182,8 @@ void tst_GridLayout::damagedValueKeepsTheDefaultLayout_data()
     QTest::newRow("not zlib") << QByteArray("\x98\x00\x01 not a layout", 16);
     QTest::newRow("truncated zlib") << ovgrid::CompressLayout(QByteArray(3000, 'a')).left(20);
     QTest::newRow("zlib of no XML") << ovgrid::CompressLayout("just text");
+    QTest::newRow("plain XML cut short")
+        << QByteArray("<?xml version=\"1.0\"?><UserSettings FixedColumn=\"2\"><Col");
     QTest::newRow("absurd widths, unknown columns")
         << ovgrid::CompressLayout("<?xml version=\"1.0\"?><UserSettings FixedColumn=\"-7\"><Columns>"
                                   "<Column FieldName=\"NOPE\" Width=\"99999\"/><Column FieldName=\"NAME\" "
