@@ -33,9 +33,10 @@ void TovGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     if (m_grid->IncSearch()) // the search's own selection colour
         opt.palette.setColor(QPalette::Highlight, ColorFromTColor(0xAA0000));
     const QVariant value = index.data(Qt::EditRole);
+    // Drawn here rather than by the base class, which would read the style from the model again.
+    QStyle *s = opt.widget ? opt.widget->style() : QApplication::style();
     if (column && column->EditorKind() != TovColumn::Kind::Text) {
         opt.text.clear();
-        QStyle *s = opt.widget ? opt.widget->style() : QApplication::style();
         s->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
         if (column->isCheckBox())
             paintCheckBox(painter, opt, column, value);
@@ -43,7 +44,7 @@ void TovGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             painter->drawPixmap(opt.rect.center() - QPoint(7, 7), TovGridImages::Instance().image(image));
         return;
     }
-    QStyledItemDelegate::paint(painter, opt, index);
+    s->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     if (column && column == m_grid->SearchColumn() && !m_grid->SearchText().isEmpty() &&
         index.row() == m_grid->View()->currentIndex().row())
         paintSearchMatch(painter, opt);

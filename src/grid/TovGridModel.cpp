@@ -183,6 +183,9 @@ QVariant TovGridModel::footerValue(int item, int column) const
         return QVariant();
     const TovDataSet *ds = m_source->dataSet();
     const TovField *f = ds->Fields(field);
+    const FieldType type = f->DataType();
+    if (type != FieldType::Integer && type != FieldType::Double && type != FieldType::Decimal)
+        return QVariant(); // only numbers are summed
     const Item &footer = m_items[size_t(item)];
     const int first = footer.row + 1; // the records follow their group row
     qint64 units = 0;

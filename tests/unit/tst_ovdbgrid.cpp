@@ -341,7 +341,7 @@ void tst_ovDbGrid::groupingWithFooterSums()
 {
     TovMemTable t;
     t.CreateTable({col("STAMP", FieldType::Timestamp), col("AMOUNT", FieldType::Decimal, 2),
-                   col("N", FieldType::Integer)});
+                   col("N", FieldType::Integer), col("NAME", FieldType::Text)});
     const QList<std::tuple<QString, qint64, int>> rows{
         {"2024-01-02 10:00", 1010, 1}, {"2024-01-01 09:00", 5, 2}, {"2024-01-02 23:59", 2, 3}};
     for (const auto &[stamp, cents, n] : rows) {
@@ -349,10 +349,11 @@ void tst_ovDbGrid::groupingWithFooterSums()
         t.FieldByName("STAMP").SetValue(QDateTime::fromString(stamp, "yyyy-MM-dd HH:mm"));
         t.FieldByName("AMOUNT").SetValue(QVariant::fromValue(ovnet::OvDecimal{cents, 2}));
         t.FieldByName("N").SetAsInteger(n);
+        t.FieldByName("NAME").SetAsString(QStringLiteral("room"));
         t.Post();
     }
     TovDBGrid grid;
-    addColumns(grid, {"STAMP", "AMOUNT", "N"});
+    addColumns(grid, {"STAMP", "AMOUNT", "N", "NAME"});
     grid.SetDataSource(&t);
     grid.Columns(0)->SetGroupIndex(0);
     TovGridModel *m = grid.GridModel();
@@ -365,6 +366,8 @@ void tst_ovDbGrid::groupingWithFooterSums()
     QCOMPARE(m->index(2, 1).data().toString(), QStringLiteral("0.05"));
     QCOMPARE(m->index(6, 1).data().toString(), QStringLiteral("10.12"));
     QCOMPARE(m->index(6, 2).data().toString(), QStringLiteral("4"));
+    QVERIFY(!m->index(6, 0).data().isValid()); // dates and texts have no sum
+    QVERIFY(!m->index(6, 3).data().isValid());
     QCOMPARE(m->sourceRow(4), 0);
     QVERIFY(m->index(3, 0).data().toString().endsWith(QStringLiteral("(2)")));
     grid.SetGridMode(true); // grid mode reads a window of records: no grouping
