@@ -15,6 +15,18 @@
 #include <QtTest>
 #include <zlib.h>
 
+namespace
+{
+// data/ of the source tree; __FILE__ is relative to the build folder, one above the test binary.
+QString repoDataFolder()
+{
+    QString file = QStringLiteral(__FILE__);
+    if (QFileInfo(file).isRelative())
+        file = QCoreApplication::applicationDirPath() + QStringLiteral("/../") + file;
+    return QFileInfo(file).absoluteDir().absoluteFilePath(QStringLiteral("../../data"));
+}
+} // namespace
+
 class tst_GridLayout : public QObject
 {
     Q_OBJECT
@@ -57,8 +69,7 @@ void tst_GridLayout::initTestCase()
                                QStringLiteral("GetUserIDByToken"), {m_hc->Transport().token()})
                  .toLongLong();
     QVERIFY(m_user > 0);
-    SetDataFolder(
-        QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../../data")));
+    SetDataFolder(repoDataFolder());
     LoadTextTable();
 }
 
