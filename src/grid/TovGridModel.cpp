@@ -241,7 +241,9 @@ QVariant TovGridModel::data(const QModelIndex &index, int role) const
     const int field = fieldOf(index.column());
     if (field < 0)
         return QVariant();
-    return m_source->data(m_source->index(sourceRow(row), field), role);
+    // Cell hints: the whole text of a cell, for when its column cuts it.
+    const int sourceRole = role == Qt::ToolTipRole ? int(Qt::DisplayRole) : role;
+    return m_source->data(m_source->index(sourceRow(row), field), sourceRole);
 }
 
 QVariant TovGridModel::headerData(int section, Qt::Orientation orientation, int role) const
