@@ -47,6 +47,12 @@ TovDBGrid::TovDBGrid(QWidget *parent) : QFrame(parent), FSourceModel(std::make_u
             &QScrollBar::setValue);
     connect(FFixedView->verticalScrollBar(), &QScrollBar::valueChanged, FView->verticalScrollBar(),
             &QScrollBar::setValue);
+    // The frozen band keeps a scroll bar's height free at the bottom while the other band has one,
+    // so their last rows stay level.
+    FFixedView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(FView->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+        FFixedView->setHorizontalScrollBarPolicy(max > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    });
     connect(FView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TovDBGrid::syncCurrentFromView);
     connect(FSourceModel.get(), &TovDataSetModel::currentRowChanged, this,
