@@ -67,7 +67,7 @@ private:
     bool FVisible = true;
     int FGroupIndex = -1;
     SortOrder FSort = SortOrder::None;
-    bool FReadOnly = true;
+    bool FReadOnly = false; // columns edit unless told not to; the grid's ReadOnly comes first
     Kind FKind = Kind::Text;
     int FCheckBoxImageIndex = -1;
     int FImageIndex = -1;

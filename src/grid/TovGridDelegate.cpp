@@ -23,7 +23,13 @@ void TovGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     initStyleOption(&opt, index);
     TovColumn *column = m_grid->Columns(index.column());
     TovGridStyle style;
-    if (column && m_grid->dfGetContentStyle(index.row(), column, style)) {
+    bool styled = false;
+    try {
+        styled = column && m_grid->dfGetContentStyle(index.row(), column, style);
+    } catch (const std::exception &) {
+        styled = false; // a form's painter hook that fails leaves the cell as the view draws it
+    }
+    if (styled) {
         if (style.Color.isValid())
             opt.backgroundBrush = style.Color;
         if (style.TextColor.isValid())

@@ -205,6 +205,7 @@ private:
     bool onWheel(QTableView *view, QWheelEvent *e);
     void onViewDoubleClick(const QModelIndex &index);
     void onIndicatorDoubleClick();
+    bool toggleCheckBox(QTableView *view, const QPoint &pos);
     void buildIndicatorMenu();
     void sortFailed();
     bool isCalculatedField(const QString &field) const;

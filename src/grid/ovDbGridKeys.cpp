@@ -1,6 +1,9 @@
 // TovDBGrid: keys, mouse, the corner-cell menu, type-ahead search and the diagnostic window.
 
+#include "ovDataSet.h"
+#include "ovDataSetModel.h"
 #include "ovDbGrid.h"
+#include "ovValue.h"
 #include "TextLoading.h"
 #include "TovGridImages.h"
 #include "TovGridModel.h"
@@ -75,6 +78,9 @@ bool TovDBGrid::eventFilter(QObject *watched, QEvent *event)
                 return onWheel(view, static_cast<QWheelEvent *>(event));
             if (event->type() == QEvent::MouseButtonPress && OnMouseDown)
                 OnMouseDown(this, static_cast<QMouseEvent *>(event));
+            if (event->type() == QEvent::MouseButtonRelease &&
+                static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+                toggleCheckBox(view, static_cast<QMouseEvent *>(event)->position().toPoint());
             if (event->type() == QEvent::MouseButtonDblClick &&
                 !view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).isValid() &&
                 OnDblClick)
@@ -127,6 +133,20 @@ void TovDBGrid::onIndicatorDoubleClick()
         return;
     int key = Qt::Key_Space;
     OnKeyDown(this, key, AllShiftFlags);
+}
+
+// A click on an editable check box writes 1 or 0 into the record.
+bool TovDBGrid::toggleCheckBox(QTableView *view, const QPoint &pos)
+{
+    const QModelIndex index = view->indexAt(pos);
+    TovColumn *column = Columns(index.column());
+    const TovField *field = column ? column->Field() : nullptr;
+    if (FReadOnly || !field || !column->isCheckBox() || column->ReadOnly() ||
+        FModel->rowKind(index.row()) != TovGridModel::DataRow)
+        return false;
+    const bool checked = ovvalue::toString(index.data(Qt::EditRole)).trimmed() == QLatin1String("1");
+    const QModelIndex cell = FSourceModel->index(FModel->sourceRow(index.row()), field->Index());
+    return FSourceModel->setData(cell, checked ? 0 : 1);
 }
 
 bool TovDBGrid::onWheel(QTableView *view, QWheelEvent *e)

@@ -64,6 +64,8 @@ private slots:
     void keysAndTypeAheadSearch();
     void indicatorDoubleClickAsksForTheMark();
     void diagnosticLines();
+    void checkBoxClick_data();
+    void checkBoxClick();
 
 private:
     static void addColumns(TovDBGrid &grid, const QStringList &fields);
@@ -533,6 +535,44 @@ void tst_ovDbGrid::diagnosticLines()
                                "  " + QStringLiteral("Удалить").leftJustified(50) + "  " +
                                    QStringLiteral("Del").leftJustified(15) + "  (Запрещен)"};
     QCOMPARE(lines, expected);
+}
+
+void tst_ovDbGrid::checkBoxClick_data()
+{
+    QTest::addColumn<bool>("gridReadOnly");
+    QTest::addColumn<bool>("columnReadOnly");
+    QTest::addColumn<QVariant>("before");
+    QTest::addColumn<QVariant>("after");
+    QTest::newRow("unchecked -> 1") << false << false << QVariant(0) << QVariant(1);
+    QTest::newRow("checked -> 0") << false << false << QVariant(1) << QVariant(0);
+    QTest::newRow("null -> 1") << false << false << QVariant() << QVariant(1);
+    QTest::newRow("read-only grid") << true << false << QVariant(0) << QVariant(0);
+    QTest::newRow("read-only column") << false << true << QVariant(1) << QVariant(1);
+}
+
+void tst_ovDbGrid::checkBoxClick()
+{
+    QFETCH(bool, gridReadOnly);
+    QFETCH(bool, columnReadOnly);
+    QFETCH(QVariant, before);
+    TovMemTable t;
+    t.CreateTable({col("ID", FieldType::Integer), col("OK", FieldType::Integer)});
+    t.Append();
+    t.FieldByName("ID").SetAsInteger(1);
+    t.FieldByName("OK").SetValue(before);
+    t.Post();
+    TovDBGrid grid;
+    addColumns(grid, {"OK"});
+    grid.ColumnByField("OK")->SetIsCheckBox(true);
+    grid.ColumnByField("OK")->SetReadOnly(columnReadOnly);
+    grid.SetReadOnly(gridReadOnly);
+    grid.SetDataSource(&t);
+    grid.show();
+    const QRect cell = grid.View()->visualRect(grid.GridModel()->index(0, 0));
+    QTest::mouseClick(grid.View()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    const QVariant value = t.valueAt(0, 1);
+    QFETCH(QVariant, after);
+    QCOMPARE(value.isValid() ? value.toInt() : -1, after.isValid() ? after.toInt() : -1);
 }
 
 QTEST_MAIN(tst_ovDbGrid)
