@@ -41,7 +41,6 @@ TovDBGrid::TovDBGrid(QWidget *parent) : QFrame(parent), FSourceModel(std::make_u
     layout->addWidget(FView, 1);
     setupView(FFixedView);
     setupView(FView);
-    FFixedView->setSelectionModel(FView->selectionModel()); // one selection for both bands
     FFixedView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(FView->verticalScrollBar(), &QScrollBar::valueChanged, FFixedView->verticalScrollBar(),
             &QScrollBar::setValue);
@@ -74,7 +73,8 @@ void TovDBGrid::setupView(TovGridView *view)
 {
     view->setHorizontalHeader(new TovGridHeader(this, Qt::Horizontal, view));
     view->setVerticalHeader(new TovGridHeader(this, Qt::Vertical, view));
-    view->setModel(FModel);
+    if (view == FView) // the frozen band gets the model once it has columns
+        view->setModel(FModel);
     view->setItemDelegate(new TovGridDelegate(this));
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -125,7 +125,6 @@ void TovDBGrid::setupView(TovGridView *view)
 
 void TovDBGrid::InitSetting()
 {
-    FView->setModel(FModel);
     SetReadOnly(true);
     MakeSystemColumns();
 }
@@ -355,6 +354,10 @@ void TovDBGrid::applyColumns()
         return;
     FApplying = true;
     const bool fixedShown = !FBands[0].isEmpty();
+    if (fixedShown && FFixedView->model() != FModel) {
+        FFixedView->setModel(FModel);
+        FFixedView->setSelectionModel(FView->selectionModel()); // one selection for both bands
+    }
     applyViewColumns(FView, fixedShown ? 1 : -1);
     if (fixedShown)
         applyViewColumns(FFixedView, 0);
