@@ -230,6 +230,7 @@ private:
     bool FReadOnly = false;
     bool FIncSearch = false;
     QString FSearchText;
+    QString FSavedStyleSheet[2]; // the bands' own look while type-ahead search runs
     TovColumn *FSearchColumn = nullptr;
     int FFixedColumn = 0;
     QColor FBGColor;

@@ -217,7 +217,7 @@ void TovDBGrid::ShowFindHint()
 
 void TovDBGrid::SetIncSearch(bool on)
 {
-    if (on == FIncSearch || PossibleSearchMode == pmDenyMode ||
+    if (on == FIncSearch || (on && PossibleSearchMode == pmDenyMode) ||
         (on && PossibleSearchMode == pmOnlyGridMode && !FGridMode) ||
         (on && PossibleSearchMode == pmOnlyDefaultMode && FGridMode))
         return;
@@ -225,8 +225,21 @@ void TovDBGrid::SetIncSearch(bool on)
     FSearchText.clear();
     if (!on)
         FSearchColumn = nullptr;
-    FView->viewport()->update();
-    FFixedView->viewport()->update();
+    // The search's dark-blue selection replaces the view's own (a skin's included) until it ends.
+    TovGridView *views[2] = {FFixedView, FView};
+    for (int i = 0; i < 2; ++i) {
+        if (on) {
+            FSavedStyleSheet[i] = views[i]->styleSheet();
+            views[i]->setStyleSheet(
+                FSavedStyleSheet[i] +
+                QStringLiteral(" QTableView { selection-background-color: %1; selection-color: white; }"
+                               " QTableView::item:selected { background-color: %1; color: white; }")
+                    .arg(ColorFromTColor(0xAA0000).name()));
+        } else {
+            views[i]->setStyleSheet(FSavedStyleSheet[i]);
+        }
+        views[i]->viewport()->update();
+    }
 }
 
 // Typed letters move to the first record whose search column starts with them.
