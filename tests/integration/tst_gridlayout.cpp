@@ -15,18 +15,6 @@
 #include <QtTest>
 #include <zlib.h>
 
-namespace
-{
-// data/ of the source tree; __FILE__ is relative to the build folder, one above the test binary.
-QString repoDataFolder()
-{
-    QString file = QStringLiteral(__FILE__);
-    if (QFileInfo(file).isRelative())
-        file = QCoreApplication::applicationDirPath() + QStringLiteral("/../") + file;
-    return QFileInfo(file).absoluteDir().absoluteFilePath(QStringLiteral("../../data"));
-}
-} // namespace
-
 class tst_GridLayout : public QObject
 {
     Q_OBJECT
@@ -69,7 +57,7 @@ void tst_GridLayout::initTestCase()
                                QStringLiteral("GetUserIDByToken"), {m_hc->Transport().token()})
                  .toLongLong();
     QVERIFY(m_user > 0);
-    SetDataFolder(repoDataFolder());
+    SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
     LoadTextTable();
 }
 

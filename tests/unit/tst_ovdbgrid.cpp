@@ -19,15 +19,6 @@ using ovnet::FieldType;
 
 namespace
 {
-// data/ of the source tree; __FILE__ is relative to the build folder, one above the test binary.
-QString repoDataFolder()
-{
-    QString file = QStringLiteral(__FILE__);
-    if (QFileInfo(file).isRelative())
-        file = QCoreApplication::applicationDirPath() + QStringLiteral("/../") + file;
-    return QFileInfo(file).absoluteDir().absoluteFilePath(QStringLiteral("../../data"));
-}
-
 ovnet::WireColumn col(const char *name, FieldType type, int scale = 0)
 {
     ovnet::WireColumn c;
@@ -503,7 +494,7 @@ void tst_ovDbGrid::indicatorDoubleClickAsksForTheMark()
 
 void tst_ovDbGrid::diagnosticLines()
 {
-    SetDataFolder(repoDataFolder());
+    SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
     LoadTextTable();
     TovMemTable t;
     t.setObjectName(QStringLiteral("tNames"));
