@@ -1,5 +1,7 @@
 #include "BenchStats.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,6 +34,11 @@ double mean(const QList<double> &values)
     for (double v : values)
         sum += v;
     return sum / double(values.size());
+}
+
+qint64 heapInUse()
+{
+    return qint64(mallinfo2().uordblks);
 }
 
 } // namespace benchstats

@@ -9,4 +9,7 @@ namespace benchstats
 double medianNs(QList<qint64> samples);
 double percentileNs(QList<qint64> samples, double fraction); // fraction in (0, 1]
 double mean(const QList<double> &values);
+// Heap bytes in use: what held rows really cost, unlike the resident size, which keeps memory
+// that earlier stages freed.
+qint64 heapInUse();
 } // namespace benchstats

@@ -2,23 +2,14 @@
 
 #include "baseMainSettings.h"
 #include "BenchSql.h"
+#include "BenchStats.h"
 #include "ovDataSetModel.h"
 #include "ovQuery.h"
 
 #include <algorithm>
-#include <malloc.h>
 #include <QElapsedTimer>
 
-namespace
-{
-// Heap bytes in use: what the rows really cost, unlike the resident size, which keeps memory
-// that earlier stages freed.
-qint64 heapInUse()
-{
-    return qint64(mallinfo2().uordblks);
-}
-
-double rawBytes(const TovQuery &q)
+double rawDataBytes(const TovDataSet &q)
 {
     double bytes = 0;
     for (int r = 0; r < q.RecordCount(); ++r)
@@ -28,7 +19,6 @@ double rawBytes(const TovQuery &q)
         }
     return bytes;
 }
-} // namespace
 
 DataSetBenchResult runDataSetBench(ovnet::WireClient &client, int repetitions)
 {
@@ -38,7 +28,7 @@ DataSetBenchResult runDataSetBench(ovnet::WireClient &client, int repetitions)
     QList<double> times;
     try {
         for (int i = 0; i < repetitions; ++i) {
-            const qint64 before = heapInUse();
+            const qint64 before = benchstats::heapInUse();
             TovQuery q;
             settings.BindQuery(&q);
             q.SetSQLText(QString(benchsql::kSelectRows));
@@ -52,8 +42,9 @@ DataSetBenchResult runDataSetBench(ovnet::WireClient &client, int repetitions)
                 result.error = QStringLiteral("dataset holds %1 rows").arg(model.rowCount());
                 return result;
             }
-            result.memoryMb = std::max(result.memoryMb, (heapInUse() - before) / (1024.0 * 1024.0));
-            result.rawDataMb = rawBytes(q) / (1024.0 * 1024.0);
+            result.memoryMb =
+                std::max(result.memoryMb, (benchstats::heapInUse() - before) / (1024.0 * 1024.0));
+            result.rawDataMb = rawDataBytes(q) / (1024.0 * 1024.0);
         }
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class TovDataSet;
+
 namespace ovnet
 {
 class WireClient;
@@ -17,3 +19,5 @@ struct DataSetBenchResult {
 };
 
 DataSetBenchResult runDataSetBench(ovnet::WireClient &client, int repetitions);
+// The values themselves: 8 bytes per fixed-size cell plus the UTF-8 bytes of texts.
+double rawDataBytes(const TovDataSet &dataSet);

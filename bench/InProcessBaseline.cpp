@@ -62,11 +62,11 @@ QList<qint64> InProcessBaseline::roundtrips(int warmup, int iterations)
     return samples;
 }
 
-bool InProcessBaseline::fetchAll()
+bool InProcessBaseline::fetchAll(const QString &sql)
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
-    if (!q.exec(benchsql::kSelectRows)) {
+    if (!q.exec(sql.isEmpty() ? QString(benchsql::kSelectRows) : sql)) {
         m_error = q.lastError().text();
         return false;
     }
@@ -84,13 +84,13 @@ bool InProcessBaseline::fetchAll()
     return true;
 }
 
-QList<qint64> InProcessBaseline::bulkFetches(int repetitions)
+QList<qint64> InProcessBaseline::bulkFetches(int repetitions, const QString &sql)
 {
     QList<qint64> samples;
     QElapsedTimer clock;
     for (int i = 0; i < repetitions; ++i) {
         clock.start();
-        if (!fetchAll())
+        if (!fetchAll(sql))
             return {};
         samples << clock.nsecsElapsed();
     }

@@ -7,6 +7,7 @@
 #include "BenchStats.h"
 #include "ConcurrencyBench.h"
 #include "DataSetBench.h"
+#include "GridBench.h"
 #include "InProcessBaseline.h"
 #include "ServerBench.h"
 #include "WireClient.h"
@@ -14,8 +15,8 @@
 #include "WireProbe.h"
 
 #include <cstdio>
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 
 namespace
 {
@@ -28,9 +29,10 @@ struct Settings {
     int bulkRepetitions = 5;
     int concurrencyMs = 3000;
     int maxRequestsPerClient = 100000;
+    int gridPages = 400;
 };
 
-Settings parseSettings(const QCoreApplication &app)
+Settings parseSettings(const QApplication &app)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Benchmarks of orvanta-server against in-process work"));
@@ -49,6 +51,7 @@ Settings parseSettings(const QCoreApplication &app)
         s.bulkRepetitions = 1;
         s.concurrencyMs = 500;
         s.maxRequestsPerClient = 2000;
+        s.gridPages = 40;
     }
     return s;
 }
@@ -58,6 +61,9 @@ void printTargets(BenchReport &report)
     report.figure("target_roundtrip_ratio", 1.5);
     report.figure("target_rows100k_ratio", 1.3);
     report.figure("target_p99_ms_at_50", 100, 0);
+    report.figure("target_grid100k_open_scroll_ratio", 1.2);
+    report.figure("target_grid100k_sort_ratio", 1.3);
+    report.figure("target_grid100k_memory_vs_raw_ratio", 3);
 }
 
 // Server and in-process work alternate in rounds so a passing load on the machine hits both alike.
@@ -92,6 +98,33 @@ void runDataSetFigures(ovnet::WireClient &client, const Settings &s, double inPr
     report.figure("dataset100k_memory_mb", r.memoryMb);
     report.figure("dataset100k_raw_data_mb", r.rawDataMb);
     report.figure("dataset100k_memory_vs_raw_ratio", r.memoryMb / r.rawDataMb, 2);
+}
+
+// The same rows in the list grid: against the data layer alone and the same ORDER BY in-process.
+void runGridFigures(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
+                    BenchReport &report)
+{
+    const GridBenchResult r = runGridBench(client, s.bulkRepetitions, s.gridPages);
+    if (!r.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("grid: ") + r.error);
+    const QList<qint64> sorted = local.bulkFetches(s.bulkRepetitions, QString(benchsql::kSelectRows) +
+                                                                          QStringLiteral(" ORDER BY NAME"));
+    if (sorted.isEmpty())
+        throw ovnet::WireError(QStringLiteral("in-process sorted fetch: ") + local.lastError());
+    const double sortedInProcessMs = benchstats::medianNs(sorted) / 1e6;
+    report.figure("grid100k_open_scroll_ms", r.openScrollMs);
+    report.figure("grid100k_dataset_open_ms", r.dataSetOpenMs);
+    report.figure("grid100k_open_scroll_ratio", r.openScrollMs / r.dataSetOpenMs, 2);
+    report.figure("grid100k_sort_ms", r.sortMs);
+    report.figure("grid100k_dataset_sorted_open_ms", r.sortDataSetMs);
+    report.figure("grid100k_sort_vs_dataset_ratio", r.sortMs / r.sortDataSetMs, 2);
+    report.figure("grid100k_sorted_inprocess_ms", sortedInProcessMs);
+    report.figure("grid100k_sort_vs_inprocess_ratio", r.sortMs / sortedInProcessMs, 2);
+    report.figure("grid100k_worst_frame_ms", r.worstFrameMs, 2);
+    report.figure("grid100k_median_frame_ms", r.medianFrameMs, 2);
+    report.figure("grid100k_memory_mb", r.memoryMb);
+    report.figure("grid100k_raw_data_mb", r.rawDataMb);
+    report.figure("grid100k_memory_vs_raw_ratio", r.memoryMb / r.rawDataMb, 2);
 }
 
 void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
@@ -169,11 +202,19 @@ void runConcurrencyFigures(BenchFixture &fx, const Settings &s, BenchReport &rep
 
 QStringList expectedFigures()
 {
-    QStringList names{QStringLiteral("roundtrip_server_us"),   QStringLiteral("roundtrip_inprocess_us"),
-                      QStringLiteral("roundtrip_ratio"),       QStringLiteral("rows100k_server_ms"),
-                      QStringLiteral("rows100k_inprocess_ms"), QStringLiteral("rows100k_ratio"),
-                      QStringLiteral("rows100k_wire_bytes"),   QStringLiteral("dataset100k_open_ms"),
-                      QStringLiteral("dataset100k_memory_mb")};
+    QStringList names{QStringLiteral("roundtrip_server_us"),
+                      QStringLiteral("roundtrip_inprocess_us"),
+                      QStringLiteral("roundtrip_ratio"),
+                      QStringLiteral("rows100k_server_ms"),
+                      QStringLiteral("rows100k_inprocess_ms"),
+                      QStringLiteral("rows100k_ratio"),
+                      QStringLiteral("rows100k_wire_bytes"),
+                      QStringLiteral("dataset100k_open_ms"),
+                      QStringLiteral("dataset100k_memory_mb"),
+                      QStringLiteral("grid100k_open_scroll_ratio"),
+                      QStringLiteral("grid100k_sort_vs_dataset_ratio"),
+                      QStringLiteral("grid100k_worst_frame_ms"),
+                      QStringLiteral("grid100k_memory_vs_raw_ratio")};
     for (int n : {1, 10, 50})
         names << QStringLiteral("clients_%1_throughput_rps").arg(n)
               << QStringLiteral("clients_%1_p99_ms").arg(n);
@@ -200,6 +241,7 @@ int runAll(const Settings &s)
         auto client = fx.login();
         runRoundtrips(*client, local, s, report);
         runBulkFetches(*client, local, s, report);
+        runGridFigures(*client, local, s, report);
     }
     runWireProbe(fx, s, report);
     runConcurrencyFigures(fx, s, report);
@@ -214,7 +256,9 @@ int runAll(const Settings &s)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // the grid figures need widgets, never a screen
+    QApplication app(argc, argv);
     const Settings settings = parseSettings(app);
     try {
         return runAll(settings);

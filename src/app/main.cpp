@@ -10,6 +10,8 @@
 #include "SkinCollection.h"
 #include "StartupCheck.h"
 #include "TabManager.h"
+#include "TextLoading.h"
+#include "TfGridDemo.h"
 #include "uAdvancedForm.h"
 #include "WindowSettings.h"
 
@@ -17,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPixmap>
 
 #include <memory>
@@ -68,11 +71,28 @@ void installWindowHooks(TmHC &hc)
     };
 }
 
+// The demo list sits right under the welcome page's item of the main menu.
+void addGridDemoMenuItem(TfTabManager &window)
+{
+    QMenu *menu = window.MainPopup();
+    auto *item = new QAction(TextByKey(QStringLiteral("::TfGridDemo")), menu);
+    menu->insertAction(menu->actions().value(1), item);
+    QObject::connect(item, &QAction::triggered, &window, [&window] {
+        try {
+            window.RunFormByClassName(QStringLiteral("TfGridDemo"), false);
+        } catch (const std::exception &error) {
+            ShowMessage(QString::fromUtf8(error.what()));
+        }
+    });
+}
+
 void runMainWindow(TmHC &hc)
 {
     installWindowHooks(hc);
     RegisterHotelWelcome();
+    RegisterGridDemo();
     auto window = std::make_unique<TfTabManager>();
+    addGridDemoMenuItem(*window);
     auto lossHandler = std::make_unique<TConnectionLossHandler>(hc, window.get());
     auto session = std::make_unique<TLoginSession>(hc, *window);
     QObject::connect(window.get(), &TfTabManager::changePasswordRequested, window.get(),

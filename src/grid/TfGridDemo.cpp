@@ -1,0 +1,79 @@
+#include "TfGridDemo.h"
+
+#include "baseMainSettings.h"
+#include "FormRegistry.h"
+#include "ovDbGrid.h"
+#include "ovQuery.h"
+#include "TextLoading.h"
+
+#include <QVBoxLayout>
+
+TfGridDemo::TfGridDemo(QWidget *parent) : TAdvancedForm(parent)
+{
+    setObjectName(QStringLiteral("fGridDemo"));
+    setWindowTitle(TextByKey(QStringLiteral("TfGridDemo")));
+    FQuery = CreateQuery(this);
+    FQuery->setObjectName(QStringLiteral("qRooms"));
+    FQuery->SetSQL(
+        {QStringLiteral("SELECT R.ID, R.NAME, T.NAME AS ROOMTYPE, F.NAME AS FLOORNAME, T.BEDS, R.NORDER,"),
+         QStringLiteral("  R.STATUS, R.RECORDCOLOR, R.RECORDFONT"), QStringLiteral("FROM HOTEL_ROOMS R"),
+         QStringLiteral("  LEFT JOIN HOTEL_ROOMTYPES T ON T.ID = R.IDROOMTYPE"),
+         QStringLiteral("  LEFT JOIN HOTEL_FLOORS F ON F.ID = R.IDFLOOR"),
+         QStringLiteral("ORDER BY R.NORDER")});
+    FGrid = new TovDBGrid(this);
+    FGrid->setObjectName(QStringLiteral("dbgRooms"));
+    FGrid->InitSetting();
+    FGrid->SetPossibleGridMode(pmOnlyGridMode); // sorting goes through the server
+    FGrid->Highlight = true;
+    FGrid->SortFieldReplaces.Add(QStringLiteral("ROOMTYPE=T.NAME"));
+    FGrid->SortFieldReplaces.Add(QStringLiteral("FLOORNAME=F.NAME"));
+    FGrid->SortFieldReplaces.Add(QStringLiteral("NAME=R.NAME"));
+    FGrid->SortFieldReplaces.Add(QStringLiteral("NORDER=R.NORDER"));
+    FGrid->SortFieldReplaces.Add(QStringLiteral("ID=R.ID"));
+    addColumn(QStringLiteral("NAME"), QStringLiteral("griddemoroom"), 90);
+    addColumn(QStringLiteral("ROOMTYPE"), QStringLiteral("griddemoroomtype"), 200);
+    addColumn(QStringLiteral("FLOORNAME"), QStringLiteral("griddemofloor"), 120);
+    addColumn(QStringLiteral("BEDS"), QStringLiteral("griddemobeds"), 90);
+    addColumn(QStringLiteral("NORDER"), QStringLiteral("griddemoorder"), 110);
+    addColumn(QStringLiteral("STATUS"), QStringLiteral("griddemoclosed"), 70);
+    FGrid->Columns(FGrid->ColumnCount() - 1)->SetImageComboBox(2); // DF_DISABLED for a closed room
+    FGrid->MakeSystemColumns();
+    FGrid->SetDataSource(FQuery);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(FGrid);
+    const qint64 user = TovMainSettings::Instance() ? TovMainSettings::Instance()->UserID : 0;
+    try {
+        // Without a stored layout the room number stays frozen at the left.
+        if (!FGrid->LoadUserSetting(user) && FGrid->FixedColumn() == 0) {
+            FGrid->ColumnByField(QStringLiteral("NAME"))->SetBand(0);
+            FGrid->SetFixedColumn(1);
+        }
+        FQuery->Open();
+    } catch (const std::exception &) {
+        // a layout that breaks the statement is cleared, then the list opens as built
+        if (FGrid->ClearUserSetting(user, true))
+            FGrid->LoadUserSetting(user);
+        FQuery->Open();
+    }
+}
+
+void TfGridDemo::addColumn(const QString &field, const QString &captionKey, int width)
+{
+    TovColumn *c = FGrid->CreateColumn();
+    c->SetFieldName(field);
+    c->SetCaption(TextByKey(captionKey));
+    c->SetWidth(width);
+}
+
+void TfGridDemo::FormClose()
+{
+    if (TovMainSettings::Instance())
+        FGrid->SaveUserSetting(TovMainSettings::Instance()->UserID, 0);
+    TAdvancedForm::FormClose();
+}
+
+void RegisterGridDemo()
+{
+    RegisterFormClass<TfGridDemo>();
+}

@@ -1,0 +1,36 @@
+#include "TovGridView.h"
+
+#include "ovDbGrid.h"
+#include "TextLoading.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QPainter>
+
+TovGridView::TovGridView(TovDBGrid *grid, int band) : QTableView(grid), m_grid(grid), m_band(band) {}
+
+int TovGridView::firstVisibleSection() const
+{
+    const QHeaderView *h = horizontalHeader();
+    for (int v = 0; v < h->count(); ++v)
+        if (!h->isSectionHidden(h->logicalIndex(v)))
+            return h->logicalIndex(v);
+    return -1;
+}
+
+QAbstractButton *TovGridView::cornerButton() const
+{
+    // The corner cell is the view's only direct child button.
+    return findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TovGridView::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (m_band != 1 || (model() && model()->rowCount() > 0))
+        return;
+    QPainter p(viewport());
+    p.setPen(palette().color(QPalette::PlaceholderText));
+    p.drawText(viewport()->rect().adjusted(4, 8, -4, -4), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+               TextByKey(QStringLiteral("gridnodata")));
+}

@@ -1,0 +1,329 @@
+// TovDBGrid: keys, mouse, the corner-cell menu, type-ahead search and the diagnostic window.
+
+#include "ovDataSet.h"
+#include "ovDataSetModel.h"
+#include "ovDbGrid.h"
+#include "ovValue.h"
+#include "TextLoading.h"
+#include "TovGridImages.h"
+#include "TovGridModel.h"
+#include "TovGridView.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyleOptionHeader>
+#include <QVBoxLayout>
+
+namespace
+{
+int shiftState(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::AltModifier ? 2 : 0) |
+           (m & Qt::ControlModifier ? 4 : 0);
+}
+
+Qt::KeyboardModifiers plainModifiers(const QKeyEvent *e)
+{
+    return e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+void paintCorner(QAbstractButton *corner)
+{
+    QPainter p(corner);
+    QStyleOptionHeader opt;
+    opt.initFrom(corner);
+    opt.rect = corner->rect();
+    opt.position = QStyleOptionHeader::OnlyOneSection;
+    corner->style()->drawControl(QStyle::CE_Header, &opt, &p, corner);
+    p.setClipping(false); // the style leaves its clip behind
+    const QPixmap pm = TovGridImages::Instance().image(TovGridImages::DF_DOCUMENT);
+    p.drawPixmap(opt.rect.center() - QPoint(pm.width() / 2 - 1, pm.height() / 2 - 1), pm);
+}
+} // namespace
+
+bool TovDBGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    for (TovGridView *view : {FView, FFixedView}) {
+        if (watched == view->cornerButton()) {
+            if (event->type() == QEvent::Paint && RuntimePropEditor) {
+                paintCorner(view->cornerButton());
+                return true;
+            }
+            if (event->type() == QEvent::MouseButtonPress)
+                return true; // the corner opens the menu instead of selecting everything
+            if (event->type() == QEvent::MouseButtonRelease) {
+                if (RuntimePropEditor)
+                    PopupIndicatorMenu(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+                return true;
+            }
+        } else if (watched == view->horizontalHeader()->viewport()) {
+            if (event->type() == QEvent::MouseButtonPress)
+                onHeaderPress(view, static_cast<QMouseEvent *>(event));
+            else if (event->type() == QEvent::MouseButtonRelease)
+                onHeaderRelease(view, static_cast<QMouseEvent *>(event));
+        } else if (watched == view->verticalHeader()->viewport()) {
+            if (event->type() == QEvent::MouseButtonDblClick) {
+                onIndicatorDoubleClick();
+                return true;
+            }
+        } else if (watched == view->viewport()) {
+            if (event->type() == QEvent::Wheel)
+                return onWheel(view, static_cast<QWheelEvent *>(event));
+            if (event->type() == QEvent::MouseButtonPress && OnMouseDown)
+                OnMouseDown(this, static_cast<QMouseEvent *>(event));
+            if (event->type() == QEvent::MouseButtonRelease &&
+                static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+                toggleCheckBox(view, static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (event->type() == QEvent::MouseButtonDblClick &&
+                !view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).isValid() &&
+                OnDblClick)
+                OnDblClick(this); // where nothing is hit
+        } else if (watched == view && event->type() == QEvent::KeyPress) {
+            return onKey(static_cast<QKeyEvent *>(event));
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TovDBGrid::onHeaderPress(QTableView *view, QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton) {
+        DragColumn = Columns(view->horizontalHeader()->logicalIndexAt(e->position().toPoint()));
+        FColumnResized = false;
+    }
+    if (OnMouseDown)
+        OnMouseDown(this, e);
+}
+
+// The shift state is taken at the release, as a drop panel reads it.
+void TovDBGrid::onHeaderRelease(QTableView *view, QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    TovColumn *pressed = DragColumn;
+    DragColumn = nullptr;
+    if (pressed) {
+        FLastShift = shift;
+        if (Hooks().dropColumn)
+            Hooks().dropColumn(*this, pressed, e->globalPosition().toPoint());
+    }
+    TovColumn *column = Columns(view->horizontalHeader()->logicalIndexAt(e->position().toPoint()));
+    if (column && column == pressed)
+        HeaderClick(column, shift);
+}
+
+void TovDBGrid::onViewDoubleClick(const QModelIndex &)
+{
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+// A double-click on the indicator asks the form to toggle the record's mark.
+void TovDBGrid::onIndicatorDoubleClick()
+{
+    if (!OnKeyDown)
+        return;
+    int key = Qt::Key_Space;
+    OnKeyDown(this, key, AllShiftFlags);
+}
+
+// A click on an editable check box writes 1 or 0 into the record.
+bool TovDBGrid::toggleCheckBox(QTableView *view, const QPoint &pos)
+{
+    const QModelIndex index = view->indexAt(pos);
+    TovColumn *column = Columns(index.column());
+    const TovField *field = column ? column->Field() : nullptr;
+    if (FReadOnly || !field || !column->isCheckBox() || column->ReadOnly() ||
+        FModel->rowKind(index.row()) != TovGridModel::DataRow)
+        return false;
+    const bool checked = ovvalue::toString(index.data(Qt::EditRole)).trimmed() == QLatin1String("1");
+    const QModelIndex cell = FSourceModel->index(FModel->sourceRow(index.row()), field->Index());
+    return FSourceModel->setData(cell, checked ? 0 : 1);
+}
+
+bool TovDBGrid::onWheel(QTableView *view, QWheelEvent *e)
+{
+    if (FGridMode)
+        return false; // the view scrolls
+    const int rows = FModel->rowCount();
+    if (rows == 0)
+        return true;
+    const int row = qMax(0, view->currentIndex().row());
+    int target = row;
+    if (e->angleDelta().y() < 0)
+        target = rows - 1 - row < 4 ? rows - 1 : row + 3;
+    else if (e->angleDelta().y() > 0)
+        target = row < 4 ? 0 : row - 3;
+    const int column = qMax(0, view->currentIndex().column() < 0 ? FView->firstVisibleSection()
+                                                                 : view->currentIndex().column());
+    view->setCurrentIndex(FModel->index(target, column));
+    return true;
+}
+
+bool TovDBGrid::onKey(QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers m = plainModifiers(e);
+    if (FIncSearch && onSearchKey(e))
+        return true;
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && m == Qt::NoModifier) {
+        if (OnDblClick)
+            OnDblClick(this);
+    } else if (e->key() == Qt::Key_F && m == Qt::ControlModifier) {
+        if (FIncSearch) {
+            SetIncSearch(false);
+        } else {
+            TovColumn *sorted = nullptr;
+            for (const QString &name : std::as_const(SortFieldNames))
+                if (TovColumn *c = ColumnByField(name);
+                    c && c->Sort() != TovColumn::SortOrder::None && !sorted)
+                    sorted = c;
+            if (!sorted) {
+                ShowFindHint();
+            } else {
+                FSearchColumn = sorted;
+                SetIncSearch(true);
+            }
+        }
+        return true;
+    } else if (e->key() == Qt::Key_Q && m == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        DiagnosticWindow();
+        return true;
+    } else if (e->key() == Qt::Key_F10 && m == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        // the corner-cell menu from the keyboard
+        PopupIndicatorMenu(FView->mapToGlobal(QPoint(0, 0)));
+        return true;
+    }
+    if (!FIncSearch && OnKeyDown) {
+        int key = e->key();
+        OnKeyDown(this, key, shiftState(m));
+        return key == 0;
+    }
+    return false;
+}
+
+void TovDBGrid::ShowFindHint()
+{
+    QMessageBox::information(this, TextByKey(QStringLiteral("gridsearchimpossible")),
+                             TextByKey(QStringLiteral("gridsortfirst")));
+}
+
+void TovDBGrid::SetIncSearch(bool on)
+{
+    if (on == FIncSearch || (on && PossibleSearchMode == pmDenyMode) ||
+        (on && PossibleSearchMode == pmOnlyGridMode && !FGridMode) ||
+        (on && PossibleSearchMode == pmOnlyDefaultMode && FGridMode))
+        return;
+    FIncSearch = on;
+    FSearchText.clear();
+    if (!on)
+        FSearchColumn = nullptr;
+    // The search's dark-blue selection replaces the view's own (a skin's included) until it ends.
+    TovGridView *views[2] = {FFixedView, FView};
+    for (int i = 0; i < 2; ++i) {
+        if (on) {
+            FSavedStyleSheet[i] = views[i]->styleSheet();
+            views[i]->setStyleSheet(
+                FSavedStyleSheet[i] +
+                QStringLiteral(" QTableView { selection-background-color: %1; selection-color: white; }"
+                               " QTableView::item:selected { background-color: %1; color: white; }")
+                    .arg(ColorFromTColor(0xAA0000).name()));
+        } else {
+            views[i]->setStyleSheet(FSavedStyleSheet[i]);
+        }
+        views[i]->viewport()->update();
+    }
+}
+
+// Typed letters move to the first record whose search column starts with them.
+bool TovDBGrid::onSearchKey(QKeyEvent *e)
+{
+    if (!FSearchColumn)
+        return false;
+    if (e->key() == Qt::Key_Escape) {
+        SetIncSearch(false);
+        return true;
+    }
+    QString text = FSearchText;
+    if (e->key() == Qt::Key_Backspace)
+        text.chop(1);
+    else if (!e->text().isEmpty() && e->text().at(0).isPrint() && plainModifiers(e) <= Qt::ShiftModifier)
+        text += e->text();
+    else
+        return false;
+    const int column = FSearchColumn->Index();
+    for (int r = 0; r < FModel->rowCount() && !text.isEmpty(); ++r) {
+        if (FModel->rowKind(r) != TovGridModel::DataRow)
+            continue;
+        if (FModel->index(r, column).data().toString().startsWith(text, Qt::CaseInsensitive)) {
+            FSearchText = text;
+            FView->setCurrentIndex(FModel->index(r, column));
+            FView->viewport()->update();
+            FFixedView->viewport()->update();
+            return true;
+        }
+    }
+    if (text.isEmpty())
+        FSearchText.clear();
+    FView->viewport()->update();
+    return true;
+}
+
+// The corner-cell menu
+
+void TovDBGrid::buildIndicatorMenu()
+{
+    FIndicatorMenu = new QMenu(this);
+    FIndicatorMenu->setObjectName(QStringLiteral("PopupMenuIndicator"));
+    connect(FIndicatorMenu->addAction(TextByKey(QStringLiteral("gridusersettings"))), &QAction::triggered,
+            this, &TovDBGrid::EditUserSetting);
+    FIndicatorMenu->addSeparator();
+    auto hook = [this](auto member) {
+        return [this, member] {
+            if (Hooks().*member)
+                (Hooks().*member)(*this);
+        };
+    };
+    connect(FIndicatorMenu->addAction(TextByKey(QStringLiteral("gridnewfloatpanel"))), &QAction::triggered,
+            this, hook(&THooks::createFloatPanel));
+    connect(FIndicatorMenu->addAction(TextByKey(QStringLiteral("gridshowfloatpanels"))), &QAction::triggered,
+            this, hook(&THooks::showFloatPanels));
+    connect(FIndicatorMenu->addAction(TextByKey(QStringLiteral("gridhidefloatpanels"))), &QAction::triggered,
+            this, hook(&THooks::hideFloatPanels));
+}
+
+void TovDBGrid::PopupIndicatorMenu(const QPoint &globalPos)
+{
+    const int panels = Hooks().floatPanelCount ? Hooks().floatPanelCount(*this) : 0;
+    FIndicatorMenu->actions().at(2)->setText(
+        QStringLiteral("%1 (%2: %3)")
+            .arg(TextByKey(QStringLiteral("gridnewfloatpanel")), TextByKey(QStringLiteral("gridpanelstotal")))
+            .arg(panels));
+    FIndicatorMenu->popup(globalPos);
+}
+
+// The diagnostic window
+
+void TovDBGrid::DiagnosticWindow()
+{
+    if (!DataSet())
+        return;
+    QDialog dialog(this);
+    dialog.setWindowTitle(DiagnosticCaption());
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *text = new QPlainTextEdit(&dialog);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont)); // the listing is laid out in columns
+    text->setReadOnly(true);
+    text->setPlainText(DiagnosticLines().join(u'\n'));
+    layout->addWidget(text);
+    dialog.resize(700, 500);
+    dialog.exec();
+}

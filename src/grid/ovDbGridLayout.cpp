@@ -1,0 +1,304 @@
+// TovDBGrid: the per-user layout document and its row in UsersGridSetting.
+
+#include "GridLayoutCodec.h"
+#include "ovDbGrid.h"
+#include "ovQuery.h"
+#include "ovStrUtils.h"
+#include "TextLoading.h"
+#include "uAdvancedForm.h"
+
+#include <QDomDocument>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QXmlStreamWriter>
+
+namespace
+{
+QString boolText(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+bool boolAttr(const QDomElement &e, const QString &name, bool def)
+{
+    if (!e.hasAttribute(name))
+        return def;
+    return e.attribute(name).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+int intAttr(const QDomElement &e, const QString &name, int def)
+{
+    bool ok = false;
+    const int v = e.attribute(name).toInt(&ok);
+    return ok ? v : def;
+}
+
+void bindKey(TovQuery &q, qint64 IdUser, const QString &form, const QString &grid)
+{
+    q.ParamByName(QStringLiteral("IdUser")).SetAsInteger(IdUser);
+    q.ParamByName(QStringLiteral("FormName")).SetAsString(form);
+    q.ParamByName(QStringLiteral("GridName")).SetAsString(grid);
+}
+} // namespace
+
+QString TovDBGrid::FormName() const
+{
+    if (!GridOwnerName.trimmed().isEmpty())
+        return ovutil::UpperKey(GridOwnerName);
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<TAdvancedForm *>(w))
+            return ovutil::UpperKey(w->objectName());
+    return ovutil::UpperKey(window()->objectName());
+}
+
+QString TovDBGrid::GridName() const
+{
+    return ovutil::UpperKey(objectName());
+}
+
+// The document
+
+void TovDBGrid::writeColumn(QXmlStreamWriter &w, const TovColumn *c) const
+{
+    w.writeStartElement(QStringLiteral("Column"));
+    if (c) {
+        w.writeAttribute(QStringLiteral("Caption"), c->Caption());
+        w.writeAttribute(QStringLiteral("FieldName"), c->FieldName());
+        w.writeAttribute(QStringLiteral("GroupIndex"), QString::number(c->GroupIndex()));
+        w.writeAttribute(QStringLiteral("Index"), QString::number(c->BandColumnIndex()));
+        w.writeAttribute(QStringLiteral("BandIndex"), QString::number(c->BandIndex()));
+        w.writeAttribute(QStringLiteral("Width"), QString::number(c->Width()));
+        w.writeAttribute(QStringLiteral("Visible"), boolText(c->Visible()));
+    }
+    w.writeEndElement();
+}
+
+QString TovDBGrid::ExportUserSettingsToXML() const
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.setAutoFormatting(true);
+    w.writeStartElement(QStringLiteral("UserSettings"));
+    w.writeAttribute(QStringLiteral("GridMode"), boolText(FGridMode));
+    w.writeAttribute(QStringLiteral("SortFieldName"),
+                     FSortFieldNameFew.isEmpty() ? SortFieldName() : FSortFieldNameFew);
+    w.writeAttribute(QStringLiteral("SearchFieldName"), SearchFieldName);
+    w.writeAttribute(QStringLiteral("FixedColumn"), QString::number(FFixedColumn));
+    w.writeAttribute(QStringLiteral("Font"), FontString(GridFont()));
+    w.writeAttribute(QStringLiteral("HighlightAlternationRows"), boolText(HighlightAlternationRows));
+    w.writeAttribute(QStringLiteral("HighlightAlternationRowsColor"),
+                     QString::number(TColorFromColor(HighlightAlternationRowsColor)));
+    w.writeEmptyElement(QStringLiteral("dummy"));
+    w.writeStartElement(QStringLiteral("Columns"));
+    for (int p = 0; p < ColumnCount(); ++p)
+        writeColumn(w, ColumnByPos(p));
+    w.writeEndElement();
+    if (Hooks().exportFloatPanels)
+        Hooks().exportFloatPanels(const_cast<TovDBGrid &>(*this), w);
+    w.writeEndElement();
+    w.writeEndDocument();
+    // The declaration is written by hand: the writer's own spells the encoding in capitals.
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n") + QString::fromUtf8(out).trimmed() +
+           QLatin1Char('\n');
+}
+
+void TovDBGrid::readColumns(const QDomElement &columns)
+{
+    for (QDomElement e = columns.firstChildElement(QStringLiteral("Column")); !e.isNull();
+         e = e.nextSiblingElement(QStringLiteral("Column"))) {
+        TovColumn *c = ColumnByField(e.attribute(QStringLiteral("FieldName")));
+        if (!c || e.attribute(QStringLiteral("FieldName")).isEmpty())
+            continue;
+        c->FSort = SortFieldNames.contains(c->FieldName(), Qt::CaseInsensitive)
+                       ? TovColumn::SortOrder::Ascending
+                       : TovColumn::SortOrder::None;
+        c->FGroupIndex = qMax(-1, intAttr(e, QStringLiteral("GroupIndex"), 0));
+        c->SetBand(intAttr(e, QStringLiteral("BandIndex"), 1),
+                   qMax(0, intAttr(e, QStringLiteral("Index"), 0)));
+        c->SetWidth(intAttr(e, QStringLiteral("Width"), 0));
+        c->FVisible = boolAttr(e, QStringLiteral("Visible"), false);
+    }
+}
+
+void TovDBGrid::ImportUserSettingsFromXML(const QString &sXML)
+{
+    QDomDocument doc;
+    if (!doc.setContent(sXML))
+        throw std::runtime_error("layout document is no XML");
+    const QDomElement root = doc.documentElement();
+    BeginUpdate();
+    SetGridMode(boolAttr(root, QStringLiteral("GridMode"), true));
+    const QString sort = root.attribute(QStringLiteral("SortFieldName"));
+    if (hasColumnFor(sort))
+        FSortFieldName = sort;
+    FSortFieldNameFew = sort;
+    SortFieldNames = sort.split(QRegularExpression(QStringLiteral("[, ]")), Qt::SkipEmptyParts);
+    for (int i = int(SortFieldNames.size()) - 1; i >= 0; --i)
+        if (!hasColumnFor(SortFieldNames[i]))
+            SortFieldNames.removeAt(i);
+    SearchFieldName = root.attribute(QStringLiteral("SearchFieldName"));
+    if (!hasColumnFor(SearchFieldName))
+        SearchFieldName.clear();
+    SetFixedColumn(intAttr(root, QStringLiteral("FixedColumn"), 0));
+    QFont font; // only the face is restored; size and style stay those of a fresh font
+    font.setFamily(root.attribute(QStringLiteral("Font")).toUpper().section(u';', 0, 0));
+    if (!font.family().trimmed().isEmpty())
+        SetGridFont(font);
+    if (root.hasAttribute(QStringLiteral("HighlightAlternationRows")))
+        HighlightAlternationRows = boolAttr(root, QStringLiteral("HighlightAlternationRows"), false);
+    if (root.hasAttribute(QStringLiteral("HighlightAlternationRowsColor")))
+        HighlightAlternationRowsColor =
+            ColorFromTColor(root.attribute(QStringLiteral("HighlightAlternationRowsColor")).toLongLong());
+    const QDomElement columns = root.firstChildElement(QStringLiteral("Columns"));
+    if (!columns.isNull())
+        readColumns(columns);
+    makeBandsConsistent();
+    EndUpdate();
+    ClearFloatPanels();
+    const QDomElement panels = root.firstChildElement(QStringLiteral("DropPanels"));
+    if (!panels.isNull() && Hooks().importFloatPanels)
+        Hooks().importFloatPanels(*this, panels);
+    ReColumnPosChanged();
+    emit layoutApplied();
+}
+
+// Band 0 exists only with columns; FixedColumn > 0 fills it with the first columns in column order.
+void TovDBGrid::makeBandsConsistent()
+{
+    if (FBands[0].isEmpty() && FFixedColumn == 0)
+        return;
+    if (FFixedColumn > 0 && FBands[0].size() < FFixedColumn) {
+        FBands[1] = FBands[0] + FBands[1];
+        FBands[0].clear();
+        for (TovColumn *c : FColumns)
+            c->FBandIndex = 1;
+        for (int i = 0; i < FColumns.size() && i < FFixedColumn; ++i)
+            FColumns[i]->SetBand(0);
+    } else if (FFixedColumn == 0) {
+        for (int i = int(FBands[0].size()) - 1; i >= 0; --i)
+            FBands[0][i]->SetBand(1, 0);
+    }
+    columnsChanged();
+}
+
+void TovDBGrid::ClearFloatPanels()
+{
+    if (Hooks().clearFloatPanels)
+        Hooks().clearFloatPanels(*this);
+}
+
+// The server's row
+
+// A value that cannot be read leaves the columns as the form built them: plain XML included, so a
+// damaged row never stops a list from opening.
+bool TovDBGrid::applyStoredValue(const QByteArray &value)
+{
+    const bool plain = ovgrid::IsPlainLayout(value);
+    try {
+        const auto document = plain ? std::optional<QByteArray>(value) : ovgrid::InflateLayout(value);
+        if (!document)
+            return false;
+        FStartingXML = *document;
+        ImportUserSettingsFromXML(QString::fromUtf8(*document));
+        return !plain;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TovDBGrid::LoadUserSetting(qint64 IdUser)
+{
+    FSettingsLoaded = true;
+    FSnapshotFont = FontString(QFont());
+    SetFixedColumn(0);
+    SearchFieldName.clear();
+    SetSortFieldName(QString());
+    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    q->SetTableName(QStringLiteral("UsersGridSetting"));
+    q->SetSQL({QStringLiteral("SELECT * FROM UsersGridSetting "),
+               QStringLiteral("\tWHERE IdUser = :IdUser AND FormName = :FormName "),
+               QStringLiteral(" \tAND GridName = :GridName")});
+    bindKey(*q, IdUser, FormName(), GridName());
+    q->Open();
+    bool result = false;
+    if (const TovField *f = q->FindField(QStringLiteral("SETTINGS")); f && !q->IsEmpty() && !f->IsNull()) {
+        const QVariant v = f->Value();
+        const QByteArray value =
+            v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+        if (!value.isEmpty())
+            result = applyStoredValue(value);
+    }
+    MakeSystemColumns();
+    ReColumnPosChanged();
+    update();
+    return result;
+}
+
+QByteArray TovDBGrid::storedDocument() const
+{
+    return ExportUserSettingsToXML().toUtf8();
+}
+
+void TovDBGrid::SaveUserSetting(qint64 IdUser, qint64 IdUserProFile)
+{
+    const QByteArray document = storedDocument();
+    if (document == FStartingXML || IdUserProFile > 0)
+        return;
+    const QByteArray stored = ovgrid::CompressLayout(document);
+    try {
+        std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+        q->SetTableName(QStringLiteral("UsersGridSetting"));
+        q->SetSQLText(
+            QStringLiteral("UPDATE UsersGridSetting Set SETTINGS = :SETTINGS WHERE IdUser = :IdUser AND "
+                           "FormName = :FormName AND GridName = :GridName"));
+        q->ParamByName(QStringLiteral("SETTINGS")).SetAsBlob(stored); // the zlib bytes as they are
+        bindKey(*q, IdUser, FormName(), GridName());
+        q->ExecSQL();
+        if (q->RowsAffected() == 0) {
+            q->SetSQL({QStringLiteral("Insert Into UsersGridSetting (IdUser,FormName,GridName,GridFont, "
+                                      "SortFieldName,SearchFieldName, nFixedColumn, SETTINGS) "),
+                       QStringLiteral(" Values (:IdUser,:FormName,:GridName,:GridFont,:SortFieldName,"
+                                      ":SearchFieldName,:nFixedColumn,:SETTINGS)")});
+            bindKey(*q, IdUser, FormName(), GridName());
+            q->ParamByName(QStringLiteral("GridFont"))
+                .SetAsString(FSettingsLoaded ? FSnapshotFont : QString());
+            q->ParamByName(QStringLiteral("SortFieldName")).SetAsString(FSortFieldNameFew);
+            q->ParamByName(QStringLiteral("SearchFieldName")).SetAsString(SearchFieldName);
+            q->ParamByName(QStringLiteral("nFixedColumn")).SetAsInteger(FFixedColumn);
+            q->ParamByName(QStringLiteral("SETTINGS")).SetAsBlob(stored);
+            q->ExecSQL();
+        }
+        FStartingXML = document;
+    } catch (const std::exception &) {
+        // the next close tries again: the remembered document still differs
+    }
+}
+
+bool TovDBGrid::ClearUserSetting(qint64 IdUser, bool Question)
+{
+    if (!FSettingsLoaded)
+        return false;
+    if (Question &&
+        QMessageBox::question(
+            nullptr, TextByKey(QStringLiteral("gridclearsettingstitle")),
+            TextByKey(QStringLiteral("gridclearsettings")).replace(QLatin1String("\\r"), QLatin1String("\r")),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    q->SetTableName(QStringLiteral("UsersGridSetting"));
+    q->SetSQL(
+        {QStringLiteral(
+             "UPDATE UsersGridSetting Set  Settings = null, SortFieldName = ' ',\tSearchFieldName = ' ' "
+             "WHERE IdUser = :IdUser AND FormName = :FormName "),
+         QStringLiteral(" AND GridName = :GridName")});
+    bindKey(*q, IdUser, FormName(), GridName());
+    q->ExecSQL();
+    return true;
+}
+
+bool TovDBGrid::EditUserSetting()
+{
+    if (!Hooks().editUserSetting)
+        return false;
+    return Hooks().editUserSetting(*this);
+}
