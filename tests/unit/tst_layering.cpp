@@ -1,5 +1,6 @@
-// The include graph of the sources: folders depend one way (net -> dataaccess -> shell -> admin ->
-// app, the server on net only), and no two units include each other, directly or round about.
+// The include graph of the sources: folders depend one way (net -> dataaccess -> shell -> grid and
+// encoder -> admin -> app, the server on net only), and no two units include each other, directly or
+// round about.
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,8 +21,9 @@ struct TSourceFile {
 const QHash<QString, int> &folderRank()
 {
     static const QHash<QString, int> rank = {
-        {QStringLiteral("net"), 0},   {QStringLiteral("dataaccess"), 1}, {QStringLiteral("shell"), 2},
-        {QStringLiteral("admin"), 3}, {QStringLiteral("app"), 4},
+        {QStringLiteral("net"), 0},  {QStringLiteral("dataaccess"), 1}, {QStringLiteral("shell"), 2},
+        {QStringLiteral("grid"), 3}, {QStringLiteral("encoder"), 3},    {QStringLiteral("admin"), 4},
+        {QStringLiteral("app"), 5},
     };
     return rank;
 }
@@ -103,10 +105,14 @@ private slots:
         }
         // Pairs that are one design kept apart only for size: a field and its dataset; an attachment
         // that caches its prepared statements and a statement that runs on its attachment; a decimal
-        // and the number core it reads and compares through.
+        // and the number core it reads and compares through; the grid and the parts it is made of
+        // (columns, header, views, delegate, model), which call back into it.
         edges[QStringLiteral("ovField")].remove(QStringLiteral("ovDataSet"));
         edges[QStringLiteral("FbStatement")].remove(QStringLiteral("FbConnection"));
         edges[QStringLiteral("OvDecimal")].remove(QStringLiteral("OvNumber"));
+        for (const char *part :
+             {"TovColumn", "TovGridHeader", "TovGridView", "TovGridDelegate", "TovGridModel"})
+            edges[QLatin1String(part)].remove(QStringLiteral("ovDbGrid"));
 
         QHash<QString, int> state; // 0 new, 1 on the path, 2 done
         QStringList path;
