@@ -1,5 +1,5 @@
-// The include graph of the sources: folders depend one way (net -> dataaccess -> shell -> admin ->
-// app, the server on net only), and no two units include each other, directly or round about.
+// The include graph of the sources: folders depend one way (net -> dataaccess -> shell -> encoder ->
+// admin -> app, the server on net only), and no two units include each other, directly or round about.
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,8 +20,8 @@ struct TSourceFile {
 const QHash<QString, int> &folderRank()
 {
     static const QHash<QString, int> rank = {
-        {QStringLiteral("net"), 0},   {QStringLiteral("dataaccess"), 1}, {QStringLiteral("shell"), 2},
-        {QStringLiteral("admin"), 3}, {QStringLiteral("app"), 4},
+        {QStringLiteral("net"), 0},     {QStringLiteral("dataaccess"), 1}, {QStringLiteral("shell"), 2},
+        {QStringLiteral("encoder"), 3}, {QStringLiteral("admin"), 4},      {QStringLiteral("app"), 5},
     };
     return rank;
 }
