@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>

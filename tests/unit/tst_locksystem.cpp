@@ -320,6 +320,31 @@ private slots:
         QVERIFY(!FLock->isAlive());
     }
 
+    void scanFrame_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("scan");
+        const QByteArray lt = QByteArray::fromHex("02B34C54B331B345B3036F");
+        QTest::newRow("whole") << lt << int(ovlock::TFrameScan::Complete);
+        QTest::newRow("zeros first") << QByteArray(2, '\0') + lt << int(ovlock::TFrameScan::Complete);
+        QTest::newRow("no check byte yet") << lt.chopped(1) << int(ovlock::TFrameScan::Partial);
+        QTest::newRow("first piece") << lt.left(4) << int(ovlock::TFrameScan::Partial);
+        QTest::newRow("check byte off") << lt.chopped(1) + char(0x6E) << int(ovlock::TFrameScan::BadCheck);
+        QTest::newRow("no STX") << QByteArray("LT") << int(ovlock::TFrameScan::Junk);
+        QTest::newRow("STX, no separator") << QByteArray("\x02LT") << int(ovlock::TFrameScan::Junk);
+        QTest::newRow("no closing separator")
+            << QByteArray::fromHex("02B34C540300") << int(ovlock::TFrameScan::Junk);
+        QTest::newRow("endless") << QByteArray("\x02\xB3") + QByteArray(ovlock::MaxFrameSize, 'A')
+                                 << int(ovlock::TFrameScan::Junk);
+        QTest::newRow("nothing") << QByteArray(4, '\0') << int(ovlock::TFrameScan::Empty);
+    }
+    void scanFrame()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, scan);
+        QCOMPARE(int(ovlock::ScanFrame(bytes)), scan);
+    }
+
     // Answers fed straight to the decoder.
     void decode_data()
     {
