@@ -27,6 +27,16 @@ TmHC::TmHC(QObject *parent) : QObject(parent), m_transport(std::make_unique<ovne
     m_qGenerator = new TovQuery(this);
     m_qGenerator->setObjectName(QStringLiteral("qGenerator"));
     m_mainSettings->BindQuery(m_qGenerator);
+    m_qRegisterLockKeys = new TovQuery(this);
+    m_qRegisterLockKeys->setObjectName(QStringLiteral("qRegisterLockKeys"));
+    m_mainSettings->BindQuery(m_qRegisterLockKeys);
+    m_qRegisterLockKeys->SetSQLText(QStringLiteral("execute procedure hotel_registerlockkeys(:IDACCOUNT, "
+                                                   ":CARDSERIAL, :IDUSERCREATE, :ROOMNAME, :IDACTION)"));
+    m_qGetLockKeysByAccount = new TovQuery(this);
+    m_qGetLockKeysByAccount->setObjectName(QStringLiteral("qGetLockKeysByAccount"));
+    m_mainSettings->BindQuery(m_qGetLockKeysByAccount);
+    m_qGetLockKeysByAccount->SetSQLText(
+        QStringLiteral("select * from HOTEL_GETLOCKKEYSBYACCOUNT(:IDACCOUNT)"));
 }
 
 TmHC::~TmHC() = default;

@@ -9,7 +9,8 @@ class TovMainSettings;
 class TovQuery;
 
 // The connection module: one per run. Owns the transport with the client identity and token,
-// the main settings component, the shared scratch query and the generator query.
+// the main settings component, the shared scratch query, the generator query and the key-card
+// registration statements.
 class TmHC : public QObject
 {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
     TovMainSettings &MainSettings() { return *m_mainSettings; }
     TovQuery &qTmp() { return *m_qTmp; }
     TovQuery &qGenerator() { return *m_qGenerator; }
+    // Key-card registration: the statements stand ready with their parameters.
+    TovQuery &qRegisterLockKeys() { return *m_qRegisterLockKeys; }
+    TovQuery &qGetLockKeysByAccount() { return *m_qGetLockKeysByAccount; }
 
     void SetHost(const QString &host, quint16 port);
     void SetIdentityPassword(const QString &password);
@@ -53,4 +57,6 @@ private:
     TovMainSettings *m_mainSettings;
     TovQuery *m_qTmp;
     TovQuery *m_qGenerator;
+    TovQuery *m_qRegisterLockKeys;
+    TovQuery *m_qGetLockKeysByAccount;
 };

@@ -1,15 +1,18 @@
 #include "LoginSession.h"
 
 #include "baseMainSettings.h"
+#include "EncoderMenu.h"
 #include "ErrorTexts.h"
 #include "GlyphLoading.h"
 #include "HotelConnection.h"
 #include "HotelResources.h"
 #include "HotelWelcome.h"
+#include "IniFile.h"
 #include "LoginPanel.h"
 #include "ovDataError.h"
 #include "ovQuery.h"
 #include "SessionSaving.h"
+#include "StartupCheck.h"
 #include "TabManager.h"
 #include "TextLoading.h"
 #include "TransparentMessage.h"
@@ -19,6 +22,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,7 +63,7 @@ void installRightsHooks()
 } // namespace
 
 TLoginSession::TLoginSession(TmHC &hc, TfTabManager &window, QObject *parent)
-    : QObject(parent), FHC(hc), FWindow(window)
+    : QObject(parent), FHC(hc), FWindow(window), FEncoderMenu(new TEncoderMenu(window, this))
 {
     FSessions = std::make_unique<TSessionSaving>(window, hc.qTmp(), [this] { return FHR ? FHR->UserID : 0; });
     installRightsHooks();
@@ -330,6 +334,8 @@ void TLoginSession::LoadLockParams()
     }
     q.Close();
     FHR->IsUseLockSystem = !FLockParams.host.isEmpty();
+    CreateLockSystem(FLockParams.host, FLockParams.port, FLockParams.encoderNumber,
+                     TIniFile(StartupSettingsPath(ProgramFolder(), QCoreApplication::arguments())), *FHR);
 }
 
 // Leaves the row open: the welcome page shows the hotel's name and logo from it, then closes it.
@@ -379,6 +385,7 @@ void TLoginSession::ShowAdminItem()
 {
     if (QAction *item = FWindow.MenuItem(QStringLiteral("::admin!usersmanage")))
         item->setVisible(FHR->TaskAllowed(AdminTask, kRightsModule) >= 1);
+    FEncoderMenu->SetSession(FHR.get(), FHR->TaskAllowed(AdminTask, kRightsModule) >= 1);
 }
 
 // A login that fails half-way leaves nothing of itself behind.
@@ -443,6 +450,7 @@ void TLoginSession::EndSession()
     FWindow.CloseAllTabs();
     FWindow.SetWelcomePage(nullptr);
     FWindow.SetFavoritesContainer(nullptr);
+    FEncoderMenu->SetSession(nullptr, false);
     FHR.reset();
     FHC.MainSettings().UserID = 0;
     FHC.MainSettings().ComputerName.clear();

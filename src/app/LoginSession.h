@@ -7,12 +7,13 @@
 #include <memory>
 
 class TdHR;
+class TEncoderMenu;
 class TfTabManager;
 class TmHC;
 class TSessionSaving;
 
-// The door-lock encoder of this workstation as hotel_lockparams gives it; the encoder client
-// itself is made from these once it exists.
+// The door-lock encoder of this workstation as hotel_lockparams gives it; the session's encoder
+// client (TdHR::LockSystem) is made from these.
 struct TLockParams {
     QString host;
     quint16 port = 0;
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<TdHR> FHR;
     std::unique_ptr<TSessionSaving> FSessions;
     TLockParams FLockParams;
+    TEncoderMenu *FEncoderMenu;
     // Tabs of a session the server ended, restored at the same user's next login.
     struct TPendingSession {
         qint64 userId = 0;

@@ -9,6 +9,7 @@
 #include "HotelWelcome.h"
 #include "LoginPanel.h"
 #include "LoginSession.h"
+#include "ovLockSystem.h"
 #include "ovQuery.h"
 #include "ovSessionBlob.h"
 #include "SessionSaving.h"
@@ -438,7 +439,11 @@ void tst_LoginSession::workstationWithoutLockParams()
     QVERIFY(login(QStringLiteral("desk1"), QStringLiteral("desk1")));
     QVERIFY(!m_session->HR()->IsUseLockSystem);
     QVERIFY(m_session->LockParams().host.isEmpty());
-    QCOMPARE(m_session->HR()->LockSystem, nullptr);
+    // The encoder client still exists, with its defaults.
+    auto *lock = qobject_cast<TLockSystem *>(m_session->HR()->LockSystem.data());
+    QVERIFY(lock);
+    QCOMPARE(lock->Host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(lock->Port(), quint16(5000));
 }
 
 void tst_LoginSession::workstationWithLockParams()
@@ -454,6 +459,14 @@ void tst_LoginSession::workstationWithLockParams()
     QCOMPARE(m_session->LockParams().host, QStringLiteral("10.0.0.5"));
     QCOMPARE(m_session->LockParams().port, quint16(5001));
     QCOMPARE(m_session->LockParams().encoderNumber, QStringLiteral("3"));
+    auto *lock = qobject_cast<TLockSystem *>(m_session->HR()->LockSystem.data());
+    QVERIFY(lock);
+    QCOMPARE(lock->Host(), QStringLiteral("10.0.0.5"));
+    QCOMPARE(lock->Port(), quint16(5001));
+    QCOMPARE(lock->Encoder(), QStringLiteral("3"));
+    QVERIFY(lock->ShowWaitForm());
+    QCOMPARE(lock->AnswerTimeoutMs, 60000);
+    QVERIFY(!lock->Connected()); // the link opens on the first command
 }
 
 // ---- server list --------------------------------------------------------------------------------
