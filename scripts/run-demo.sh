@@ -13,6 +13,14 @@ SERVER=$!
 ./build/tools/lock-sim/orvanta-lock-sim ${ORVANTA_LOCK_SIM_ARGS:-} &
 LOCK_SIM=$!
 trap 'kill $SERVER $LOCK_SIM 2>/dev/null; wait $SERVER $LOCK_SIM 2>/dev/null' EXIT INT TERM
+# The first start builds the demo database before the server listens: the client waits for it, so the
+# first login does not meet a server that is not there yet.
+echo "orvanta-server is starting (the first start creates the demo database)..."
+for _ in $(seq 1 120); do
+  (exec 3<>/dev/tcp/127.0.0.1/3005) 2>/dev/null && break
+  kill -0 $SERVER 2>/dev/null || { echo "orvanta-server stopped; see its messages above"; exit 1; }
+  sleep 0.5
+done
 CLIENT=./build/src/app/orvanta
 if [ -x "$CLIENT" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
   "$CLIENT"
