@@ -30,7 +30,7 @@ double rawBytes(const TovQuery &q)
 }
 } // namespace
 
-DataSetBenchResult runDataSetBench(ovnet::WireClient &client, int repetitions)
+DataSetBenchResult runDataSetBench(ovnet::WireClient &client, int repetitions, const QString &sql)
 {
     DataSetBenchResult result;
     TovMainSettings settings;
@@ -41,7 +41,7 @@ DataSetBenchResult runDataSetBench(ovnet::WireClient &client, int repetitions)
             const qint64 before = heapInUse();
             TovQuery q;
             settings.BindQuery(&q);
-            q.SetSQLText(QString(benchsql::kSelectRows));
+            q.SetSQLText(sql.isEmpty() ? QString(benchsql::kSelectRows) : sql);
             QElapsedTimer t;
             t.start();
             q.Open();

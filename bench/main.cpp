@@ -92,6 +92,12 @@ void runDataSetFigures(ovnet::WireClient &client, const Settings &s, double inPr
     report.figure("dataset100k_memory_mb", r.memoryMb);
     report.figure("dataset100k_raw_data_mb", r.rawDataMb);
     report.figure("dataset100k_memory_vs_raw_ratio", r.memoryMb / r.rawDataMb, 2);
+    const DataSetBenchResult wide = runDataSetBench(client, 1, QString::fromUtf8(benchsql::kSelectWideRows));
+    if (!wide.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("wide dataset: ") + wide.error);
+    report.figure("dataset100k_wide_memory_mb", wide.memoryMb);
+    report.figure("dataset100k_wide_raw_data_mb", wide.rawDataMb);
+    report.figure("dataset100k_wide_memory_vs_raw_ratio", wide.memoryMb / wide.rawDataMb, 2);
 }
 
 void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
