@@ -153,15 +153,31 @@ bool TovDataSet::rowVisible(int storageIndex)
     return true;
 }
 
-int TovDataSet::compareRows(int a, int b) const
+void TovDataSet::sortByIndex(std::vector<int> &view) const
 {
+    // The keys come out of the column store once per row, not once per comparison.
     const IndexDef &ix = *m_activeIndex;
-    for (int f : ix.fields) {
-        const int c = ovvalue::compare(m_store.value(a, f), m_store.value(b, f), ix.caseInsensitive);
-        if (c)
-            return ix.descending ? -c : c;
-    }
-    return 0;
+    const size_t width = size_t(ix.fields.size());
+    std::vector<QVariant> keys(view.size() * width);
+    for (size_t i = 0; i < view.size(); ++i)
+        for (size_t k = 0; k < width; ++k)
+            keys[i * width + k] = m_store.value(view[i], ix.fields[qsizetype(k)]);
+    std::vector<int> places(view.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        places[i] = int(i);
+    std::stable_sort(places.begin(), places.end(), [&](int a, int b) {
+        for (size_t k = 0; k < width; ++k) {
+            const int c = ovvalue::compare(keys[size_t(a) * width + k], keys[size_t(b) * width + k],
+                                           ix.caseInsensitive);
+            if (c)
+                return (ix.descending ? -c : c) < 0;
+        }
+        return false;
+    });
+    std::vector<int> sorted(view.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        sorted[i] = view[size_t(places[i])];
+    view = std::move(sorted);
 }
 
 std::vector<int> TovDataSet::visibleRows()
@@ -172,7 +188,7 @@ std::vector<int> TovDataSet::visibleRows()
         if (rowVisible(i))
             view.push_back(i);
     if (m_activeIndex && !m_activeIndex->fields.isEmpty())
-        std::stable_sort(view.begin(), view.end(), [this](int a, int b) { return compareRows(a, b) < 0; });
+        sortByIndex(view);
     return view;
 }
 

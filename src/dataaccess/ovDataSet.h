@@ -146,7 +146,7 @@ private:
     std::vector<int> visibleRows(); // what rebuildView would show
     void changeView(std::vector<int> next);
     bool rowVisible(int storageIndex);
-    int compareRows(int a, int b) const;
+    void sortByIndex(std::vector<int> &view) const;
     int viewPosOfId(qint64 id) const;
     void moveTo(int viewPos);
     void startEditing(State state, int insertAt);
