@@ -4,11 +4,13 @@
 
 void BenchReport::figure(const char *name, double value, int decimals)
 {
+    m_values.insert(name, value);
     emitLine(name, QByteArray::number(value, 'f', decimals));
 }
 
 void BenchReport::integer(const char *name, qint64 value)
 {
+    m_values.insert(name, double(value));
     emitLine(name, QByteArray::number(value));
 }
 

@@ -21,6 +21,11 @@ inline constexpr QLatin1StringView kFillTable{
 
 inline constexpr QLatin1StringView kSelectRows{"SELECT ID, NAME, AMOUNT, STAMP, RATIO FROM BENCH_ROWS"};
 
+// The same rows as a book with wide text columns, one of them Cyrillic.
+inline constexpr char kSelectWideRows[] =
+    "SELECT ID, NAME, RPAD(NAME || ' - ', 160, 'wide text column ') AS NOTE,"
+    " RPAD('Гость ' || NAME || ': ', 120, 'описание ') AS NOTE_RU, AMOUNT FROM BENCH_ROWS";
+
 inline constexpr int kRowCount = 100000;
 inline constexpr int kColumnCount = 5;
 } // namespace benchsql

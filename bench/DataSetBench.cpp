@@ -20,7 +20,7 @@ double rawDataBytes(const TovDataSet &q)
     return bytes;
 }
 
-DataSetBenchResult runDataSetBench(ovnet::WireClient &client, int repetitions)
+DataSetBenchResult runDataSetBench(ovnet::WireClient &client, int repetitions, const QString &sql)
 {
     DataSetBenchResult result;
     TovMainSettings settings;
@@ -31,7 +31,7 @@ DataSetBenchResult runDataSetBench(ovnet::WireClient &client, int repetitions)
             const qint64 before = benchstats::heapInUse();
             TovQuery q;
             settings.BindQuery(&q);
-            q.SetSQLText(QString(benchsql::kSelectRows));
+            q.SetSQLText(sql.isEmpty() ? QString(benchsql::kSelectRows) : sql);
             QElapsedTimer t;
             t.start();
             q.Open();

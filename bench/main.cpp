@@ -5,6 +5,7 @@
 #include "BenchReport.h"
 #include "BenchSql.h"
 #include "BenchStats.h"
+#include "BenchTargets.h"
 #include "ConcurrencyBench.h"
 #include "DataSetBench.h"
 #include "GridBench.h"
@@ -17,12 +18,22 @@
 #include <cstdio>
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QThread>
 
 namespace
 {
+// Client counts of the scaling curve; the target is read at kScalingClients.
+constexpr int kClientCounts[] = {1, 2, 4, 10, 50, 200};
+constexpr int kScalingClients = 50;
+constexpr double kCheckSlack = 0.2;
+
 struct Settings {
     bool quick = false;
     bool profile = false;
+    bool check = false;
+    QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"), QStringLiteral("grid"),
+                      QStringLiteral("clients")};
     int roundtripWarmup = 200;
     int roundtripIterations = 3000;
     int rounds = 10;
@@ -40,9 +51,17 @@ Settings parseSettings(const QApplication &app)
     parser.addOption({QStringLiteral("quick"), QStringLiteral("Short run with few iterations.")});
     parser.addOption({QStringLiteral("profile"),
                       QStringLiteral("Also print where the time of the 100,000-row fetch goes.")});
+    parser.addOption({QStringLiteral("check"),
+                      QStringLiteral("Exit with 2 when a figure misses its target by more than 20 %.")});
+    parser.addOption({QStringLiteral("part"),
+                      QStringLiteral("Run only this part: roundtrip, rows, grid or clients (repeatable)."),
+                      QStringLiteral("name")});
     parser.process(app);
     Settings s;
     s.profile = parser.isSet(QStringLiteral("profile"));
+    s.check = parser.isSet(QStringLiteral("check"));
+    if (parser.isSet(QStringLiteral("part")))
+        s.parts = parser.values(QStringLiteral("part"));
     if (parser.isSet(QStringLiteral("quick"))) {
         s.quick = true;
         s.roundtripWarmup = 20;
@@ -54,16 +73,6 @@ Settings parseSettings(const QApplication &app)
         s.gridPages = 40;
     }
     return s;
-}
-
-void printTargets(BenchReport &report)
-{
-    report.figure("target_roundtrip_ratio", 1.5);
-    report.figure("target_rows100k_ratio", 1.3);
-    report.figure("target_p99_ms_at_50", 100, 0);
-    report.figure("target_grid100k_open_scroll_ratio", 1.2);
-    report.figure("target_grid100k_sort_ratio", 1.3);
-    report.figure("target_grid100k_memory_vs_raw_ratio", 3);
 }
 
 // Server and in-process work alternate in rounds so a passing load on the machine hits both alike.
@@ -98,6 +107,12 @@ void runDataSetFigures(ovnet::WireClient &client, const Settings &s, double inPr
     report.figure("dataset100k_memory_mb", r.memoryMb);
     report.figure("dataset100k_raw_data_mb", r.rawDataMb);
     report.figure("dataset100k_memory_vs_raw_ratio", r.memoryMb / r.rawDataMb, 2);
+    const DataSetBenchResult wide = runDataSetBench(client, 1, QString::fromUtf8(benchsql::kSelectWideRows));
+    if (!wide.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("wide dataset: ") + wide.error);
+    report.figure("dataset100k_wide_memory_mb", wide.memoryMb);
+    report.figure("dataset100k_wide_raw_data_mb", wide.rawDataMb);
+    report.figure("dataset100k_wide_memory_vs_raw_ratio", wide.memoryMb / wide.rawDataMb, 2);
 }
 
 // The same rows in the list grid: against the data layer alone and the same ORDER BY in-process.
@@ -188,36 +203,44 @@ void runWireProbe(BenchFixture &fx, const Settings &s, BenchReport &report)
     }
 }
 
+// Scaling: throughput of n clients against one client's times the cores, the most n could get.
 void runConcurrencyFigures(BenchFixture &fx, const Settings &s, BenchReport &report)
 {
-    for (int n : {1, 10, 50}) {
+    const int cores = QThread::idealThreadCount();
+    report.integer("cores", cores);
+    double one = 0;
+    for (int n : kClientCounts) {
         const ConcurrencyResult r = runConcurrency(fx.port(), n, s.concurrencyMs, s.maxRequestsPerClient);
         if (!r.error.isEmpty())
             throw ovnet::WireError(QStringLiteral("%1 clients: %2").arg(n).arg(r.error));
         const QByteArray prefix = "clients_" + QByteArray::number(n);
         report.figure((prefix + "_throughput_rps").constData(), r.throughputRps, 0);
         report.figure((prefix + "_p99_ms").constData(), r.p99Ms, 2);
+        if (n == 1)
+            one = r.throughputRps;
+        else if (one > 0)
+            report.figure((prefix + "_scaling").constData(), r.throughputRps / (one * cores), 2);
     }
 }
 
-QStringList expectedFigures()
+QStringList expectedFigures(const Settings &s)
 {
-    QStringList names{QStringLiteral("roundtrip_server_us"),
-                      QStringLiteral("roundtrip_inprocess_us"),
-                      QStringLiteral("roundtrip_ratio"),
-                      QStringLiteral("rows100k_server_ms"),
-                      QStringLiteral("rows100k_inprocess_ms"),
-                      QStringLiteral("rows100k_ratio"),
-                      QStringLiteral("rows100k_wire_bytes"),
-                      QStringLiteral("dataset100k_open_ms"),
-                      QStringLiteral("dataset100k_memory_mb"),
-                      QStringLiteral("grid100k_open_scroll_ratio"),
-                      QStringLiteral("grid100k_sort_vs_dataset_ratio"),
-                      QStringLiteral("grid100k_worst_frame_ms"),
-                      QStringLiteral("grid100k_memory_vs_raw_ratio")};
-    for (int n : {1, 10, 50})
-        names << QStringLiteral("clients_%1_throughput_rps").arg(n)
-              << QStringLiteral("clients_%1_p99_ms").arg(n);
+    QStringList names;
+    if (s.parts.contains(QLatin1String("roundtrip")))
+        names << QStringLiteral("roundtrip_server_us") << QStringLiteral("roundtrip_inprocess_us")
+              << QStringLiteral("roundtrip_ratio");
+    if (s.parts.contains(QLatin1String("rows")))
+        names << QStringLiteral("rows100k_server_ms") << QStringLiteral("rows100k_inprocess_ms")
+              << QStringLiteral("rows100k_ratio") << QStringLiteral("rows100k_wire_bytes")
+              << QStringLiteral("dataset100k_open_ms") << QStringLiteral("dataset100k_memory_mb")
+              << QStringLiteral("dataset100k_wide_memory_mb");
+    if (s.parts.contains(QLatin1String("clients")))
+        for (int n : kClientCounts)
+            names << QStringLiteral("clients_%1_throughput_rps").arg(n)
+                  << QStringLiteral("clients_%1_p99_ms").arg(n);
+    if (s.parts.contains(QLatin1String("grid")))
+        names << QStringLiteral("grid100k_open_scroll_ratio") << QStringLiteral("grid100k_sort_vs_dataset_ratio")
+              << QStringLiteral("grid100k_worst_frame_ms") << QStringLiteral("grid100k_memory_vs_raw_ratio");
     return names;
 }
 
@@ -225,7 +248,7 @@ int runAll(const Settings &s)
 {
     BenchReport report;
     report.text("mode", s.quick ? QStringLiteral("quick") : QStringLiteral("full"));
-    printTargets(report);
+    BenchTargets::print(report);
     BenchFixture fx;
     QString error;
     if (!fx.prepare(&error)) {
@@ -239,17 +262,24 @@ int runAll(const Settings &s)
     }
     {
         auto client = fx.login();
-        runRoundtrips(*client, local, s, report);
-        runBulkFetches(*client, local, s, report);
-        runGridFigures(*client, local, s, report);
+        if (s.parts.contains(QLatin1String("roundtrip")))
+            runRoundtrips(*client, local, s, report);
+        if (s.parts.contains(QLatin1String("rows")))
+            runBulkFetches(*client, local, s, report);
+        if (s.parts.contains(QLatin1String("grid")))
+            runGridFigures(*client, local, s, report);
     }
-    runWireProbe(fx, s, report);
-    runConcurrencyFigures(fx, s, report);
-    const QStringList missing = report.missing(expectedFigures());
+    if (s.parts.contains(QLatin1String("rows")))
+        runWireProbe(fx, s, report);
+    if (s.parts.contains(QLatin1String("clients")))
+        runConcurrencyFigures(fx, s, report);
+    const QStringList missing = report.missing(expectedFigures(s));
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "orvanta-bench: figures missing: %s\n", qPrintable(missing.join(u' ')));
         return 1;
     }
+    if (s.check && !BenchTargets::check(report.values(), kCheckSlack, report))
+        return 2;
     return 0;
 }
 } // namespace

@@ -113,7 +113,7 @@ QString TokenStore::issue(const Session &session)
                              text(session.userName), stamp(now), stamp(now)});
     });
     QMutexLocker lock(&m_mutex);
-    m_cache.insert(digestOf(token), Cached{session, now});
+    m_cache.insert(digestOf(token), Cached{session, Clock::now()});
     return token;
 }
 
@@ -149,13 +149,13 @@ std::optional<TokenStore::Session> TokenStore::find(const QString &token)
         QMutexLocker lock(&m_mutex);
         const auto it = m_cache.constFind(digest);
         const qint64 trustMs = qMin<qint64>(kRecheckSecs * 1000LL, m_config.tokenIdleSecs * 500LL);
-        if (it != m_cache.cend() && it->checked.msecsTo(QDateTime::currentDateTime()) < trustMs)
+        if (it != m_cache.cend() && Clock::now() - it->checked < std::chrono::milliseconds(trustMs))
             return it->session;
     }
     const auto found = lookUp(digest);
     QMutexLocker lock(&m_mutex);
     if (found)
-        m_cache.insert(digest, Cached{*found, QDateTime::currentDateTime()});
+        m_cache.insert(digest, Cached{*found, Clock::now()});
     else
         m_cache.remove(digest);
     return found;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <QDateTime>
 #include <QHash>
@@ -34,9 +35,12 @@ public:
     static constexpr int kRecheckSecs = 60;
 
 private:
+    // A monotonic clock: the wall clock in local time costs a time-zone look-up under a process-wide
+    // lock on every request, and may jump.
+    using Clock = std::chrono::steady_clock;
     struct Cached {
         Session session;
-        QDateTime checked;
+        Clock::time_point checked;
     };
     static QByteArray digestOf(const QString &token);
     std::optional<Session> lookUp(const QByteArray &digest);

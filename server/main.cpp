@@ -5,6 +5,10 @@
 
 int main(int argc, char *argv[])
 {
+    // Every session thread runs an event loop woken on each request: Qt's own poll dispatcher costs
+    // less per wake-up than the GLib one, which shows with many clients at once.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-server"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));

@@ -117,15 +117,16 @@ ovnet::ResolveDelta TovCustomQuery::buildDelta() const
             out << row.value(i);
         return out;
     };
-    for (const Row &r : rows()) {
+    for (size_t i = 0; i < rows().size(); ++i) {
+        const Row &r = rows()[i];
         if (r.deleted) {
             if (r.kind != Row::Inserted)
-                d.deleted << pick(r.original);
+                d.deleted << pick(originalValues(r));
         } else if (r.kind == Row::Inserted) {
-            d.inserted << pick(r.values);
+            d.inserted << pick(rowValues(int(i)));
         } else if (r.kind == Row::Modified) {
-            d.oldRows << pick(r.original);
-            d.newRows << pick(r.values);
+            d.oldRows << pick(originalValues(r));
+            d.newRows << pick(rowValues(int(i)));
         }
     }
     return d;

@@ -58,6 +58,8 @@ void TovDataSet::setData(const QList<WireColumn> &columns, QList<QVariantList> r
     m_fields.clear();
     for (int i = 0; i < columns.size(); ++i)
         m_fields.push_back(std::make_unique<TovField>(this, i, columns[i]));
+    m_store.reset(columns);
+    m_originals.reset(columns);
     m_state = State::Browse;
     replaceRows(std::move(rows));
     if (m_filter) // field positions may have changed
@@ -70,13 +72,18 @@ void TovDataSet::replaceRows(QList<QVariantList> rows)
     m_rows.reserve(size_t(rows.size()));
     m_order.clear();
     m_order.reserve(size_t(rows.size()));
+    m_store.clear();
+    m_store.reserve(int(rows.size()));
+    m_originals.clear();
     for (QVariantList &r : rows) {
         Row row;
-        row.values = std::move(r);
         row.id = m_nextId++;
         m_order.push_back(int(m_rows.size()));
-        m_rows.push_back(std::move(row));
+        m_rows.push_back(row);
+        m_store.append(r);
+        r = QVariantList(); // the QVariant form goes as soon as the row is stored
     }
+    m_store.squeeze();
     m_buffer.clear();
     rebuildView();
     m_pos = m_view.empty() ? -1 : 0;
@@ -96,6 +103,8 @@ void TovDataSet::Close()
         return;
     m_state = State::Inactive;
     m_rows.clear();
+    m_store.clear();
+    m_originals.clear();
     m_order.clear();
     m_view.clear();
     m_buffer.clear();
@@ -116,7 +125,7 @@ bool TovDataSet::rowVisible(int storageIndex)
     if (m_range && m_activeIndex) {
         const auto &[lo, hi] = *m_range;
         for (int k = 0; k < m_activeIndex->fields.size(); ++k) {
-            const QVariant &v = row.values.value(m_activeIndex->fields[k]);
+            const QVariant v = m_store.value(storageIndex, m_activeIndex->fields[k]);
             if (k < lo.size() && ovvalue::compare(v, lo[k], m_activeIndex->caseInsensitive) < 0)
                 return false;
             if (k < hi.size() && ovvalue::compare(v, hi[k], m_activeIndex->caseInsensitive) > 0)
@@ -125,14 +134,14 @@ bool TovDataSet::rowVisible(int storageIndex)
     }
     if (!m_filtered)
         return true;
-    if (m_filter && !m_filter->matches(row.values))
+    if (m_filter && !m_filter->matches(m_store.row(storageIndex)))
         return false;
     if (OnFilterRecord && !m_inFilterEvent) {
         // The callback reads fields, so show it the row as the current one.
         bool accept = true;
         const QVariantList saved = m_buffer;
         const State savedState = m_state;
-        m_buffer = row.values;
+        m_buffer = m_store.row(storageIndex);
         m_state = State::Edit;
         m_inFilterEvent = true;
         OnFilterRecord(*this, accept);
@@ -144,16 +153,31 @@ bool TovDataSet::rowVisible(int storageIndex)
     return true;
 }
 
-int TovDataSet::compareRows(int a, int b) const
+void TovDataSet::sortByIndex(std::vector<int> &view) const
 {
+    // The keys come out of the column store once per row, not once per comparison.
     const IndexDef &ix = *m_activeIndex;
-    for (int f : ix.fields) {
-        const int c = ovvalue::compare(m_rows[size_t(a)].values.value(f), m_rows[size_t(b)].values.value(f),
-                                       ix.caseInsensitive);
-        if (c)
-            return ix.descending ? -c : c;
-    }
-    return 0;
+    const size_t width = size_t(ix.fields.size());
+    std::vector<QVariant> keys(view.size() * width);
+    for (size_t i = 0; i < view.size(); ++i)
+        for (size_t k = 0; k < width; ++k)
+            keys[i * width + k] = m_store.value(view[i], ix.fields[qsizetype(k)]);
+    std::vector<int> places(view.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        places[i] = int(i);
+    std::stable_sort(places.begin(), places.end(), [&](int a, int b) {
+        for (size_t k = 0; k < width; ++k) {
+            const int c = ovvalue::compare(keys[size_t(a) * width + k], keys[size_t(b) * width + k],
+                                           ix.caseInsensitive);
+            if (c)
+                return (ix.descending ? -c : c) < 0;
+        }
+        return false;
+    });
+    std::vector<int> sorted(view.size());
+    for (size_t i = 0; i < places.size(); ++i)
+        sorted[i] = view[size_t(places[i])];
+    view = std::move(sorted);
 }
 
 std::vector<int> TovDataSet::visibleRows()
@@ -164,7 +188,7 @@ std::vector<int> TovDataSet::visibleRows()
         if (rowVisible(i))
             view.push_back(i);
     if (m_activeIndex && !m_activeIndex->fields.isEmpty())
-        std::stable_sort(view.begin(), view.end(), [this](int a, int b) { return compareRows(a, b) < 0; });
+        sortByIndex(view);
     return view;
 }
 
@@ -403,10 +427,9 @@ bool TovDataSet::Locate(const QString &fieldNames, const QVariantList &values, b
     checkBrowse();
     const QList<int> cols = fieldIndexes(fieldNames);
     for (size_t i = 0; i < m_view.size(); ++i) {
-        const QVariantList &row = m_rows[size_t(m_view[i])].values;
         bool hit = true;
         for (int k = 0; k < cols.size() && hit; ++k) {
-            const QVariant &have = row.value(cols[k]);
+            const QVariant have = m_store.value(m_view[i], cols[k]);
             const QVariant want = values.value(k);
             if (partialKey && want.typeId() == QMetaType::QString && !ovvalue::isNull(have))
                 hit = ovvalue::toString(have).startsWith(
@@ -453,7 +476,7 @@ QVariant TovDataSet::currentValue(int column) const
         return m_buffer.value(column);
     if (m_pos < 0)
         return QVariant();
-    return m_rows[size_t(m_view[size_t(m_pos)])].values.value(column);
+    return m_store.value(m_view[size_t(m_pos)], column);
 }
 
 void TovDataSet::setCurrentValue(int column, const QVariant &value)
@@ -474,6 +497,11 @@ void TovDataSet::startEditing(State state, int insertAt)
     m_bufferModified = false;
 }
 
+void TovDataSet::keepOriginal(int storageIndex)
+{
+    m_rows[size_t(storageIndex)].original = m_originals.append(m_store.row(storageIndex));
+}
+
 void TovDataSet::Edit()
 {
     checkActive();
@@ -483,7 +511,7 @@ void TovDataSet::Edit()
         Append();
         return;
     }
-    m_buffer = m_rows[size_t(m_view[size_t(m_pos)])].values;
+    m_buffer = m_store.row(m_view[size_t(m_pos)]);
     startEditing(State::Edit, -1);
 }
 
@@ -518,18 +546,19 @@ void TovDataSet::Post()
     qint64 id = 0;
     if (m_state == State::Insert) {
         Row row;
-        row.values = m_buffer;
         row.kind = Row::Inserted;
         row.id = id = m_nextId++;
         m_order.insert(m_order.begin() + qBound(0, m_insertAt, int(m_order.size())), int(m_rows.size()));
-        m_rows.push_back(std::move(row));
+        m_rows.push_back(row);
+        m_store.append(m_buffer);
     } else {
-        Row &row = m_rows[size_t(m_view[size_t(m_pos)])];
+        const int storage = m_view[size_t(m_pos)];
+        Row &row = m_rows[size_t(storage)];
         if (row.kind == Row::Unchanged) {
-            row.original = row.values;
+            keepOriginal(storage);
             row.kind = Row::Modified;
         }
-        row.values = m_buffer;
+        m_store.set(storage, m_buffer);
         id = row.id;
     }
     const bool edited = m_state == State::Edit;
@@ -582,10 +611,11 @@ void TovDataSet::Delete()
         throw TovDataError(
             QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(objectName()));
     fire(BeforeDelete);
-    Row &row = m_rows[size_t(m_view[size_t(m_pos)])];
+    const int storage = m_view[size_t(m_pos)];
+    Row &row = m_rows[size_t(storage)];
     row.deleted = true;
-    if (row.kind == Row::Unchanged)
-        row.original = row.values;
+    if (row.kind == Row::Unchanged && row.original < 0)
+        keepOriginal(storage);
     std::vector<int> next = m_view;
     next.erase(next.begin() + m_pos);
     changeView(std::move(next));
@@ -611,17 +641,22 @@ bool TovDataSet::hasPendingChanges() const
 void TovDataSet::acceptChanges()
 {
     std::vector<Row> kept;
+    std::vector<int> keptSlots;
     std::vector<int> remap(m_rows.size(), -1);
     kept.reserve(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i) {
         if (m_rows[i].deleted)
             continue;
-        Row r = std::move(m_rows[i]);
+        Row r = m_rows[i];
         r.kind = Row::Unchanged;
-        r.original.clear();
+        r.original = -1;
         remap[i] = int(kept.size());
-        kept.push_back(std::move(r));
+        kept.push_back(r);
+        keptSlots.push_back(int(i));
     }
+    if (keptSlots.size() != m_rows.size())
+        m_store = m_store.picked(keptSlots);
+    m_originals.clear();
     const qint64 current = GetBookmark();
     std::vector<int> order;
     for (int i : m_order)
@@ -642,7 +677,7 @@ QVariant TovDataSet::valueAt(int viewRow, int column) const
         return QVariant();
     if (viewRow == m_pos && (m_state == State::Edit))
         return m_buffer.value(column);
-    return m_rows[size_t(m_view[size_t(viewRow)])].values.value(column);
+    return m_store.value(m_view[size_t(viewRow)], column);
 }
 
 void TovDataSet::DisableControls()

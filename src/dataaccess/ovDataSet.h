@@ -3,6 +3,7 @@
 #include "ovDataError.h"
 #include "ovField.h"
 #include "TovFilterExpression.h"
+#include "TovRowStore.h"
 #include "WireDataset.h"
 
 #include <functional>
@@ -109,11 +110,12 @@ signals:
     void rowMoved(int from, int to);
 
 protected:
+    // A row's values live in the store under its storage index; its values as read from the server,
+    // kept for modified and deleted rows, in a second store.
     struct Row {
-        QVariantList values;
-        QVariantList original; // as read from the server, for modified and deleted rows
-        enum Kind { Unchanged, Inserted, Modified } kind = Unchanged;
         qint64 id = 0;
+        int original = -1; // slot in m_originals
+        enum Kind : quint8 { Unchanged, Inserted, Modified } kind = Unchanged;
         bool deleted = false;
     };
 
@@ -121,6 +123,8 @@ protected:
     void replaceRows(QList<QVariantList> rows);                                      // keeps fields
     void clearRows();
     const std::vector<Row> &rows() const { return m_rows; }
+    QVariantList rowValues(int storageIndex) const { return m_store.row(storageIndex); }
+    QVariantList originalValues(const Row &row) const { return m_originals.row(row.original); }
     void acceptChanges(); // after a successful write-back
     void checkActive() const;
     void checkBrowse(); // posts a pending edit
@@ -142,13 +146,16 @@ private:
     std::vector<int> visibleRows(); // what rebuildView would show
     void changeView(std::vector<int> next);
     bool rowVisible(int storageIndex);
-    int compareRows(int a, int b) const;
+    void sortByIndex(std::vector<int> &view) const;
     int viewPosOfId(qint64 id) const;
     void moveTo(int viewPos);
     void startEditing(State state, int insertAt);
+    void keepOriginal(int storageIndex);
 
     std::vector<std::unique_ptr<TovField>> m_fields;
     std::vector<Row> m_rows;
+    TovRowStore m_store;      // values of m_rows, same index
+    TovRowStore m_originals;  // see Row::original
     std::vector<int> m_order; // storage indexes in natural order
     std::vector<int> m_view;  // what the cursor walks: order, filter, range, index applied
     qint64 m_nextId = 1;

@@ -6,6 +6,7 @@
 #include "WireReplyReader.h"
 
 #include <QCborArray>
+#include <QCborStreamWriter>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScopedValueRollback>
@@ -204,7 +205,42 @@ std::optional<QByteArray> WireClient::exchange(const QByteArray &frame, QString 
     }
 }
 
+QByteArray WireClient::statementRequest(QLatin1StringView operation, const QString &sql,
+                                        const QList<WireParam> &params) const
+{
+    QByteArray out;
+    out.reserve(128 + sql.size() + m_token.size());
+    QCborStreamWriter w(&out);
+    w.startMap(7);
+    w.append(key::op);
+    w.append(operation);
+    w.append(key::service);
+    w.append(kQueryService);
+    w.append(key::sql);
+    w.append(sql);
+    w.append(key::params);
+    if (params.isEmpty()) {
+        w.startArray(0);
+        w.endArray();
+    } else {
+        QCborValue(WireDataset::paramsToCbor(params)).toCbor(w);
+    }
+    w.append(key::user);
+    w.append(m_user);
+    w.append(key::pass);
+    w.append(m_password);
+    w.append(key::token);
+    w.append(m_token);
+    w.endMap();
+    return out;
+}
+
 QByteArray WireClient::requestRaw(QCborMap body)
+{
+    return requestRaw(stamp(std::move(body)).toCborValue().toCbor());
+}
+
+QByteArray WireClient::requestRaw(const QByteArray &cbor)
 {
     // One link carries one request at a time: a second one started from inside the first one's wait
     // (a timer, a signal handler) would read the first one's reply.
@@ -212,7 +248,7 @@ QByteArray WireClient::requestRaw(QCborMap body)
     if (m_inFlight)
         throw WireError(wiretext::requestInFlight);
     const QScopedValueRollback<bool> inFlight(m_inFlight, true);
-    const QByteArray frame = WireFrame::pack(stamp(std::move(body)).toCborValue().toCbor(), m_level);
+    const QByteArray frame = WireFrame::pack(cbor, m_level);
     QString error;
     for (int round = 0; round < 2; ++round) {
         if (!ensureConnected())
@@ -250,7 +286,12 @@ void WireClient::showToken()
 
 QCborMap WireClient::request(QCborMap body)
 {
-    const QCborValue v = QCborValue::fromCbor(requestRaw(std::move(body)));
+    return replyMap(requestRaw(std::move(body)));
+}
+
+QCborMap WireClient::replyMap(const QByteArray &cbor)
+{
+    const QCborValue v = QCborValue::fromCbor(cbor);
     if (!v.isMap()) {
         disconnectFromServer();
         throw WireError(wiretext::malformedReply);
@@ -279,13 +320,8 @@ QVariant WireClient::callFunction(const QString &service, const QString &version
 
 WireDataset WireClient::open(const QString &sql, const QList<WireParam> &params)
 {
-    QCborMap body;
-    body.insert(key::op, op::open);
-    body.insert(key::service, kQueryService);
-    body.insert(key::sql, sql);
-    body.insert(key::params, WireDataset::paramsToCbor(params));
     WireReplyReader::Reply reply;
-    if (!WireReplyReader::read(requestRaw(body), &reply)) {
+    if (!WireReplyReader::read(requestRaw(statementRequest(op::open, sql, params)), &reply)) {
         disconnectFromServer();
         throw WireError(wiretext::malformedReply);
     }
@@ -296,12 +332,7 @@ WireDataset WireClient::open(const QString &sql, const QList<WireParam> &params)
 
 qint64 WireClient::execute(const QString &sql, const QList<WireParam> &params)
 {
-    QCborMap body;
-    body.insert(key::op, op::exec);
-    body.insert(key::service, kQueryService);
-    body.insert(key::sql, sql);
-    body.insert(key::params, WireDataset::paramsToCbor(params));
-    return request(body).value(key::rowsAffected).toInteger();
+    return replyMap(requestRaw(statementRequest(op::exec, sql, params))).value(key::rowsAffected).toInteger();
 }
 
 void WireClient::resolve(const ResolveDelta &delta)

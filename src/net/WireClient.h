@@ -81,7 +81,12 @@ private:
     bool waitFor(const std::function<bool()> &done, int timeoutMs);
     std::optional<QByteArray> exchange(const QByteArray &frame, QString *error, bool *nothingReceived);
     QByteArray requestRaw(QCborMap body); // the reply's CBOR, not yet parsed
+    QByteArray requestRaw(const QByteArray &cbor);
+    QCborMap replyMap(const QByteArray &cbor); // throws on a refusal
     QCborMap stamp(QCborMap body) const;
+    // A statement request written straight to CBOR: the same map, without building one first.
+    QByteArray statementRequest(QLatin1StringView operation, const QString &sql,
+                                const QList<WireParam> &params) const;
     QString cannotConnectText() const;
     void dropSocket();
     void showToken();

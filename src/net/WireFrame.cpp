@@ -19,9 +19,61 @@ QByteArray WireFrame::deflate(const QByteArray &plain, int level)
     return out;
 }
 
+namespace
+{
+constexpr qsizetype kStoredBlock = 65535;
+
+quint32 adler(const char *data, qsizetype size)
+{
+    uLong a = adler32(0, nullptr, 0);
+    return quint32(adler32_z(a, reinterpret_cast<const Bytef *>(data), size_t(size)));
+}
+
+// A stream of one stored block, as pack() writes for small messages, read without zlib's set-up.
+std::optional<QByteArray> unstoreSingleBlock(const QByteArray &zipped, qsizetype limit)
+{
+    const auto *z = reinterpret_cast<const uchar *>(zipped.constData());
+    const qsizetype n = zipped.size();
+    if (n < 11 || (z[0] & 0x0f) != 8 || (z[0] >> 4) > 7 || (z[1] & 0x20) || ((z[0] << 8) | z[1]) % 31 ||
+        z[2] != 0x01)
+        return std::nullopt;
+    const qsizetype len = qFromLittleEndian<quint16>(z + 3);
+    if (quint16(~qFromLittleEndian<quint16>(z + 5)) != len || n != 7 + len + 4 || len > limit)
+        return std::nullopt;
+    QByteArray plain(zipped.constData() + 7, len);
+    if (adler(plain.constData(), len) != qFromBigEndian<quint32>(z + 7 + len))
+        return std::nullopt;
+    return plain;
+}
+} // namespace
+
+QByteArray WireFrame::stored(const QByteArray &plain)
+{
+    const qsizetype blocks = qMax<qsizetype>(1, (plain.size() + kStoredBlock - 1) / kStoredBlock);
+    QByteArray out;
+    out.reserve(2 + blocks * 5 + plain.size() + 4);
+    out.append(char(0x78)).append(char(0x01)); // deflate, 32 KiB window, no dictionary, fastest
+    qsizetype at = 0;
+    do {
+        const qsizetype len = qMin(kStoredBlock, plain.size() - at);
+        const bool last = at + len == plain.size();
+        uchar head[5] = {uchar(last ? 1 : 0)};
+        qToLittleEndian<quint16>(quint16(len), head + 1);
+        qToLittleEndian<quint16>(quint16(~len), head + 3);
+        out.append(reinterpret_cast<const char *>(head), 5).append(plain.constData() + at, len);
+        at += len;
+    } while (at < plain.size());
+    uchar sum[4];
+    qToBigEndian<quint32>(adler(plain.constData(), plain.size()), sum);
+    out.append(reinterpret_cast<const char *>(sum), 4);
+    return out;
+}
+
 std::optional<QByteArray> WireFrame::inflate(const QByteArray &zipped, qsizetype maxPlain)
 {
     const qsizetype limit = maxPlain < 0 ? qsizetype(kMaxPlainBytes) : maxPlain;
+    if (auto plain = unstoreSingleBlock(zipped, limit))
+        return plain;
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         return std::nullopt;
@@ -50,9 +102,10 @@ std::optional<QByteArray> WireFrame::inflate(const QByteArray &zipped, qsizetype
 
 QByteArray WireFrame::pack(const QByteArray &plain, int level)
 {
+    const bool small = level == kAutoLevel && plain.size() <= kStoredBytes;
     if (level == kAutoLevel)
         level = plain.size() > kBulkBytes ? 1 : 9;
-    const QByteArray zipped = deflate(plain, level);
+    const QByteArray zipped = small ? stored(plain) : deflate(plain, level);
     QByteArray frame(4, Qt::Uninitialized);
     qToBigEndian<quint32>(quint32(zipped.size()), frame.data());
     frame.append(zipped);

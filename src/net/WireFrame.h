@@ -11,13 +11,18 @@ class WireFrame
 {
 public:
     // Level 9 for ordinary messages. Bulk replies of structured rows compress smaller and about
-    // fifty times faster at level 1, so kAutoLevel switches to it past kBulkBytes.
+    // fifty times faster at level 1, so kAutoLevel switches to it past kBulkBytes. A message that
+    // fits one packet anyway gains nothing from compression but its cost (most of it setting up
+    // the compressor): up to kStoredBytes kAutoLevel writes stored blocks, still a zlib stream.
     static constexpr int kAutoLevel = 0;
     static constexpr qsizetype kBulkBytes = 64 * 1024;
+    static constexpr qsizetype kStoredBytes = 1024;
     static QByteArray pack(const QByteArray &plain, int level = kAutoLevel);
     // Inflates a zlib stream; nullopt when it is damaged or inflates past maxPlain bytes.
     static std::optional<QByteArray> inflate(const QByteArray &zipped, qsizetype maxPlain = -1);
     static QByteArray deflate(const QByteArray &plain, int level);
+    // A zlib stream of stored (uncompressed) blocks.
+    static QByteArray stored(const QByteArray &plain);
 };
 
 // Accumulates bytes from a socket and hands out complete frame payloads (still zipped).

@@ -75,6 +75,42 @@ QVariant readCell(QCborStreamReader &r, const WireColumn &c)
     return v;
 }
 
+// The column descriptions read in place, as WireDataset::columnsFromCbor reads them from a tree.
+bool readColumns(QCborStreamReader &r, QList<WireColumn> *columns)
+{
+    if (!r.isArray() || !r.enterContainer())
+        return false;
+    while (r.hasNext() && r.lastError() == QCborError::NoError) {
+        if (!r.isMap() || !r.enterContainer())
+            return false;
+        WireColumn c;
+        while (r.hasNext() && r.lastError() == QCborError::NoError) {
+            if (!r.isString()) { // a key of another kind and its value
+                r.next();
+                r.next();
+                continue;
+            }
+            const QString k = readText(r);
+            if (r.isString() && (k == key::name || k == key::relation || k == key::field)) {
+                (k == key::name ? c.name : k == key::relation ? c.relation : c.field) = readText(r);
+            } else if (r.isInteger() && (k == key::type || k == key::size || k == key::scale)) {
+                const qint64 v = r.toInteger();
+                if (k == key::type)
+                    c.type = FieldType(v);
+                else
+                    (k == key::size ? c.size : c.scale) = int(v);
+                r.next();
+            } else {
+                r.next();
+            }
+        }
+        if (!r.leaveContainer())
+            return false;
+        columns->append(c);
+    }
+    return r.leaveContainer();
+}
+
 bool readRows(QCborStreamReader &r, WireDataset *ds)
 {
     if (!r.isArray() || !r.enterContainer())
@@ -101,9 +137,10 @@ bool readDataset(QCborStreamReader &r, WireDataset *ds)
         return false;
     while (r.hasNext() && r.lastError() == QCborError::NoError) {
         const QString k = r.isString() ? readText(r) : QString();
-        if (k == key::columns)
-            ds->columns = WireDataset::columnsFromCbor(QCborValue::fromCbor(r).toArray());
-        else if (k == key::data) {
+        if (k == key::columns) {
+            if (!readColumns(r, &ds->columns))
+                return false;
+        } else if (k == key::data) {
             if (!readRows(r, ds))
                 return false;
         } else

@@ -1,0 +1,42 @@
+#include "BenchTargets.h"
+
+#include "BenchReport.h"
+
+const QList<BenchTargets::Target> &BenchTargets::all()
+{
+    static const QList<Target> targets{
+        {"roundtrip_ratio", 1.5, Kind::AtMost},
+        {"rows100k_ratio", 1.3, Kind::AtMost},
+        {"dataset100k_memory_vs_raw_ratio", 3, Kind::AtMost},
+        {"dataset100k_wide_memory_vs_raw_ratio", 3, Kind::AtMost},
+        {"clients_50_scaling", 0.8, Kind::AtLeast},
+        {"clients_50_p99_ms", 100, Kind::AtMost},
+        {"grid100k_open_scroll_ratio", 1.2, Kind::AtMost},
+        {"grid100k_sort_vs_inprocess_ratio", 1.3, Kind::AtMost},
+        {"grid100k_memory_vs_raw_ratio", 3, Kind::AtMost},
+    };
+    return targets;
+}
+
+void BenchTargets::print(BenchReport &report)
+{
+    for (const Target &t : all())
+        report.figure(("target_" + t.figure).constData(), t.value, 2);
+}
+
+bool BenchTargets::check(const QHash<QByteArray, double> &figures, double slack, BenchReport &report)
+{
+    bool allMet = true;
+    for (const Target &t : all()) {
+        const auto it = figures.constFind(t.figure);
+        if (it == figures.cend()) { // a part that was not run
+            report.text(("check_" + t.figure).constData(), QStringLiteral("not measured"));
+            continue;
+        }
+        const bool met = t.kind == Kind::AtMost ? *it <= t.value * (1 + slack) : *it >= t.value * (1 - slack);
+        const QString verdict = met ? QStringLiteral("ok") : QStringLiteral("miss");
+        allMet = allMet && met;
+        report.text(("check_" + t.figure).constData(), verdict);
+    }
+    return allMet;
+}

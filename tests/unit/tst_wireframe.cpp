@@ -1,0 +1,100 @@
+// Frames stay zlib streams any reader takes, whatever size picks stored blocks or compression, and
+// a damaged small frame is refused rather than read.
+
+#include "WireFrame.h"
+
+#include <QRandomGenerator>
+#include <QtEndian>
+#include <QtTest>
+#include <zlib.h>
+
+using ovnet::WireFrame;
+
+namespace
+{
+QByteArray sample(qsizetype size)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    QRandomGenerator rng(size);
+    for (qsizetype i = 0; i < size; ++i)
+        b[i] = char(i % 7 ? 'a' + i % 13 : rng.bounded(256));
+    return b;
+}
+
+// zlib's own one-shot reader, standing in for any other client.
+QByteArray zlibUncompress(const QByteArray &zipped, qsizetype plainSize)
+{
+    QByteArray out(qMax<qsizetype>(plainSize, 1), Qt::Uninitialized);
+    uLongf len = uLongf(out.size());
+    if (uncompress(reinterpret_cast<Bytef *>(out.data()), &len,
+                   reinterpret_cast<const Bytef *>(zipped.data()), uLong(zipped.size())) != Z_OK)
+        return QByteArray("failed");
+    out.resize(qsizetype(len));
+    return out;
+}
+} // namespace
+
+class tst_WireFrame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void anyZlibReaderTakesIt_data();
+    void anyZlibReaderTakesIt();
+    void damagedSmallFrameIsRefused_data();
+    void damagedSmallFrameIsRefused();
+};
+
+void tst_WireFrame::anyZlibReaderTakesIt_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("empty") << qsizetype(0) << true;
+    QTest::newRow("one request") << qsizetype(200) << true;
+    QTest::newRow("largest stored") << WireFrame::kStoredBytes << true;
+    QTest::newRow("compressed") << WireFrame::kStoredBytes + 1 << false;
+    QTest::newRow("bulk") << qsizetype(200000) << false;
+}
+
+void tst_WireFrame::anyZlibReaderTakesIt()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(bool, stored);
+    const QByteArray plain = sample(size);
+    const QByteArray frame = WireFrame::pack(plain);
+    QCOMPARE(qFromBigEndian<quint32>(frame.constData()), quint32(frame.size() - 4));
+    const QByteArray zipped = frame.mid(4);
+    QCOMPARE(zipped.size() > plain.size(), stored);
+    QCOMPARE(zlibUncompress(zipped, size), plain);
+    QCOMPARE(WireFrame::inflate(zipped).value_or("failed"), plain);
+    // Stored blocks longer than one block (65,535 bytes) read back too.
+    const QByteArray big = sample(150000);
+    QCOMPARE(WireFrame::inflate(WireFrame::stored(big)).value_or("failed"), big);
+    QCOMPARE(zlibUncompress(WireFrame::stored(big), big.size()), big);
+}
+
+void tst_WireFrame::damagedSmallFrameIsRefused_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("delta");
+    QTest::addColumn<qsizetype>("limit");
+    QTest::newRow("header") << 1 << 1 << qsizetype(-1);
+    QTest::newRow("block length") << 3 << 1 << qsizetype(-1);
+    QTest::newRow("payload") << 20 << 1 << qsizetype(-1);
+    QTest::newRow("checksum") << -1 << 1 << qsizetype(-1);
+    QTest::newRow("past the plain limit") << 0 << 0 << qsizetype(99);
+}
+
+void tst_WireFrame::damagedSmallFrameIsRefused()
+{
+    QFETCH(int, at);
+    QFETCH(int, delta);
+    QFETCH(qsizetype, limit);
+    QByteArray zipped = WireFrame::stored(sample(100));
+    const qsizetype i = at < 0 ? zipped.size() + at : at;
+    zipped[i] = char(zipped[i] + delta);
+    QVERIFY(!WireFrame::inflate(zipped, limit));
+}
+
+QTEST_GUILESS_MAIN(tst_WireFrame)
+#include "tst_wireframe.moc"
