@@ -193,8 +193,11 @@ std::optional<QByteArray> WireClient::exchange(const QByteArray &frame, QString 
         }
         // Most replies come within a few milliseconds: wait for those on the socket itself, and only
         // then fall back to a local event loop that keeps the windows repainting.
-        if (clock.elapsed() < kDirectWaitMs && (m_socket->waitForReadyRead(qMin(left, 2)) ||
-                                                m_socket->state() != QAbstractSocket::ConnectedState))
+        // One wait for the whole direct stretch: short slices would wake every waiting client
+        // hundreds of times a second for nothing.
+        const int direct = kDirectWaitMs - int(clock.elapsed());
+        if (direct > 0 && (m_socket->waitForReadyRead(qMin(left, direct)) ||
+                           m_socket->state() != QAbstractSocket::ConnectedState))
             continue;
         // A hang-up seen inside the direct wait has been signalled already: test the state, not the signal.
         waitFor(
