@@ -239,8 +239,9 @@ QStringList expectedFigures(const Settings &s)
             names << QStringLiteral("clients_%1_throughput_rps").arg(n)
                   << QStringLiteral("clients_%1_p99_ms").arg(n);
     if (s.parts.contains(QLatin1String("grid")))
-        names << QStringLiteral("grid100k_open_scroll_ratio") << QStringLiteral("grid100k_sort_vs_dataset_ratio")
-              << QStringLiteral("grid100k_worst_frame_ms") << QStringLiteral("grid100k_memory_vs_raw_ratio");
+        names << QStringLiteral("grid100k_open_scroll_ratio")
+              << QStringLiteral("grid100k_sort_vs_dataset_ratio") << QStringLiteral("grid100k_worst_frame_ms")
+              << QStringLiteral("grid100k_memory_vs_raw_ratio");
     return names;
 }
 

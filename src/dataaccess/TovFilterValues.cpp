@@ -52,7 +52,6 @@ bool likeMatch(QStringView s, CaseMap cm, bool ci, QStringView p)
     return pi == p.size();
 }
 
-
 Val cellValue(const QVariant &cell, CaseMap cm)
 {
     Val v;
