@@ -276,12 +276,8 @@ QByteArray WireClient::requestRaw(const QByteArray &cbor)
 void WireClient::showToken()
 {
     m_tokenShown = true;
-    QCborMap body;
-    body.insert(key::op, op::call);
-    body.insert(key::service, kQueryService);
-    body.insert(key::version, kServiceVersion);
-    body.insert(key::function, QStringLiteral("GetUserIDByToken"));
-    body.insert(key::args, QCborArray{m_token});
+    const QCborMap body =
+        callBody(kQueryService, kServiceVersion, QStringLiteral("GetUserIDByToken"), {m_token});
     QString error;
     bool nothingReceived = true;
     exchange(WireFrame::pack(stamp(body).toCborValue().toCbor(), m_level), &error, &nothingReceived);
@@ -305,8 +301,8 @@ QCborMap WireClient::replyMap(const QByteArray &cbor)
     return reply;
 }
 
-QVariant WireClient::callFunction(const QString &service, const QString &version, const QString &function,
-                                  const QVariantList &args)
+QCborMap WireClient::callBody(const QString &service, const QString &version, const QString &function,
+                              const QVariantList &args)
 {
     QCborMap body;
     body.insert(key::op, op::call);
@@ -317,7 +313,13 @@ QVariant WireClient::callFunction(const QString &service, const QString &version
     for (const QVariant &v : args)
         a.append(WireValue::encode(v, WireValue::typeOf(v)));
     body.insert(key::args, a);
-    const QCborValue v = request(body).value(key::value);
+    return body;
+}
+
+QVariant WireClient::callFunction(const QString &service, const QString &version, const QString &function,
+                                  const QVariantList &args)
+{
+    const QCborValue v = request(callBody(service, version, function, args)).value(key::value);
     return v.isNull() || v.isUndefined() ? QVariant() : v.toVariant();
 }
 

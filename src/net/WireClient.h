@@ -90,6 +90,8 @@ private:
     QString cannotConnectText() const;
     void dropSocket();
     void showToken();
+    static QCborMap callBody(const QString &service, const QString &version, const QString &function,
+                             const QVariantList &args);
     QEventLoop::ProcessEventsFlags waitFlags() const;
     [[noreturn]] void refuse(const QString &serverText, int engineCode = 0);
 
