@@ -79,24 +79,37 @@ void FbConnection::detach()
     m_db = 0;
 }
 
-void FbConnection::begin()
+void FbConnection::begin(Access access)
 {
-    static const char tpb[] = {isc_tpb_version3,
-                               isc_tpb_write,
-                               isc_tpb_read_committed,
-                               isc_tpb_rec_version,
-                               isc_tpb_wait,
-                               isc_tpb_lock_timeout,
-                               4,
-                               10,
-                               0,
-                               0,
-                               0};
+    static const char readWrite[] = {isc_tpb_version3,
+                                     isc_tpb_write,
+                                     isc_tpb_read_committed,
+                                     isc_tpb_rec_version,
+                                     isc_tpb_wait,
+                                     isc_tpb_lock_timeout,
+                                     4,
+                                     10,
+                                     0,
+                                     0,
+                                     0};
+    static const char readOnly[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                    isc_tpb_rec_version, isc_tpb_nowait};
+    const bool ro = access == Access::ReadOnly;
     ISC_STATUS_ARRAY st;
-    if (isc_start_transaction(st, &m_tr, 1, &m_db, short(sizeof tpb), tpb)) {
+    if (isc_start_transaction(st, &m_tr, 1, &m_db, short(ro ? sizeof readOnly : sizeof readWrite),
+                              ro ? readOnly : readWrite)) {
         m_tr = 0;
         throw FbError::fromEngine(st);
     }
+}
+
+void FbConnection::markWritingQuery(const QString &sql)
+{
+    // Bounded like the statement cache: a client sending ever new texts cannot grow it.
+    constexpr int kMaxRemembered = 256;
+    if (m_writingQueries.size() >= kMaxRemembered)
+        m_writingQueries.clear();
+    m_writingQueries.insert(sql);
 }
 
 void FbConnection::commit()

@@ -6,6 +6,7 @@
 #include <memory>
 #include <QCborStreamWriter>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -29,7 +30,10 @@ public:
     void detach();
     bool isAttached() const { return m_db != 0; }
 
-    void begin();
+    // Read-only read-committed transactions write nothing at commit, so a plain query pays no
+    // disk flush; a statement that turns out to write is refused by the engine and run again.
+    enum class Access { ReadWrite, ReadOnly };
+    void begin(Access access = Access::ReadWrite);
     void commit();
     void rollback(); // never throws
     bool inTransaction() const { return m_tr != 0; }
@@ -45,6 +49,10 @@ public:
     QVariant scalar(const QString &sql, const QList<ovnet::WireParam> &params = {});
     QList<QVariantList> rows(const QString &sql, const QList<ovnet::WireParam> &params = {});
 
+    // Queries known to write (a selectable procedure that changes data, SELECT ... WITH LOCK).
+    bool isWritingQuery(const QString &sql) const { return m_writingQueries.contains(sql); }
+    void markWritingQuery(const QString &sql);
+
     isc_db_handle *db() { return &m_db; }
     isc_tr_handle *tr() { return &m_tr; }
 
@@ -57,6 +65,7 @@ private:
 
     QHash<QString, std::shared_ptr<FbStatement>> m_statements;
     QStringList m_statementOrder;
+    QSet<QString> m_writingQueries;
     isc_db_handle m_db = 0;
     isc_tr_handle m_tr = 0;
     bool m_clientOnly = false;

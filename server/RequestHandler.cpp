@@ -276,7 +276,24 @@ QByteArray RequestHandler::openStatement(const QCborMap &request)
     const QList<WireParam> params =
         orderParams(ph, RequestDecoder::params(request.value(key::params).toArray()));
     FbConnection &conn = db();
-    conn.begin();
+    if (!conn.isWritingQuery(ph.sql)) {
+        try {
+            return queryReply(conn, ph.sql, params, FbConnection::Access::ReadOnly);
+        } catch (const FbError &e) {
+            // Refused before anything was written: remember the text and run it where it may write.
+            if (e.engineCode() != isc_read_only_trans)
+                throw;
+            conn.rollback();
+            conn.markWritingQuery(ph.sql);
+        }
+    }
+    return queryReply(conn, ph.sql, params, FbConnection::Access::ReadWrite);
+}
+
+QByteArray RequestHandler::queryReply(FbConnection &conn, const QString &sql, const QList<WireParam> &params,
+                                      FbConnection::Access access)
+{
+    conn.begin(access);
     QByteArray out;
     {
         QCborStreamWriter w(&out);
@@ -285,7 +302,7 @@ QByteArray RequestHandler::openStatement(const QCborMap &request)
         w.append(true);
         w.append(key::dataset);
         w.startMap();
-        conn.query(ph.sql, params, w, m_config.maxResultRows);
+        conn.query(sql, params, w, m_config.maxResultRows);
         w.endMap();
         w.endMap();
     }

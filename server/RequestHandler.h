@@ -35,6 +35,8 @@ private:
     QByteArray dispatch(const QCborMap &request);
     QByteArray callFunction(const QCborMap &request);
     QByteArray openStatement(const QCborMap &request);
+    QByteArray queryReply(FbConnection &conn, const QString &sql, const QList<ovnet::WireParam> &params,
+                          FbConnection::Access access);
     QByteArray executeStatement(const QCborMap &request);
     QByteArray fileRequest(const QCborMap &request, const QString &op);
     QByteArray watched(const std::function<QByteArray()> &work);

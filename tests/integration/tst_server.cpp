@@ -39,6 +39,7 @@ private slots:
     void filePathsOutsideRootRefused();
     void hostileFrames();
     void concurrentClients();
+    void queryThatWritesKeepsItsChanges();
     void demoDataPresent();
 
 private:
@@ -68,6 +69,18 @@ CREATE TABLE T_DIV (N INTEGER);
 INSERT INTO T_DIV (N) VALUES (1);
 INSERT INTO T_DIV (N) VALUES (0);
 CREATE TABLE T_RES (K1 INTEGER, K2 VARCHAR(10), NAME VARCHAR(40), QTY NUMERIC(9,3));
+CREATE TABLE T_WRITES (N INTEGER);
+SET TERM ^ ;
+CREATE PROCEDURE T_WRITE_AND_COUNT RETURNS (TOTAL INTEGER) AS
+BEGIN
+  INSERT INTO T_WRITES (N) VALUES (1);
+  SELECT COUNT(*) FROM T_WRITES INTO :TOTAL;
+  SUSPEND;
+END^
+SET TERM ; ^
+GRANT ALL ON T_WRITES TO PROCEDURE T_WRITE_AND_COUNT;
+GRANT EXECUTE ON PROCEDURE T_WRITE_AND_COUNT TO PUBLIC;
+GRANT SELECT ON T_WRITES TO PUBLIC;
 )"));
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
@@ -415,6 +428,17 @@ void tst_Server::concurrentClients()
     for (auto &t : threads)
         t->wait();
     QCOMPARE(failures.load(), 0);
+}
+
+// Queries run read-only first; one that turns out to write must still write, every time.
+void tst_Server::queryThatWritesKeepsItsChanges()
+{
+    const QString call = QStringLiteral("SELECT TOTAL FROM T_WRITE_AND_COUNT");
+    for (int expected = 1; expected <= 3; ++expected)
+        QCOMPARE(m_admin->open(call, {}).rows.at(0).at(0).toInt(), expected);
+    auto other = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
+    QCOMPARE(other->open(QStringLiteral("SELECT COUNT(*) FROM T_WRITES"), {}).rows.at(0).at(0).toInt(), 3);
+    QCOMPARE(other->open(call, {}).rows.at(0).at(0).toInt(), 4);
 }
 
 void tst_Server::demoDataPresent()
