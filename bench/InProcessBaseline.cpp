@@ -1,7 +1,10 @@
 #include "InProcessBaseline.h"
 
 #include "BenchSql.h"
+#include "FbConnection.h"
+#include "FbError.h"
 
+#include <QCborStreamWriter>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,8 +12,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+InProcessBaseline::InProcessBaseline() = default;
+
 InProcessBaseline::~InProcessBaseline()
 {
+    m_native.reset();
     if (m_connection.isEmpty())
         return;
     QSqlDatabase::database(m_connection, false).close();
@@ -32,10 +38,35 @@ bool InProcessBaseline::open(const QString &database, const QString &workDir, QS
         *error = db.lastError().text();
         return false;
     }
+    try {
+        m_native = std::make_unique<FbConnection>();
+        m_native->attach(database, QStringLiteral("SYSDBA"), QString());
+    } catch (const FbError &e) {
+        *error = e.message();
+        return false;
+    }
     return true;
 }
 
 bool InProcessBaseline::runTrivial()
+{
+    try {
+        m_native->begin(FbConnection::Access::ReadOnly);
+        QByteArray out;
+        QCborStreamWriter w(&out);
+        w.startMap();
+        m_native->query(QString(benchsql::kTrivial), {}, w);
+        w.endMap();
+        m_native->commit();
+        return !out.isEmpty();
+    } catch (const FbError &e) {
+        m_native->rollback();
+        m_error = e.message();
+        return false;
+    }
+}
+
+bool InProcessBaseline::runDriverTrivial()
 {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
@@ -46,16 +77,17 @@ bool InProcessBaseline::runTrivial()
     return q.value(0).isValid();
 }
 
-QList<qint64> InProcessBaseline::roundtrips(int warmup, int iterations)
+QList<qint64> InProcessBaseline::roundtrips(int warmup, int iterations, Path path)
 {
+    const auto run = [&] { return path == Path::SameTransaction ? runTrivial() : runDriverTrivial(); };
     for (int i = 0; i < warmup; ++i)
-        runTrivial();
+        run();
     QList<qint64> samples;
     samples.reserve(iterations);
     QElapsedTimer clock;
     for (int i = 0; i < iterations; ++i) {
         clock.start();
-        if (!runTrivial())
+        if (!run())
             return {};
         samples << clock.nsecsElapsed();
     }

@@ -10,6 +10,7 @@
 #include "DataSetBench.h"
 #include "GridBench.h"
 #include "InProcessBaseline.h"
+#include "LoopbackFloor.h"
 #include "ServerBench.h"
 #include "WireClient.h"
 #include "WireError.h"
@@ -27,6 +28,8 @@ namespace
 constexpr int kClientCounts[] = {1, 2, 4, 10, 50, 200};
 constexpr int kScalingClients = 50;
 constexpr double kCheckSlack = 0.2;
+constexpr int kTrivialRequestBytes = 160;
+constexpr int kTrivialReplyBytes = 120;
 
 struct Settings {
     bool quick = false;
@@ -79,21 +82,34 @@ Settings parseSettings(const QApplication &app)
 void runRoundtrips(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
                    BenchReport &report)
 {
-    QList<qint64> server, inProcess;
+    QList<qint64> server, inProcess, driver, floor;
     const int perRound = s.roundtripIterations / s.rounds;
     for (int round = 0; round < s.rounds; ++round) {
         const int warmup = round == 0 ? s.roundtripWarmup : 0;
         server << serverbench::roundtrips(client, warmup, perRound);
-        const QList<qint64> mine = local.roundtrips(warmup, perRound);
+        const QList<qint64> mine =
+            local.roundtrips(warmup, perRound, InProcessBaseline::Path::SameTransaction);
         if (mine.isEmpty())
             throw ovnet::WireError(QStringLiteral("in-process round trip: ") + local.lastError());
         inProcess << mine;
+        // Frames about the size of the trivial request and its reply.
+        floor << loopbackPingPongs(kTrivialRequestBytes, kTrivialReplyBytes, perRound);
     }
+    // The driver commits a read-write transaction per statement, a disk flush each: few samples do.
+    driver = local.roundtrips(0, qMax(20, s.roundtripIterations / 100), InProcessBaseline::Path::Driver);
+    if (driver.isEmpty() || floor.isEmpty())
+        throw ovnet::WireError(QStringLiteral("in-process round trip: ") + local.lastError());
     const double serverUs = benchstats::medianNs(server) / 1e3;
     const double localUs = benchstats::medianNs(inProcess) / 1e3;
+    const double floorUs = benchstats::medianNs(floor) / 1e3;
     report.figure("roundtrip_server_us", serverUs);
     report.figure("roundtrip_inprocess_us", localUs);
     report.figure("roundtrip_ratio", serverUs / localUs, 2);
+    report.figure("roundtrip_inprocess_driver_us", benchstats::medianNs(driver) / 1e3);
+    report.figure("roundtrip_vs_driver_ratio", serverUs * 1e3 / benchstats::medianNs(driver), 2);
+    report.figure("roundtrip_loopback_floor_us", floorUs);
+    report.figure("roundtrip_hop_us", serverUs - localUs);
+    report.figure("roundtrip_hop_vs_floor_ratio", (serverUs - localUs) / floorUs, 2);
 }
 
 // The same rows opened into the client's dataset and bound to a grid model.
@@ -228,7 +244,8 @@ QStringList expectedFigures(const Settings &s)
     QStringList names;
     if (s.parts.contains(QLatin1String("roundtrip")))
         names << QStringLiteral("roundtrip_server_us") << QStringLiteral("roundtrip_inprocess_us")
-              << QStringLiteral("roundtrip_ratio");
+              << QStringLiteral("roundtrip_ratio") << QStringLiteral("roundtrip_loopback_floor_us")
+              << QStringLiteral("roundtrip_hop_vs_floor_ratio");
     if (s.parts.contains(QLatin1String("rows")))
         names << QStringLiteral("rows100k_server_ms") << QStringLiteral("rows100k_inprocess_ms")
               << QStringLiteral("rows100k_ratio") << QStringLiteral("rows100k_wire_bytes")
