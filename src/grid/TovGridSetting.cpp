@@ -106,6 +106,7 @@ TovGridSetting::TovGridSetting(QWidget *parent) : QDialog(parent)
     setTabOrder(btOk, btCancel);
     setTabOrder(btCancel, btNodeUp);
     setTabOrder(btNodeUp, btNodeDown);
+    csTreeView->setFocus(); // the list is what the keys work on
 }
 
 QWidget *TovGridSetting::buildTopPanel()
@@ -115,6 +116,7 @@ QWidget *TovGridSetting::buildTopPanel()
     edFixed = new QSpinBox(panel);
     edFixed->setObjectName(QStringLiteral("edFixed"));
     edFixed->setMinimum(0);
+    edFixed->setMinimumWidth(64);
     auto *label = new QLabel(TextByKey(QStringLiteral("::fixedcolumncount")), panel);
     label->setBuddy(edFixed);
     auto makeMove = [panel](const QString &glyph, const QString &key) {
