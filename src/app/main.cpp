@@ -1,11 +1,14 @@
 #include "baseMainSettings.h"
 #include "ConnectionLossHandler.h"
+#include "GridHooks.h"
 #include "HotelConnection.h"
 #include "HotelWelcome.h"
 #include "LoginPanel.h"
 #include "LoginSession.h"
 #include "MultilineImageComboBox.h"
 #include "ovCommonDialogs.h"
+#include "ovDbGrid.h"
+#include "ovLoadLocalUserProfile.h"
 #include "PasswordChangeForm.h"
 #include "SkinCollection.h"
 #include "StartupCheck.h"
@@ -91,6 +94,14 @@ void runMainWindow(TmHC &hc)
     installWindowHooks(hc);
     RegisterHotelWelcome();
     RegisterGridDemo();
+    InstallGridHooks();
+    // A layout the user saved in the grid's dialog also refreshes the local profile.
+    TovDBGrid::Hooks().editUserSetting = [edit = TovDBGrid::Hooks().editUserSetting](TovDBGrid &grid) {
+        const bool saved = edit(grid);
+        if (saved)
+            SaveLocalUserProfile();
+        return saved;
+    };
     auto window = std::make_unique<TfTabManager>();
     addGridDemoMenuItem(*window);
     auto lossHandler = std::make_unique<TConnectionLossHandler>(hc, window.get());
@@ -104,6 +115,7 @@ void runMainWindow(TmHC &hc)
     lossHandler.reset();
     window.reset();
     TfTabManager::Hooks() = {};
+    TovDBGrid::Hooks() = {};
 }
 } // namespace
 

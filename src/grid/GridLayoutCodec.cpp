@@ -1,5 +1,6 @@
 #include "GridLayoutCodec.h"
 
+#include <QDomElement>
 #include <zlib.h>
 
 namespace ovgrid
@@ -55,3 +56,22 @@ bool IsPlainLayout(const QByteArray &stored)
 }
 
 } // namespace ovgrid
+
+QString ovgrid::BoolText(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+bool ovgrid::BoolAttr(const QDomElement &e, const QString &name, bool def)
+{
+    if (!e.hasAttribute(name))
+        return def;
+    return e.attribute(name).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+int ovgrid::IntAttr(const QDomElement &e, const QString &name, int def)
+{
+    bool ok = false;
+    const int v = e.attribute(name).toInt(&ok);
+    return ok ? v : def;
+}

@@ -2,6 +2,9 @@
 
 #include <optional>
 #include <QByteArray>
+#include <QString>
+
+class QDomElement;
 
 // The stored form of a grid layout: the document's UTF-8 bytes as one zlib stream (level 9).
 namespace ovgrid
@@ -15,5 +18,11 @@ QByteArray CompressLayout(const QByteArray &document);
 std::optional<QByteArray> InflateLayout(const QByteArray &stored, qsizetype cap = kMaxLayoutBytes);
 // A value stored as the plain document rather than compressed.
 bool IsPlainLayout(const QByteArray &stored);
+
+// Attributes of the layout document: Booleans as "true"/"false", integers in decimal; a missing or
+// unreadable attribute gives the default.
+QString BoolText(bool b);
+bool BoolAttr(const QDomElement &e, const QString &name, bool def);
+int IntAttr(const QDomElement &e, const QString &name, int def);
 
 } // namespace ovgrid

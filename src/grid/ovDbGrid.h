@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPointer>
 
+class QDockWidget;
 class QDomElement;
 class QMouseEvent;
 class QTableView;
@@ -60,12 +61,13 @@ public:
     // What later subsystems plug in: the layout dialog and the drop panels.
     struct THooks {
         std::function<bool(TovDBGrid &)> editUserSetting; // true when the user pressed OK
-        std::function<void(TovDBGrid &)> createFloatPanel, showFloatPanels, hideFloatPanels, clearFloatPanels;
+        std::function<void(TovDBGrid &)> createFloatPanel;
         std::function<void(TovDBGrid &, const QDomElement &)> importFloatPanels;
         std::function<void(TovDBGrid &, QXmlStreamWriter &)> exportFloatPanels;
-        std::function<int(const TovDBGrid &)> floatPanelCount;
-        // A pressed header released at a place: a drop panel there takes the column.
-        std::function<void(TovDBGrid &, TovColumn *, const QPoint &globalPos)> dropColumn;
+        // A pressed header released at a place with the modifiers held then: true when a drop panel
+        // there took the column.
+        std::function<bool(TovDBGrid &, TovColumn *, const QPoint &globalPos, Qt::KeyboardModifiers)>
+            dropColumn;
     };
     static THooks &Hooks();
 
@@ -138,7 +140,10 @@ public:
     bool EditUserSetting();
     QString ExportUserSettingsToXML() const;
     void ImportUserSettingsFromXML(const QString &sXML);
+    // The grid's drop panels, in creation order; hidden ones stay listed until cleared.
+    QList<QPointer<QDockWidget>> FloatPanelsList;
     void ClearFloatPanels();
+    void ShowFloatPanels(bool show);
     QString FormName() const;
     QString GridName() const;
 
@@ -242,4 +247,5 @@ private:
     bool FColumnResized = false;
     bool FLastShift = false;
     TovColumn *DragColumn = nullptr;
+    QPoint FPressPos; // where the header press of DragColumn was, in the header's viewport
 };

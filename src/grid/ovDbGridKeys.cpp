@@ -10,7 +10,9 @@
 #include "TovGridView.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDockWidget>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -96,6 +98,7 @@ void TovDBGrid::onHeaderPress(QTableView *view, QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton) {
         DragColumn = Columns(view->horizontalHeader()->logicalIndexAt(e->position().toPoint()));
+        FPressPos = e->position().toPoint();
         FColumnResized = false;
     }
     if (OnMouseDown)
@@ -112,8 +115,16 @@ void TovDBGrid::onHeaderRelease(QTableView *view, QMouseEvent *e)
     DragColumn = nullptr;
     if (pressed) {
         FLastShift = shift;
-        if (Hooks().dropColumn)
-            Hooks().dropColumn(*this, pressed, e->globalPosition().toPoint());
+        if (Hooks().dropColumn &&
+            Hooks().dropColumn(*this, pressed, e->globalPosition().toPoint(), e->modifiers())) {
+            // A header dragged onto a panel is no click and no move within the header: the header
+            // is led back to where it was pressed before it sees the release.
+            QMouseEvent back(QEvent::MouseMove, FPressPos,
+                             view->horizontalHeader()->viewport()->mapToGlobal(FPressPos), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->horizontalHeader()->viewport(), &back);
+            return;
+        }
     }
     TovColumn *column = Columns(view->horizontalHeader()->logicalIndexAt(e->position().toPoint()));
     if (column && column == pressed)
@@ -285,23 +296,21 @@ void TovDBGrid::buildIndicatorMenu()
     connect(FIndicatorMenu->addAction(TextByKey(QStringLiteral("gridusersettings"))), &QAction::triggered,
             this, &TovDBGrid::EditUserSetting);
     FIndicatorMenu->addSeparator();
-    auto hook = [this](auto member) {
-        return [this, member] {
-            if (Hooks().*member)
-                (Hooks().*member)(*this);
-        };
-    };
     connect(FIndicatorMenu->addAction(TextByKey(QStringLiteral("gridnewfloatpanel"))), &QAction::triggered,
-            this, hook(&THooks::createFloatPanel));
+            this, [this] {
+                if (Hooks().createFloatPanel)
+                    Hooks().createFloatPanel(*this);
+            });
     connect(FIndicatorMenu->addAction(TextByKey(QStringLiteral("gridshowfloatpanels"))), &QAction::triggered,
-            this, hook(&THooks::showFloatPanels));
+            this, [this] { ShowFloatPanels(true); });
     connect(FIndicatorMenu->addAction(TextByKey(QStringLiteral("gridhidefloatpanels"))), &QAction::triggered,
-            this, hook(&THooks::hideFloatPanels));
+            this, [this] { ShowFloatPanels(false); });
 }
 
 void TovDBGrid::PopupIndicatorMenu(const QPoint &globalPos)
 {
-    const int panels = Hooks().floatPanelCount ? Hooks().floatPanelCount(*this) : 0;
+    const auto panels = std::count_if(FloatPanelsList.cbegin(), FloatPanelsList.cend(),
+                                      [](const QPointer<QDockWidget> &p) { return !p.isNull(); });
     FIndicatorMenu->actions().at(2)->setText(
         QStringLiteral("%1 (%2: %3)")
             .arg(TextByKey(QStringLiteral("gridnewfloatpanel")), TextByKey(QStringLiteral("gridpanelstotal")))

@@ -7,6 +7,7 @@
 #include "TextLoading.h"
 #include "uAdvancedForm.h"
 
+#include <QDockWidget>
 #include <QDomDocument>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -14,24 +15,8 @@
 
 namespace
 {
-QString boolText(bool b)
-{
-    return b ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-bool boolAttr(const QDomElement &e, const QString &name, bool def)
-{
-    if (!e.hasAttribute(name))
-        return def;
-    return e.attribute(name).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
-
-int intAttr(const QDomElement &e, const QString &name, int def)
-{
-    bool ok = false;
-    const int v = e.attribute(name).toInt(&ok);
-    return ok ? v : def;
-}
+using ovgrid::BoolAttr;
+using ovgrid::IntAttr;
 
 void bindKey(TovQuery &q, qint64 IdUser, const QString &form, const QString &grid)
 {
@@ -68,7 +53,7 @@ void TovDBGrid::writeColumn(QXmlStreamWriter &w, const TovColumn *c) const
         w.writeAttribute(QStringLiteral("Index"), QString::number(c->BandColumnIndex()));
         w.writeAttribute(QStringLiteral("BandIndex"), QString::number(c->BandIndex()));
         w.writeAttribute(QStringLiteral("Width"), QString::number(c->Width()));
-        w.writeAttribute(QStringLiteral("Visible"), boolText(c->Visible()));
+        w.writeAttribute(QStringLiteral("Visible"), ovgrid::BoolText(c->Visible()));
     }
     w.writeEndElement();
 }
@@ -79,13 +64,13 @@ QString TovDBGrid::ExportUserSettingsToXML() const
     QXmlStreamWriter w(&out);
     w.setAutoFormatting(true);
     w.writeStartElement(QStringLiteral("UserSettings"));
-    w.writeAttribute(QStringLiteral("GridMode"), boolText(FGridMode));
+    w.writeAttribute(QStringLiteral("GridMode"), ovgrid::BoolText(FGridMode));
     w.writeAttribute(QStringLiteral("SortFieldName"),
                      FSortFieldNameFew.isEmpty() ? SortFieldName() : FSortFieldNameFew);
     w.writeAttribute(QStringLiteral("SearchFieldName"), SearchFieldName);
     w.writeAttribute(QStringLiteral("FixedColumn"), QString::number(FFixedColumn));
     w.writeAttribute(QStringLiteral("Font"), FontString(GridFont()));
-    w.writeAttribute(QStringLiteral("HighlightAlternationRows"), boolText(HighlightAlternationRows));
+    w.writeAttribute(QStringLiteral("HighlightAlternationRows"), ovgrid::BoolText(HighlightAlternationRows));
     w.writeAttribute(QStringLiteral("HighlightAlternationRowsColor"),
                      QString::number(TColorFromColor(HighlightAlternationRowsColor)));
     w.writeEmptyElement(QStringLiteral("dummy"));
@@ -112,11 +97,11 @@ void TovDBGrid::readColumns(const QDomElement &columns)
         c->FSort = SortFieldNames.contains(c->FieldName(), Qt::CaseInsensitive)
                        ? TovColumn::SortOrder::Ascending
                        : TovColumn::SortOrder::None;
-        c->FGroupIndex = qMax(-1, intAttr(e, QStringLiteral("GroupIndex"), 0));
-        c->SetBand(intAttr(e, QStringLiteral("BandIndex"), 1),
-                   qMax(0, intAttr(e, QStringLiteral("Index"), 0)));
-        c->SetWidth(intAttr(e, QStringLiteral("Width"), 0));
-        c->FVisible = boolAttr(e, QStringLiteral("Visible"), false);
+        c->FGroupIndex = qMax(-1, IntAttr(e, QStringLiteral("GroupIndex"), 0));
+        c->SetBand(IntAttr(e, QStringLiteral("BandIndex"), 1),
+                   qMax(0, IntAttr(e, QStringLiteral("Index"), 0)));
+        c->SetWidth(IntAttr(e, QStringLiteral("Width"), 0));
+        c->FVisible = BoolAttr(e, QStringLiteral("Visible"), false);
     }
 }
 
@@ -127,7 +112,7 @@ void TovDBGrid::ImportUserSettingsFromXML(const QString &sXML)
         throw std::runtime_error("layout document is no XML");
     const QDomElement root = doc.documentElement();
     BeginUpdate();
-    SetGridMode(boolAttr(root, QStringLiteral("GridMode"), true));
+    SetGridMode(BoolAttr(root, QStringLiteral("GridMode"), true));
     const QString sort = root.attribute(QStringLiteral("SortFieldName"));
     if (hasColumnFor(sort))
         FSortFieldName = sort;
@@ -139,13 +124,13 @@ void TovDBGrid::ImportUserSettingsFromXML(const QString &sXML)
     SearchFieldName = root.attribute(QStringLiteral("SearchFieldName"));
     if (!hasColumnFor(SearchFieldName))
         SearchFieldName.clear();
-    SetFixedColumn(intAttr(root, QStringLiteral("FixedColumn"), 0));
+    SetFixedColumn(IntAttr(root, QStringLiteral("FixedColumn"), 0));
     QFont font; // only the face is restored; size and style stay those of a fresh font
     font.setFamily(root.attribute(QStringLiteral("Font")).toUpper().section(u';', 0, 0));
     if (!font.family().trimmed().isEmpty())
         SetGridFont(font);
     if (root.hasAttribute(QStringLiteral("HighlightAlternationRows")))
-        HighlightAlternationRows = boolAttr(root, QStringLiteral("HighlightAlternationRows"), false);
+        HighlightAlternationRows = BoolAttr(root, QStringLiteral("HighlightAlternationRows"), false);
     if (root.hasAttribute(QStringLiteral("HighlightAlternationRowsColor")))
         HighlightAlternationRowsColor =
             ColorFromTColor(root.attribute(QStringLiteral("HighlightAlternationRowsColor")).toLongLong());
@@ -183,8 +168,16 @@ void TovDBGrid::makeBandsConsistent()
 
 void TovDBGrid::ClearFloatPanels()
 {
-    if (Hooks().clearFloatPanels)
-        Hooks().clearFloatPanels(*this);
+    const QList<QPointer<QDockWidget>> panels = std::exchange(FloatPanelsList, {});
+    for (const QPointer<QDockWidget> &panel : panels)
+        delete panel.data();
+}
+
+void TovDBGrid::ShowFloatPanels(bool show)
+{
+    for (const QPointer<QDockWidget> &panel : std::as_const(FloatPanelsList))
+        if (panel)
+            panel->setVisible(show);
 }
 
 // The server's row

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QAction;
+class QMainWindow;
 class QWidget;
 class TAdvancedForm;
 
@@ -32,6 +33,9 @@ public:
     virtual void SetFavoritesContainer(QWidget *container) = 0;
     virtual QAction *MenuItem(const QString &key) const = 0;
     virtual void PostLogout() = 0;
+
+    // Where a form's dock panels dock; none when the host has no such place (they only float).
+    virtual QMainWindow *DockSite() const { return nullptr; }
 };
 
 // The hourglass until the event loop is idle again: the new form is built and painted by then.

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -100,7 +101,12 @@ TfTabManager::TfTabManager(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(FMenuImage->parentWidget());
-    layout->addWidget(FClientArea, 1);
+    // The client area sits in a dock site so that the forms' panels can dock around it.
+    FDockSite = new QMainWindow(this);
+    FDockSite->setWindowFlags(Qt::Widget); // a main window is a window of its own unless told otherwise
+    FDockSite->setObjectName(QStringLiteral("DockSite"));
+    FDockSite->setCentralWidget(FClientArea);
+    layout->addWidget(FDockSite, 1);
 
     LoadFormIcon(this);
     TranslateCaptions(this);

@@ -16,6 +16,7 @@
 class QMenu;
 class QAction;
 class QKeyEvent;
+class QMainWindow;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
@@ -137,6 +138,8 @@ public:
 
     // Posted so that the caller's click finishes before the session ends.
     void PostLogout() override;
+    // The tab forms' place, around which their dock panels dock.
+    QMainWindow *DockSite() const override { return FDockSite; }
 
 signals:
     void logoutRequested();
@@ -174,6 +177,7 @@ private:
     QTabBar *FTabControl = nullptr;
     QToolButton *FTabListButton = nullptr;
     QStackedWidget *FClientArea = nullptr;
+    QMainWindow *FDockSite = nullptr;
     TfLoginPanel *FLoginPanel = nullptr;
     QToolButton *FMenuImage = nullptr;
     QMenu *FMainPopup = nullptr;

@@ -2,6 +2,7 @@
 // rewriting the statement of an open query.
 
 #include "baseMainSettings.h"
+#include "GridHooks.h"
 #include "GridLayoutCodec.h"
 #include "HotelConnection.h"
 #include "ovDbGrid.h"
@@ -9,8 +10,11 @@
 #include "TestServer.h"
 #include "TestSession.h"
 #include "TextLoading.h"
+#include "TovDropBox.h"
+#include "TovGridModel.h"
 
 #include <QHeaderView>
+#include <QMainWindow>
 #include <QTableView>
 #include <QtTest>
 #include <zlib.h>
@@ -33,6 +37,7 @@ private slots:
     void sortCases();
     void resizeIsNoClick();
     void diagnosticLinesOfAQuery();
+    void dropPanelsThroughTheServer();
 
 private:
     std::unique_ptr<TovDBGrid> makeGrid();
@@ -59,6 +64,7 @@ void tst_GridLayout::initTestCase()
     QVERIFY(m_user > 0);
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
     LoadTextTable();
+    InstallGridHooks();
 }
 
 void tst_GridLayout::cleanupTestCase()
@@ -352,6 +358,55 @@ void tst_GridLayout::diagnosticLinesOfAQuery()
         QStringLiteral("Количество букв, с которых начинается поиск 2"),
         QStringLiteral("Количество букв для локальной фильтрации 3")};
     QCOMPARE(lines.mid(0, expected.size()), expected);
+}
+
+// A panel saved with the layout comes back in the next session: an item whose field the list no
+// longer shows is left out, a memo item keeps its kind, and the items follow the current room.
+void tst_GridLayout::dropPanelsThroughTheServer()
+{
+    {
+        QMainWindow window;
+        window.setObjectName(QStringLiteral("DockSite"));
+        auto *grid = makeGrid().release();
+        window.setCentralWidget(grid);
+        window.show();
+        QVERIFY(!grid->LoadUserSetting(m_user));
+        TovDropBox *panel = TovDropBox::CreateFor(*grid);
+        panel->show();
+        const QList<QPair<TControlKind, QString>> items = {
+            {ckTextEdit, "NORDER"}, {ckMemo, "NAME"}, {ckImageComboBox, "STATUS"}};
+        for (const auto &[kind, field] : items) {
+            panel->AddItem(kind, kind == ckImageComboBox ? 2 : 0);
+            panel->SetItemFieldName(panel->ItemsCount() - 1, field);
+            panel->SetItemCaption(panel->ItemsCount() - 1, field.toLower());
+            panel->SetItemWidth(panel->ItemsCount() - 1, 120);
+        }
+        grid->SaveUserSetting(m_user, 0);
+    }
+    QMainWindow window;
+    window.setObjectName(QStringLiteral("DockSite"));
+    auto *grid = makeGrid().release();
+    grid->ClearColumns();
+    for (const char *f : {"NAME", "STATUS"}) // NORDER is no longer shown
+        grid->CreateColumn()->SetFieldName(QString::fromLatin1(f));
+    TovQuery *q = rooms();
+    grid->SetDataSource(q);
+    window.setCentralWidget(grid);
+    window.show();
+    QVERIFY(grid->LoadUserSetting(m_user));
+    QCOMPARE(grid->FloatPanelsList.size(), 1);
+    auto *panel = qobject_cast<TovDropBox *>(grid->FloatPanelsList[0].data());
+    QVERIFY(panel && panel->isVisible() && panel->isFloating());
+    QCOMPARE(panel->ItemsCount(), 2);
+    QCOMPARE(panel->ItemKind(0), QStringLiteral("memo"));
+    QCOMPARE(panel->ItemCaption(0), QStringLiteral("name"));
+    QCOMPARE(panel->ItemKind(1), QStringLiteral("imagecombobox"));
+    QCOMPARE(panel->ItemParam(1), 2);
+    QCOMPARE(panel->ItemDataSource(0), static_cast<TovDataSet *>(q));
+    for (int row : {0, 2}) {
+        grid->View()->setCurrentIndex(grid->GridModel()->index(row, 0));
+        QCOMPARE(panel->ItemText(0), q->FieldByName(QStringLiteral("NAME")).AsString());
+    }
 }
 
 QTEST_MAIN(tst_GridLayout)
