@@ -10,6 +10,7 @@
 #include "ovDbGrid.h"
 #include "ovLoadLocalUserProfile.h"
 #include "PasswordChangeForm.h"
+#include "RefBooks.h"
 #include "SkinCollection.h"
 #include "StartupCheck.h"
 #include "TabManager.h"
@@ -94,6 +95,7 @@ void runMainWindow(TmHC &hc)
     installWindowHooks(hc);
     RegisterHotelWelcome();
     RegisterGridDemo();
+    RegisterRefBookForms();
     InstallGridHooks();
     // A layout the user saved in the grid's dialog also refreshes the local profile.
     TovDBGrid::Hooks().editUserSetting = [edit = TovDBGrid::Hooks().editUserSetting](TovDBGrid &grid) {
@@ -104,6 +106,7 @@ void runMainWindow(TmHC &hc)
     };
     auto window = std::make_unique<TfTabManager>();
     addGridDemoMenuItem(*window);
+    AddRefBooksMenu(*window);
     auto lossHandler = std::make_unique<TConnectionLossHandler>(hc, window.get());
     auto session = std::make_unique<TLoginSession>(hc, *window);
     QObject::connect(window.get(), &TfTabManager::changePasswordRequested, window.get(),

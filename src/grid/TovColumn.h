@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QString>
 #include <QVariant>
 
@@ -56,6 +57,11 @@ public:
     QString ImageComboValue() const { return FImageValue; }
     // The image a cell value shows, -1 for none.
     int ImageForValue(const QVariant &value) const;
+
+    // What a form shows instead of the field's own text (list items, money formats); empty: the field's.
+    std::function<QString(const QVariant &value)> OnGetDisplayText;
+    // Alignment of the cells; none: the field's own.
+    Qt::Alignment Alignment;
 
 private:
     friend class TovDBGrid;

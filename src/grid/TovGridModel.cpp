@@ -241,6 +241,11 @@ QVariant TovGridModel::data(const QModelIndex &index, int role) const
     const int field = fieldOf(index.column());
     if (field < 0)
         return QVariant();
+    const TovColumn *column = m_grid->Columns(index.column());
+    if (role == Qt::TextAlignmentRole && column && column->Alignment)
+        return int(column->Alignment);
+    if ((role == Qt::DisplayRole || role == Qt::ToolTipRole) && column && column->OnGetDisplayText)
+        return column->OnGetDisplayText(m_source->data(m_source->index(sourceRow(row), field), Qt::EditRole));
     // Cell hints: the whole text of a cell, for when its column cuts it.
     const int sourceRole = role == Qt::ToolTipRole ? int(Qt::DisplayRole) : role;
     return m_source->data(m_source->index(sourceRow(row), field), sourceRole);

@@ -217,7 +217,7 @@ void TovDBGrid::SetPopupMenu(QMenu *menu)
         v->setContextMenuPolicy(menu ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
     for (QTableView *v : {static_cast<QTableView *>(FView), static_cast<QTableView *>(FFixedView)})
         connect(v, &QWidget::customContextMenuRequested, this, [this, v](const QPoint &pos) {
-            if (FPopupMenu)
+            if (FPopupMenu && !FPopupMenu->isEmpty()) // a form may offer no menu at all
                 FPopupMenu->popup(v->viewport()->mapToGlobal(pos));
         });
 }

@@ -1,6 +1,6 @@
 // The include graph of the sources: folders depend one way (net -> dataaccess -> shell -> grid and
-// encoder -> admin -> app, the server on net only), and no two units include each other, directly or
-// round about.
+// encoder -> refbooks and admin -> app, the server on net only), and no two units include each other,
+// directly or round about.
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,9 +21,9 @@ struct TSourceFile {
 const QHash<QString, int> &folderRank()
 {
     static const QHash<QString, int> rank = {
-        {QStringLiteral("net"), 0},  {QStringLiteral("dataaccess"), 1}, {QStringLiteral("shell"), 2},
-        {QStringLiteral("grid"), 3}, {QStringLiteral("encoder"), 3},    {QStringLiteral("admin"), 4},
-        {QStringLiteral("app"), 5},
+        {QStringLiteral("net"), 0},   {QStringLiteral("dataaccess"), 1}, {QStringLiteral("shell"), 2},
+        {QStringLiteral("grid"), 3},  {QStringLiteral("encoder"), 3},    {QStringLiteral("refbooks"), 4},
+        {QStringLiteral("admin"), 4}, {QStringLiteral("app"), 5},
     };
     return rank;
 }

@@ -1,0 +1,90 @@
+#include "RefBooks.h"
+
+#include "baseMainSettings.h"
+#include "ErrorTexts.h"
+#include "FormRegistry.h"
+#include "OvError.h"
+#include "ovMemTable.h"
+#include "ovQuery.h"
+#include "TabManager.h"
+#include "TextLoading.h"
+#include "TfAnyTableFiltered.h"
+#include "TfSprResourceGroups.h"
+#include "TfSprResourceHolidays.h"
+#include "TfSprResources.h"
+
+#include <QMenu>
+
+void RegisterRefBookForms()
+{
+    RegisterFormClass<TfSprResources>();
+    RegisterFormClass<TfSprResourceGroups>();
+    RegisterFormClass<TfSprResourceHolidays>();
+    // Restoring a saved session and copying a tab create the book form by its class name.
+    RegisterFormClass<TfAnyTableFiltered>();
+    TfTabManager::SprFormFactory() = &CreateSprForm;
+    TfTabManager::SprFormRefresh() = &RefreshSprForm;
+}
+
+TAdvancedForm *CreateSprForm(int idSpr)
+{
+    TovMainSettings *ms = TovMainSettings::Instance();
+    if (!ms || idSpr <= 0 || ms->GetSprDefinition(idSpr).IsEmpty())
+        throw ovnet::OvError(TextByKey(QStringLiteral("sprnotfound")));
+    auto form = std::make_unique<TfAnyTableFiltered>();
+    form->SetIdTypeSpr(idSpr);
+    return form.release();
+}
+
+void RefreshSprForm(TAdvancedForm *form)
+{
+    auto *list = qobject_cast<TfEntityListForm *>(form);
+    if (!list)
+        return;
+    try {
+        list->RefreshData();
+    } catch (const std::exception &e) {
+        TfEntityListForm::Dialogs().Message(
+            TextByKey(QStringLiteral("sprcannotopen"))
+                .arg(list->windowTitle(), UserErrorText(QString::fromUtf8(e.what()))));
+        list->close();
+    }
+}
+
+namespace
+{
+void fillBooks(QMenu *menu, TfTabManager &window)
+{
+    menu->clear();
+    if (!window.IsLoggedIn() || !TovMainSettings::Instance())
+        return;
+    try {
+        std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+        q->SetSQLText(
+            QStringLiteral("SELECT ID, NAME FROM DefineSprInAnyTable WHERE Status >= 0 ORDER BY NAME"));
+        q->Open();
+        for (q->First(); !q->Eof(); q->Next()) {
+            const int id = int(q->FieldByName(QStringLiteral("ID")).AsInteger());
+            const QString caption = q->FieldByName(QStringLiteral("NAME")).AsString().trimmed();
+            QObject::connect(menu->addAction(caption), &QAction::triggered, &window, [&window, id, caption] {
+                try {
+                    window.RunFormSprBySprID(id, caption);
+                } catch (const std::exception &e) {
+                    TfTabManager::ErrorReporter()(UserErrorText(QString::fromUtf8(e.what())));
+                }
+            });
+        }
+    } catch (const std::exception &e) {
+        menu->addAction(UserErrorText(QString::fromUtf8(e.what())))->setEnabled(false);
+    }
+}
+} // namespace
+
+void AddRefBooksMenu(TfTabManager &window)
+{
+    QMenu *main = window.MainPopup();
+    auto *books = new QMenu(TextByKey(QStringLiteral("::refbooks")), main);
+    books->setObjectName(QStringLiteral("mnuRefBooks"));
+    main->insertMenu(main->actions().value(1), books);
+    QObject::connect(books, &QMenu::aboutToShow, books, [books, &window] { fillBooks(books, window); });
+}

@@ -1,0 +1,199 @@
+// TfEntityListForm: the toolbar and menu commands, the record card with its lock, deletion, unlock.
+
+#include "baseMainSettings.h"
+#include "ovCommonDialogs.h"
+#include "ovDbGrid.h"
+#include "ovQuery.h"
+#include "TextLoading.h"
+#include "TfEntityListForm.h"
+#include "TovRecordLock.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTableView>
+#include <QToolBar>
+
+namespace
+{
+// Toolbar: key, text key, and whether a separator comes before it.
+struct TCommand {
+    const char *key;
+    const char *text;
+    bool separator;
+};
+constexpr TCommand kToolbar[] = {
+    {"first", "sprfirst", false},
+    {"prior", "sprprior", false},
+    {"next", "sprnext", false},
+    {"last", "sprlast", false},
+    {"add", "spradd", true},
+    {"copy", "sprcopy", false},
+    {"view", "sprview", false},
+    {"edit", "spredit", false},
+    {"refresh", "sprrefresh", true},
+    {"filter", "sprfilter", false},
+    {"unfilter", "sprunfilter", false},
+    {"delete", "sprdelete", true},
+    {"reports", "sprreports", true},
+    {"print", "sprprint", false},
+    {"export", "sprexport", false},
+    {"showclosed", "sprshowclosed", true},
+};
+} // namespace
+
+QAction *TfEntityListForm::AddCommand(const QString &key, const QString &textKey,
+                                      const QKeySequence &shortcut)
+{
+    auto *a = new QAction(TextByKey(textKey), this);
+    a->setObjectName(QStringLiteral("act_") + key);
+    if (!shortcut.isEmpty()) {
+        a->setShortcut(shortcut);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
+    FActions.insert(key, a);
+    return a;
+}
+
+void TfEntityListForm::BuildCommands()
+{
+    for (const TCommand &c : kToolbar) {
+        if (c.separator)
+            FToolBar->addSeparator();
+        FToolBar->addAction(AddCommand(QLatin1String(c.key), QLatin1String(c.text)));
+    }
+    // The grid menu shares Edit and Delete with the toolbar.
+    FGridMenu->addAction(AddCommand(QStringLiteral("select"), QStringLiteral("sprselect"), Qt::Key_Return));
+    FGridMenu->addAction(FActions.value(QStringLiteral("edit")));
+    FGridMenu->addAction(
+        AddCommand(QStringLiteral("unlock"), QStringLiteral("sprunlock"), Qt::CTRL | Qt::Key_U));
+    FGridMenu->addAction(FActions.value(QStringLiteral("delete")));
+    FGridMenu->addAction(AddCommand(QStringLiteral("exit"), QStringLiteral("sprexit"), Qt::Key_Escape));
+    auto on = [this](const char *key, auto slot) {
+        connect(FActions.value(QLatin1String(key)), &QAction::triggered, this, slot);
+    };
+    on("first", [this] { Move(-2); });
+    on("prior", [this] { Move(-1); });
+    on("next", [this] { Move(1); });
+    on("last", [this] { Move(2); });
+    on("add", [this] { OpenCard(cmAdd); });
+    on("view", [this] { OpenCard(cmView); });
+    on("edit", [this] { OpenCard(cmEdit); });
+    on("refresh", [this] { RefreshData(); });
+    on("delete", [this] { DeleteCurrent(); });
+    on("unlock", [this] { UnlockCurrent(); });
+    on("select", [this] { GridDblClick(); });
+    on("exit", [this] {
+        if (!isModal || AdvModalForm() == nullptr)
+            ModalReturn();
+    });
+}
+
+void TfEntityListForm::Move(int step)
+{
+    if (!qSpr->Active())
+        return;
+    switch (step) {
+    case -2:
+        qSpr->First();
+        break;
+    case -1:
+        qSpr->Prior();
+        break;
+    case 1:
+        qSpr->Next();
+        break;
+    default:
+        qSpr->Last();
+        break;
+    }
+}
+
+void TfEntityListForm::GridDblClick()
+{
+    OpenCard(cmView);
+}
+
+// Edit takes the record's lock first; whatever lock the card holds when it returns is this card's
+// own and is released, and the row is read again.
+void TfEntityListForm::OpenCard(int mode)
+{
+    TovMainSettings *ms = TovMainSettings::Instance();
+    if (!ms || FIdTypeSpr == 0)
+        return;
+    TCardRequest request;
+    request.List = this;
+    request.Mode = mode;
+    request.EditVisible = FActions.value(QStringLiteral("edit"))->isVisible();
+    if (mode != cmAdd && CurrentId() <= 0)
+        return;
+    auto lock = std::make_unique<TovRecordLock>(*ms, TableName, mode == cmAdd ? 0 : CurrentId());
+    if (mode == cmEdit && !lock->Take(true))
+        return;
+    request.IdRecord = mode == cmAdd ? ms->GenId().GetId(TableName) : CurrentId();
+    request.Lock = lock.get();
+    RunCard(request, std::move(lock));
+}
+
+void TfEntityListForm::RunCard(TCardRequest &request, std::unique_ptr<TovRecordLock> lock)
+{
+    TAdvancedForm *card = CardFactory() ? CardFactory()(request) : nullptr;
+    if (!card) {
+        Dialogs().Notice(TextByKey(QStringLiteral("sprcardabsent")));
+        return; // the lock, if taken, goes with it
+    }
+    card->setWindowTitle(windowTitle());
+    const qint64 id = request.IdRecord;
+    auto *held = lock.release();
+    ShowAdvModal(card, [this, held, id](TAdvancedForm *) {
+        const std::unique_ptr<TovRecordLock> owned(held);
+        if (owned->Held() && id > 0) {
+            owned->Release();
+            RefreshOneRecord(id);
+        }
+    });
+}
+
+void TfEntityListForm::DeleteCurrent()
+{
+    const qint64 id = CurrentId();
+    TovMainSettings *ms = TovMainSettings::Instance();
+    if (id <= 0 || !ms)
+        return;
+    QString reason;
+    if (!ms->CanDelete(TableName, id, reason, FIdTypeSpr)) {
+        Dialogs().Notice(TextByKey(QStringLiteral("sprcannotdelete")) + u' ' + reason);
+        return;
+    }
+    if (!Dialogs().AskYesNo(windowTitle(), TextByKey(QStringLiteral("sprdeleteask"))))
+        return;
+    const int row = qSpr->RecNo();
+    QString error;
+    if (!DeleteRecord(TableName, FIdTypeSpr, id, false, error)) {
+        if (!error.isEmpty()) // a refused statement has been reported already
+            Dialogs().Message(error);
+        return;
+    }
+    if (qSpr->Locate(QStringLiteral("ID"), {id}))
+        qSpr->Delete();
+    if (!grd->GridMode() && !qSpr->IsEmpty())
+        qSpr->setCurrentRow(qMin(row, qSpr->RecordCount()) - 1);
+}
+
+// Another user's lock is removed only after the question that names him.
+void TfEntityListForm::UnlockCurrent()
+{
+    const qint64 id = CurrentId();
+    TovMainSettings *ms = TovMainSettings::Instance();
+    if (id <= 0 || !ms)
+        return;
+    const TovRecordLock::THolder holder = TovRecordLock::Holder(*ms, TableName, id);
+    if (!holder.Locked)
+        return;
+    const bool mine = holder.IdUser == ms->UserID && holder.Machine == ms->ComputerName.trimmed();
+    if (!mine &&
+        !Dialogs().AskYesNo(windowTitle(),
+                            TextByKey(QStringLiteral("sprunlockask")).arg(TovRecordLock::HolderText(holder))))
+        return;
+    ms->UnLockRecord(TableName, id);
+}

@@ -1,0 +1,43 @@
+#include "TfResourceFormSpr.h"
+
+#include "baseMainSettings.h"
+#include "ovDbGrid.h"
+#include "TabHost.h"
+
+#include <QMenu>
+
+namespace
+{
+constexpr int kResourceBooksTask = 30;
+}
+
+TfResourceFormSpr::TfResourceFormSpr(QWidget *parent) : TfEntityListForm(parent)
+{
+    popMenu = new QMenu(this);
+    popMenu->setObjectName(QStringLiteral("popMenu"));
+}
+
+void TfResourceFormSpr::InitTask()
+{
+    IDTask = kResourceBooksTask;
+}
+
+void TfResourceFormSpr::CreateForBook()
+{
+    AssignIdTypeSpr();
+    AfterScroll = nullptr;
+    RefreshData();
+    AfterScroll = [] {};
+    grd->SetPopupMenu(popMenu);
+}
+
+void TfResourceFormSpr::AssignByTableName(const QString &tableName)
+{
+    if (TovMainSettings *ms = TovMainSettings::Instance())
+        SetIdTypeSpr(int(ms->GetSprIDByName(tableName)));
+}
+
+void TfResourceFormSpr::GridDblClick()
+{
+    ShowBusyUntilIdle();
+}

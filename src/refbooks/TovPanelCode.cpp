@@ -1,0 +1,356 @@
+#include "TovPanelCode.h"
+
+#include "baseMainSettings.h"
+#include "ErrorTexts.h"
+#include "ovCommonDialogs.h"
+#include "ovQuery.h"
+#include "ovStrUtils.h"
+#include "TextLoading.h"
+#include "TransparentMessage.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace
+{
+const QString kSeparator = u'\t' + QString(43, u'*') + u'\t';
+
+QString sqlLine(const QString &base, const QString &filter, const QString &filterOneRecord)
+{
+    QString text = base;
+    if (!filter.trimmed().isEmpty())
+        text += QStringLiteral(" AND (") + filter + u')';
+    if (!filterOneRecord.trimmed().isEmpty())
+        text += QStringLiteral(" AND (") + filterOneRecord + u')';
+    return text;
+}
+} // namespace
+
+std::function<void(const QString &)> &TovPanelCode::FailureNotice()
+{
+    static std::function<void(const QString &)> notice = [](const QString &text) { ShowNotice(text, true); };
+    return notice;
+}
+
+QString TovPanelCode::UndefinedText()
+{
+    return TextByKey(QStringLiteral("sprvalueundefined"));
+}
+
+TovPanelCode::TovPanelCode(QWidget *parent) : TovCustomPanelCode(parent)
+{
+    FCodeEdit->installEventFilter(this);
+    FPanelCodeDbProp.IsOnUpdateMode = [this] { return FIsOnUpdateMode; };
+    FPanelCodeDbProp.OnFilterChanged = [this] { FilterChanged(); };
+    FEdit->setText(UndefinedText());
+    WasCreate = true;
+}
+
+TovPanelCode::~TovPanelCode() = default; // the queries are children of the editor
+
+TovMainSettings *TovPanelCode::Connection() const
+{
+    return FPanelCodeDbProp.Connection ? FPanelCodeDbProp.Connection : TovMainSettings::Instance();
+}
+
+QString TovPanelCode::EditCodeText() const
+{
+    return FCodeEdit->text();
+}
+
+void TovPanelCode::SetEditCodeText(const QString &text)
+{
+    if (FCodeEdit->text() != text)
+        FCodeEdit->setText(text);
+}
+
+QString TovPanelCode::EditNameText() const
+{
+    return FEdit->text();
+}
+
+void TovPanelCode::SetEditNameText(const QString &text)
+{
+    if (FEdit->text() != text)
+        FEdit->setText(text);
+}
+
+void TovPanelCode::SetEnabled(bool value)
+{
+    FEnabled = value;
+    setEnabled(value);
+    FEdit->setEnabled(value);
+}
+
+void TovPanelCode::ShowUndefined()
+{
+    FEdit->setText(UndefinedText());
+}
+
+TovQuery *TovPanelCode::EnsureQuery(TovQuery *&query, const QString &name)
+{
+    if (!query) {
+        query = new TovQuery(this);
+        query->setObjectName(name);
+        Connection()->BindQuery(query);
+        query->SetSQL({QString()});
+    }
+    return query;
+}
+
+void TovPanelCode::OpenCounted(TovQuery *query)
+{
+    ++FLookupCount;
+    query->Open();
+}
+
+void TovPanelCode::InitQuerySelected(bool byCode)
+{
+    const TovPanelCodeDbProp &p = FPanelCodeDbProp;
+    const QString base =
+        byCode ? (!FCustomSQLTextByCode.isEmpty()
+                      ? FCustomSQLTextByCode
+                      : QStringLiteral("SELECT First 1 * FROM ") + p.TableName + QStringLiteral(" WHERE ") +
+                            p.FieldCode() + QStringLiteral(" = :Code"))
+               : (!FCustomSQLTextById.isEmpty()
+                      ? FCustomSQLTextById
+                      : QStringLiteral("SELECT First 1 * FROM ") + p.TableName + QStringLiteral(" WHERE ") +
+                            p.FieldId() + QStringLiteral(" = :Id"));
+    const QString text = sqlLine(base, p.FilterText(), p.FilterTextOneRecord);
+    TovQuery *q = byCode ? EnsureQuery(FQuerySelectedByCode, QStringLiteral("FQuerySelectedByCode"))
+                         : EnsureQuery(FQuerySelectedById, QStringLiteral("FQuerySelectedById"));
+    if (q->GetSQL().value(0) == text)
+        return;
+    const QString name = byCode ? QStringLiteral("Code") : QStringLiteral("Id");
+    const QVariant kept = q->Params().FindParam(name) ? q->ParamByName(name).Value()
+                          : byCode                    ? QVariant(QString())
+                                                      : QVariant(qlonglong(-1));
+    const bool wasOpen = q->Active();
+    q->Close();
+    q->SetSQL({text});
+    if (byCode)
+        q->ParamByName(name).SetAsString(kept.toString());
+    else
+        q->ParamByName(name).SetAsInteger(kept.toLongLong());
+    if (wasOpen)
+        OpenCounted(q);
+}
+
+void TovPanelCode::ShowSelectedRecord()
+{
+    TovQuery *q = FQuerySelectedById;
+    if (!q)
+        return;
+    const TovPanelCodeDbProp &p = FPanelCodeDbProp;
+    if (!q->Active() || q->IsEmpty()) {
+        FId = 0;
+        if (p.IsSimpleCode) {
+            FCode = FCodeEdit->text();
+            FName = FEdit->text();
+            return;
+        }
+        FCode.clear();
+        FCodeEdit->clear();
+        FName.clear();
+        ShowUndefined();
+        return;
+    }
+    q->First();
+    FId = q->FieldByName(p.FieldId()).AsInteger();
+    FCode =
+        (!p.FieldCode().trimmed().isEmpty() ? q->FieldByName(p.FieldCode()) : q->FieldByName(p.FieldName()))
+            .AsString()
+            .trimmed();
+    FCodeEdit->setText(FCode);
+    FName = p.FieldName().isEmpty() ? QString() : q->FieldByName(p.FieldName()).AsString().trimmed();
+    FEdit->setText(FName);
+}
+
+void TovPanelCode::SetIdValue(qint64 id)
+{
+    try {
+        if (id == FId) {
+            ShowSelectedRecord();
+            return;
+        }
+        TovQuery *q = FQuerySelectedById;
+        const bool already =
+            q && q->Active() && !q->IsEmpty() && q->FieldByName(FPanelCodeDbProp.FieldId()).AsInteger() == id;
+        if (!already) {
+            InitQuerySelected(false);
+            FQuerySelectedById->Close();
+            FQuerySelectedById->ParamByName(QStringLiteral("Id")).SetAsInteger(id);
+            OpenCounted(FQuerySelectedById);
+        }
+        ShowSelectedRecord();
+        if (AfterUserSetCode)
+            AfterUserSetCode(this);
+    } catch (const std::exception &) {
+        ReportException(QStringLiteral("TovPanelCode"), QStringLiteral("SetIdValue"));
+    }
+}
+
+void TovPanelCode::AfterSetCode()
+{
+    if (BeforeUserSetCode)
+        BeforeUserSetCode(this);
+    AfterSetCodeQuery();
+}
+
+// A look-up that fails keeps the value the editor had and shows it again, and says so: the box
+// must never show one record while another would be saved.
+void TovPanelCode::AfterSetCodeQuery()
+{
+    const QString typed = FCodeEdit->text();
+    try {
+        if (!FQuerySelectedById)
+            InitQuerySelected(false);
+        const QString fieldCode = FPanelCodeDbProp.FieldCode();
+        if (!fieldCode.trimmed().isEmpty()) {
+            TovQuery *byId = FQuerySelectedById;
+            const bool same = byId->Active() && !byId->IsEmpty() &&
+                              byId->FieldByName(fieldCode).AsString().trimmed() == typed;
+            if (!same) {
+                InitQuerySelected(true);
+                FQuerySelectedByCode->Close();
+                FQuerySelectedByCode->ParamByName(QStringLiteral("Code")).SetAsString(typed);
+                OpenCounted(FQuerySelectedByCode);
+                if (FQuerySelectedByCode->IsEmpty()) {
+                    SetIdValue(0);
+                    ShowUndefined();
+                } else {
+                    SetIdValue(FQuerySelectedByCode->FieldByName(FPanelCodeDbProp.FieldId()).AsInteger());
+                }
+            }
+        }
+        if (typed.trimmed().isEmpty())
+            ShowUndefined();
+    } catch (const std::exception &e) {
+        ReportException(QStringLiteral("TovPanelCode"), QStringLiteral("AfterSetCodeQuery"));
+        FCodeEdit->setText(FCode);
+        if (FId == 0)
+            ShowUndefined();
+        else
+            FEdit->setText(FName);
+        FailureNotice()(TextByKey(QStringLiteral("sprlookupfailed"))
+                            .arg(typed, UserErrorText(QString::fromUtf8(e.what()))));
+    }
+}
+
+void TovPanelCode::InitDataSet()
+{
+    if (!FQuery)
+        InitQuery(FPanelCodeDbProp.DefaultOrder, QString());
+    InitQuerySelected(true);
+}
+
+void TovPanelCode::InitQuery(const QString &orderField, const QString &)
+{
+    try {
+        const TovPanelCodeDbProp &p = FPanelCodeDbProp;
+        QStringList lines{QStringLiteral("SELECT * FROM ") + p.TableName};
+        if (!p.FilterText().trimmed().isEmpty())
+            lines << QStringLiteral("WHERE ((") + p.FilterText() + QStringLiteral("))");
+        const QString order = !orderField.isEmpty()       ? orderField
+                              : !p.DefaultOrder.isEmpty() ? p.DefaultOrder
+                                                          : p.FieldName();
+        lines << QStringLiteral("ORDER BY ") + ovutil::UpperKey(order);
+        if (!FQuery) {
+            FQuery = new TovQuery(this);
+            FQuery->setObjectName(QStringLiteral("FQuery"));
+            Connection()->BindQuery(FQuery);
+            FQuery->SetKeyFields(QStringLiteral("ID"));
+            FQuery->AfterOpen = [this](TovDataSet &) {
+                if (AfterDataSetOpen)
+                    AfterDataSetOpen(this);
+            };
+        }
+        if (FQuery->GetSQL() == lines)
+            return;
+        FQuery->Close();
+        FQuery->SetSQL(lines);
+    } catch (const std::exception &) {
+        ReportException(QStringLiteral("TovPanelCode"), QStringLiteral("InitQuery"));
+    }
+}
+
+void TovPanelCode::FilterChanged()
+{
+    InitQuery(FPanelCodeDbProp.DefaultOrder, QString());
+    TovQuery *q = FQuerySelectedById;
+    if (!q || !q->Active())
+        return;
+    q->Close();
+    InitQuerySelected(false);
+    q->ParamByName(QStringLiteral("Id")).SetAsInteger(FId);
+    OpenCounted(q);
+    InitQuerySelected(true);
+    ShowSelectedRecord();
+}
+
+void TovPanelCode::ButtonClick(QObject *, int index)
+{
+    if (index != 0)
+        return;
+    FCodeEdit->setFocus();
+    SetIdValue(0);
+    if (FPanelCodeDbProp.IsSimpleCode) {
+        FCodeEdit->clear();
+        AfterSetCodeQuery();
+    }
+}
+
+bool TovPanelCode::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FCodeEdit) {
+        if (event->type() == QEvent::FocusOut && FCodeEdit->text() != FCode && !FReadOnlyPanel)
+            AfterSetCode();
+        else if (event->type() == QEvent::KeyPress && HandleKey(static_cast<QKeyEvent *>(event)))
+            return true;
+    }
+    return TovCustomPanelCode::eventFilter(watched, event);
+}
+
+bool TovPanelCode::HandleKey(QKeyEvent *event)
+{
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Q && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        ShowTextList(DiagnosticLines(), objectName());
+        return true;
+    }
+    if (FReadOnlyPanel || mods != Qt::NoModifier)
+        return false;
+    if (event->key() == Qt::Key_F2) {
+        ButtonClick(FButtons[1], 1);
+        return true;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (BeforeUserSetCode)
+            BeforeUserSetCode(this);
+        if (AfterUserSetCode)
+            AfterUserSetCode(this);
+        return true;
+    }
+    return false;
+}
+
+QStringList TovPanelCode::DiagnosticLines() const
+{
+    const TovPanelCodeDbProp &p = FPanelCodeDbProp;
+    QStringList lines{kSeparator,
+                      QStringLiteral("Id= ") + QString::number(FId),
+                      QStringLiteral("Code= ") + FCodeEdit->text(),
+                      kSeparator,
+                      QStringLiteral("TableName= ") + p.TableName.toUpper(),
+                      QStringLiteral("FieldId= ") + p.FieldId().toUpper(),
+                      QStringLiteral("FieldCode= ") + p.FieldCode().toUpper(),
+                      QStringLiteral("FieldName= ") + p.FieldName().toUpper(),
+                      QStringLiteral("FilterText= ") + p.FilterText().toUpper()};
+    for (const TovQuery *q : {FQuerySelectedById, FQuerySelectedByCode})
+        if (q)
+            lines << kSeparator << q->GetSQL();
+    if (FQuery)
+        lines << kSeparator << u'\t' + QStringLiteral("QUERY") << FQuery->GetSQL();
+    return lines;
+}
