@@ -1,4 +1,4 @@
--- Demo book 9, suppliers: its filter "SUP.KIND = 1 OR SUP.KIND = 2" has OR at
+-- Demo book 9, suppliers: its filter "KIND = 1 OR KIND = 2" has OR at
 -- its top level; closed rows (STATUS -1) on both sides of the OR; details in an
 -- added table; a resource reference read through a join (a look-up goes
 -- through it) and a user reference read by a sub-select; codes with a quote,
@@ -6,7 +6,7 @@
 
 INSERT INTO DEFINESPRINANYTABLE (ID, NAME, TABLENAME, ALIASNAME, FIELDCODE, FIELDNAME, FILTERTEXT, STATUS,
   ISRESTRICTADD, ISRESTRICTEDIT, ISRESTRICTDELETE, ISSTATUSASDOCUMENT, ISHIDECLOSED, NSTARTSEARCH, NLOCALSEARCH)
-VALUES (9, 'Поставщики услуг', 'HOTEL_SUPPLIERS', 'SUP', 'CODE', 'NAME', 'SUP.KIND = 1 OR SUP.KIND = 2', 0, 0, 0, 0, 0, 1, 0, 0);
+VALUES (9, 'Поставщики услуг', 'HOTEL_SUPPLIERS', 'SUP', 'CODE', 'NAME', 'KIND = 1 OR KIND = 2', 0, 0, 0, 0, 0, 1, 0, 0);
 
 INSERT INTO DEFINESPRFIELDS (ID, IDTYPESPR, TABLENAME, FIELDNAME, FIELDNOTE, FIELDTYPE, FIELDLENGTH, FIELDSPR, NOMER,
   PAGENUMBER, SHOWINREESTR, WIDTHINREESTR, ISVISIBLE, IS_ALWAYS, LISTVALUES, ADDITIONTABLENAME, PARENTFIELDSPR, RELATIONFIELDFORPARENT)

@@ -126,7 +126,7 @@ void TfEntityListForm::InitData()
     BuildColumns();
     grd->EndUpdate();
     grd->GridOwnerName = (QStringLiteral("OVAnySpr_") + QString::number(FIdTypeSpr)).toUpper();
-    IsLoadingUserSetting = grd->LoadUserSetting(currentUser());
+    IsLoadingUserSetting = FLayoutStored = grd->LoadUserSetting(currentUser());
 }
 
 void TfEntityListForm::ApplyRights(const TovMemTable &definition)
@@ -242,8 +242,9 @@ void TfEntityListForm::RefreshData()
             ReopenList();
         } catch (const std::exception &) {
             // a stored layout can break the statement: cleared, it gets one more try
-            if (!grd->ClearUserSetting(currentUser(), true))
+            if (!FLayoutStored || !grd->ClearUserSetting(currentUser(), true))
                 throw;
+            FLayoutStored = false;
             qSpr->Close();
             ReopenList();
         }

@@ -117,6 +117,7 @@ private:
     void Move(int step);
 
     int FIdTypeSpr = 0;
+    bool FLayoutStored = false; // the user has a stored layout that a failing list may clear
     QString FSystemFilterText;
     QHash<QString, QAction *> FActions;
     QToolBar *FToolBar = nullptr;
