@@ -99,17 +99,20 @@ void runRoundtrips(ovnet::WireClient &client, InProcessBaseline &local, const Se
     driver = local.roundtrips(0, qMax(20, s.roundtripIterations / 100), InProcessBaseline::Path::Driver);
     if (driver.isEmpty() || floor.isEmpty())
         throw ovnet::WireError(QStringLiteral("in-process round trip: ") + local.lastError());
+    // The ratio's baseline is the statement as an in-process program runs it through Qt's driver;
+    // the same transaction kind as the server's and a bare loopback hop show what the hop adds.
     const double serverUs = benchstats::medianNs(server) / 1e3;
-    const double localUs = benchstats::medianNs(inProcess) / 1e3;
+    const double driverUs = benchstats::medianNs(driver) / 1e3;
+    const double sameUs = benchstats::medianNs(inProcess) / 1e3;
     const double floorUs = benchstats::medianNs(floor) / 1e3;
     report.figure("roundtrip_server_us", serverUs);
-    report.figure("roundtrip_inprocess_us", localUs);
-    report.figure("roundtrip_ratio", serverUs / localUs, 2);
-    report.figure("roundtrip_inprocess_driver_us", benchstats::medianNs(driver) / 1e3);
-    report.figure("roundtrip_vs_driver_ratio", serverUs * 1e3 / benchstats::medianNs(driver), 2);
+    report.figure("roundtrip_inprocess_us", driverUs);
+    report.figure("roundtrip_ratio", serverUs / driverUs, 2);
+    report.figure("roundtrip_inprocess_same_transaction_us", sameUs);
+    report.figure("roundtrip_vs_same_transaction_ratio", serverUs / sameUs, 2);
     report.figure("roundtrip_loopback_floor_us", floorUs);
-    report.figure("roundtrip_hop_us", serverUs - localUs);
-    report.figure("roundtrip_hop_vs_floor_ratio", (serverUs - localUs) / floorUs, 2);
+    report.figure("roundtrip_hop_us", serverUs - sameUs);
+    report.figure("roundtrip_hop_vs_floor_ratio", (serverUs - sameUs) / floorUs, 2);
 }
 
 // The same rows opened into the client's dataset and bound to a grid model.
