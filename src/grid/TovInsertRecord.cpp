@@ -126,8 +126,7 @@ void TovInsertRecord::DoInsertAll()
         const TovField &f = ds->FieldByName(FFieldId);
         for (ds->First(); !ds->Eof(); ds->Next()) {
             const qint64 id = idOf(f.Value());
-            if (id > 0 && !FMarks.contains(id)) {
-                FMarks.insert(id, ds->GetBookmark());
+            if (FMarks.insert(id, ds->GetBookmark())) {
                 if (OnAfterInsertRecord)
                     OnAfterInsertRecord(id);
             }

@@ -1,32 +1,38 @@
-// The marked identifiers of a list kept in text order without texts.
+// The marked identifiers of a list and their text order.
 
 #include "TovMarkList.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace
 {
-// The tail is merged into the main run once it holds this many entries: small enough for cheap
-// inserts into it, large enough that merging stays rare.
-constexpr size_t kTailLimit = 512;
+constexpr quint64 kPowers[] = {1ULL,
+                               10ULL,
+                               100ULL,
+                               1000ULL,
+                               10000ULL,
+                               100000ULL,
+                               1000000ULL,
+                               10000000ULL,
+                               100000000ULL,
+                               1000000000ULL,
+                               10000000000ULL,
+                               100000000000ULL,
+                               1000000000000ULL,
+                               10000000000000ULL,
+                               100000000000000ULL,
+                               1000000000000000ULL,
+                               10000000000000000ULL,
+                               100000000000000000ULL,
+                               1000000000000000000ULL,
+                               10000000000000000000ULL};
 
 int digits(quint64 v)
 {
     int n = 1;
-    while (v >= 10) {
-        v /= 10;
+    while (n < 20 && v >= kPowers[n])
         ++n;
-    }
     return n;
-}
-
-quint64 power10(int n)
-{
-    quint64 p = 1;
-    while (n-- > 0)
-        p *= 10;
-    return p;
 }
 } // namespace
 
@@ -39,96 +45,61 @@ bool TovMarkList::textLess(qint64 a, qint64 b)
     const int da = digits(ua), db = digits(ub);
     if (da == db)
         return ua < ub;
-    if (da < db) {
-        const quint64 scaled = ua * power10(db - da);
-        return scaled <= ub; // equal: a is a prefix of b
-    }
-    const quint64 scaled = ub * power10(da - db);
-    return ua < scaled;
-}
-
-const TovMarkList::Entry *TovMarkList::find(qint64 id) const
-{
-    const Entry key{id, NoBookmark};
-    for (const auto *run : {&m_main, &m_tail}) {
-        const auto from = run == &m_main ? run->begin() + qsizetype(m_front) : run->begin();
-        const auto it = std::lower_bound(from, run->end(), key, entryLess);
-        if (it != run->end() && it->id == id)
-            return &*it;
-    }
-    return nullptr;
-}
-
-bool TovMarkList::contains(qint64 id) const
-{
-    return id > 0 && find(id);
+    if (da < db)
+        return ua * kPowers[db - da] <= ub; // equal: a is a prefix of b
+    return ua < ub * kPowers[da - db];
 }
 
 bool TovMarkList::insert(qint64 id, qint64 bookmark)
 {
-    if (id <= 0 || find(id))
+    if (id <= 0 || m_marks.contains(id))
         return false;
-    const Entry e{id, bookmark};
-    m_tail.insert(std::lower_bound(m_tail.begin(), m_tail.end(), e, entryLess), e);
-    if (m_tail.size() >= kTailLimit)
-        merge();
+    m_marks.insert(id, bookmark);
+    m_orderValid = false;
     return true;
 }
 
 bool TovMarkList::remove(qint64 id)
 {
-    const Entry *e = id > 0 ? find(id) : nullptr;
-    if (!e)
+    if (!m_marks.remove(id))
         return false;
-    auto &run = e >= m_tail.data() && e < m_tail.data() + m_tail.size() ? m_tail : m_main;
-    run.erase(run.begin() + (e - run.data()));
+    m_orderValid = false;
     return true;
 }
 
 void TovMarkList::clear()
 {
-    m_main.clear();
-    m_tail.clear();
+    m_marks.clear();
+    m_order.clear();
+    m_orderValid = true;
     m_front = 0;
 }
 
-void TovMarkList::merge()
+const std::vector<qint64> &TovMarkList::ordered() const
 {
-    std::vector<Entry> all;
-    all.reserve(m_main.size() - m_front + m_tail.size());
-    std::merge(m_main.begin() + qsizetype(m_front), m_main.end(), m_tail.begin(), m_tail.end(),
-               std::back_inserter(all), entryLess);
-    m_main.swap(all);
-    m_front = 0;
-    m_tail.clear();
+    if (!m_orderValid) {
+        m_order.assign(m_marks.keyBegin(), m_marks.keyEnd());
+        std::sort(m_order.begin(), m_order.end(), textLess);
+        m_orderValid = true;
+        m_front = 0;
+    }
+    return m_order;
 }
 
+// Taking marks one after the other in text order sorts once, not once a mark.
 qint64 TovMarkList::takeFirst()
 {
-    if (!m_tail.empty())
-        merge();
-    const qint64 id = m_main[m_front++].id;
-    if (m_front == m_main.size())
+    const qint64 id = ordered()[m_front++];
+    m_marks.remove(id);
+    if (m_marks.isEmpty())
         clear();
     return id;
 }
 
-qint64 TovMarkList::bookmark(qint64 id) const
-{
-    const Entry *e = find(id);
-    return e ? e->bookmark : NoBookmark;
-}
-
 QList<qint64> TovMarkList::ids() const
 {
-    QList<qint64> result;
-    result.reserve(count());
-    std::vector<Entry> all;
-    std::merge(m_main.begin() + qsizetype(m_front), m_main.end(), m_tail.begin(), m_tail.end(),
-               std::back_inserter(all), entryLess);
-    for (const Entry &e : all)
-        result << e.id;
-    return result;
+    const std::vector<qint64> &all = ordered();
+    return QList<qint64>(all.begin() + qsizetype(m_front), all.end());
 }
 
 QStringList TovMarkList::texts() const
