@@ -11,6 +11,7 @@
 #include "GridBench.h"
 #include "InProcessBaseline.h"
 #include "LoopbackFloor.h"
+#include "MarksBench.h"
 #include "ServerBench.h"
 #include "WireClient.h"
 #include "WireError.h"
@@ -36,7 +37,7 @@ struct Settings {
     bool profile = false;
     bool check = false;
     QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"), QStringLiteral("grid"),
-                      QStringLiteral("clients")};
+                      QStringLiteral("marks"), QStringLiteral("clients")};
     int roundtripWarmup = 200;
     int roundtripIterations = 3000;
     int rounds = 10;
@@ -56,9 +57,10 @@ Settings parseSettings(const QApplication &app)
                       QStringLiteral("Also print where the time of the 100,000-row fetch goes.")});
     parser.addOption({QStringLiteral("check"),
                       QStringLiteral("Exit with 2 when a figure misses its target by more than 20 %.")});
-    parser.addOption({QStringLiteral("part"),
-                      QStringLiteral("Run only this part: roundtrip, rows, grid or clients (repeatable)."),
-                      QStringLiteral("name")});
+    parser.addOption(
+        {QStringLiteral("part"),
+         QStringLiteral("Run only this part: roundtrip, rows, grid, marks or clients (repeatable)."),
+         QStringLiteral("name")});
     parser.process(app);
     Settings s;
     s.profile = parser.isSet(QStringLiteral("profile"));
@@ -159,6 +161,17 @@ void runGridFigures(ovnet::WireClient &client, InProcessBaseline &local, const S
     report.figure("grid100k_memory_mb", r.memoryMb);
     report.figure("grid100k_raw_data_mb", r.rawDataMb);
     report.figure("grid100k_memory_vs_raw_ratio", r.memoryMb / r.rawDataMb, 2);
+}
+
+// Ctrl+A on the same rows and a mark test per row, against a QSet<qint64> doing the same.
+void runMarksFigures(ovnet::WireClient &client, const Settings &s, BenchReport &report)
+{
+    const MarksBenchResult r = runMarksBench(client, s.bulkRepetitions);
+    if (!r.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("marks: ") + r.error);
+    report.figure("marks100k_mark_all_and_lookups_ms", r.marksMs, 2);
+    report.figure("marks100k_qset_ms", r.qsetMs, 2);
+    report.figure("marks100k_vs_qset_ratio", r.marksMs / r.qsetMs, 2);
 }
 
 void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
@@ -262,6 +275,8 @@ QStringList expectedFigures(const Settings &s)
         names << QStringLiteral("grid100k_open_scroll_ratio")
               << QStringLiteral("grid100k_sort_vs_dataset_ratio") << QStringLiteral("grid100k_worst_frame_ms")
               << QStringLiteral("grid100k_memory_vs_raw_ratio");
+    if (s.parts.contains(QLatin1String("marks")))
+        names << QStringLiteral("marks100k_vs_qset_ratio");
     return names;
 }
 
@@ -289,6 +304,8 @@ int runAll(const Settings &s)
             runBulkFetches(*client, local, s, report);
         if (s.parts.contains(QLatin1String("grid")))
             runGridFigures(*client, local, s, report);
+        if (s.parts.contains(QLatin1String("marks")))
+            runMarksFigures(*client, s, report);
     }
     if (s.parts.contains(QLatin1String("rows")))
         runWireProbe(fx, s, report);
