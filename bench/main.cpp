@@ -236,22 +236,31 @@ void runWireProbe(BenchFixture &fx, const Settings &s, BenchReport &report)
 }
 
 // Scaling: throughput of n clients against one client's times the cores, the most n could get.
+// One client waits on every wake-up of an idle core, which a virtual machine makes slow, so the
+// cores' capacity at one client's processor time per request is printed beside it.
 void runConcurrencyFigures(BenchFixture &fx, const Settings &s, BenchReport &report)
 {
     const int cores = QThread::idealThreadCount();
     report.integer("cores", cores);
-    double one = 0;
+    double one = 0, capacity = 0;
     for (int n : kClientCounts) {
-        const ConcurrencyResult r = runConcurrency(fx.port(), n, s.concurrencyMs, s.maxRequestsPerClient);
+        const ConcurrencyResult r =
+            runConcurrency(fx.port(), fx.serverPid(), n, s.concurrencyMs, s.maxRequestsPerClient);
         if (!r.error.isEmpty())
             throw ovnet::WireError(QStringLiteral("%1 clients: %2").arg(n).arg(r.error));
         const QByteArray prefix = "clients_" + QByteArray::number(n);
         report.figure((prefix + "_throughput_rps").constData(), r.throughputRps, 0);
         report.figure((prefix + "_p99_ms").constData(), r.p99Ms, 2);
-        if (n == 1)
+        report.figure((prefix + "_cpu_us_per_request").constData(), r.cpuUsPerRequest, 1);
+        if (n == 1) {
             one = r.throughputRps;
-        else if (one > 0)
+            capacity = r.cpuUsPerRequest > 0 ? cores * 1e6 / r.cpuUsPerRequest : 0;
+            report.figure("clients_capacity_rps", capacity, 0);
+        } else if (one > 0) {
             report.figure((prefix + "_scaling").constData(), r.throughputRps / (one * cores), 2);
+            if (capacity > 0)
+                report.figure((prefix + "_of_capacity").constData(), r.throughputRps / capacity, 2);
+        }
     }
 }
 
@@ -270,7 +279,8 @@ QStringList expectedFigures(const Settings &s)
     if (s.parts.contains(QLatin1String("clients")))
         for (int n : kClientCounts)
             names << QStringLiteral("clients_%1_throughput_rps").arg(n)
-                  << QStringLiteral("clients_%1_p99_ms").arg(n);
+                  << QStringLiteral("clients_%1_p99_ms").arg(n)
+                  << QStringLiteral("clients_%1_cpu_us_per_request").arg(n);
     if (s.parts.contains(QLatin1String("grid")))
         names << QStringLiteral("grid100k_open_scroll_ratio")
               << QStringLiteral("grid100k_sort_vs_dataset_ratio") << QStringLiteral("grid100k_worst_frame_ms")
