@@ -13,6 +13,7 @@ class BenchFixture
 public:
     bool prepare(QString *error);
     quint16 port() const { return m_server.port(); }
+    qint64 serverPid() const { return m_server.pid(); }
     std::unique_ptr<ovnet::WireClient> login();
     QString baselineDatabase() const;
     QString baselineDir() const { return m_baseline.path(); }

@@ -5,10 +5,33 @@
 
 #include <memory>
 #include <QElapsedTimer>
+#include <QFile>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
+// Processor time (user + system, µs) of this process and of the server process.
+double cpuUs(qint64 serverPid)
+{
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    double us = double(self.ru_utime.tv_sec + self.ru_stime.tv_sec) * 1e6 +
+                double(self.ru_utime.tv_usec + self.ru_stime.tv_usec);
+    if (serverPid <= 0)
+        return us;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(serverPid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return us;
+    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (f.size() > 12)
+        us += double(f[11].toLongLong() + f[12].toLongLong()) * 1e6 / double(sysconf(_SC_CLK_TCK));
+    return us;
+}
+
 ConcurrencyResult summarize(const std::vector<std::unique_ptr<ClientWorker>> &workers, qint64 wallNs)
 {
     ConcurrencyResult r;
@@ -25,7 +48,8 @@ ConcurrencyResult summarize(const std::vector<std::unique_ptr<ClientWorker>> &wo
 }
 } // namespace
 
-ConcurrencyResult runConcurrency(quint16 port, int clients, int durationMs, int maxRequestsPerClient)
+ConcurrencyResult runConcurrency(quint16 port, qint64 serverPid, int clients, int durationMs,
+                                 int maxRequestsPerClient)
 {
     ClientWorker::Gate gate;
     std::vector<std::unique_ptr<ClientWorker>> workers;
@@ -35,9 +59,13 @@ ConcurrencyResult runConcurrency(quint16 port, int clients, int durationMs, int 
     }
     gate.ready.acquire(clients);
     QElapsedTimer wall;
+    const double cpuBefore = cpuUs(serverPid);
     wall.start();
     gate.go.release(clients);
     for (const auto &w : workers)
         w->wait();
-    return summarize(workers, wall.nsecsElapsed());
+    ConcurrencyResult r = summarize(workers, wall.nsecsElapsed());
+    if (r.requests > 0)
+        r.cpuUsPerRequest = (cpuUs(serverPid) - cpuBefore) / double(r.requests);
+    return r;
 }

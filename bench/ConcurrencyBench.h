@@ -7,7 +7,10 @@ struct ConcurrencyResult {
     double throughputRps = 0;
     double p99Ms = 0;
     qint64 requests = 0;
-    QString error; // empty when every client finished cleanly
+    double cpuUsPerRequest = 0; // server and client processes together, user + system
+    QString error;              // empty when every client finished cleanly
 };
 
-ConcurrencyResult runConcurrency(quint16 port, int clients, int durationMs, int maxRequestsPerClient);
+// serverPid: whose processor time counts with this process's (0: this process only).
+ConcurrencyResult runConcurrency(quint16 port, qint64 serverPid, int clients, int durationMs,
+                                 int maxRequestsPerClient);

@@ -51,7 +51,7 @@ bool InProcessBaseline::open(const QString &database, const QString &workDir, QS
 bool InProcessBaseline::runTrivial()
 {
     try {
-        m_native->begin(FbConnection::Access::ReadOnly);
+        m_native->begin(FbConnection::Access::KeptReadOnly);
         QByteArray out;
         QCborStreamWriter w(&out);
         w.startMap();

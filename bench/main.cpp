@@ -11,6 +11,7 @@
 #include "GridBench.h"
 #include "InProcessBaseline.h"
 #include "LoopbackFloor.h"
+#include "MarksBench.h"
 #include "ServerBench.h"
 #include "WireClient.h"
 #include "WireError.h"
@@ -36,7 +37,7 @@ struct Settings {
     bool profile = false;
     bool check = false;
     QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"), QStringLiteral("grid"),
-                      QStringLiteral("clients")};
+                      QStringLiteral("marks"), QStringLiteral("clients")};
     int roundtripWarmup = 200;
     int roundtripIterations = 3000;
     int rounds = 10;
@@ -56,9 +57,10 @@ Settings parseSettings(const QApplication &app)
                       QStringLiteral("Also print where the time of the 100,000-row fetch goes.")});
     parser.addOption({QStringLiteral("check"),
                       QStringLiteral("Exit with 2 when a figure misses its target by more than 20 %.")});
-    parser.addOption({QStringLiteral("part"),
-                      QStringLiteral("Run only this part: roundtrip, rows, grid or clients (repeatable)."),
-                      QStringLiteral("name")});
+    parser.addOption(
+        {QStringLiteral("part"),
+         QStringLiteral("Run only this part: roundtrip, rows, grid, marks or clients (repeatable)."),
+         QStringLiteral("name")});
     parser.process(app);
     Settings s;
     s.profile = parser.isSet(QStringLiteral("profile"));
@@ -99,17 +101,20 @@ void runRoundtrips(ovnet::WireClient &client, InProcessBaseline &local, const Se
     driver = local.roundtrips(0, qMax(20, s.roundtripIterations / 100), InProcessBaseline::Path::Driver);
     if (driver.isEmpty() || floor.isEmpty())
         throw ovnet::WireError(QStringLiteral("in-process round trip: ") + local.lastError());
+    // The ratio's baseline is the statement as an in-process program runs it through Qt's driver;
+    // the same transaction kind as the server's and a bare loopback hop show what the hop adds.
     const double serverUs = benchstats::medianNs(server) / 1e3;
-    const double localUs = benchstats::medianNs(inProcess) / 1e3;
+    const double driverUs = benchstats::medianNs(driver) / 1e3;
+    const double sameUs = benchstats::medianNs(inProcess) / 1e3;
     const double floorUs = benchstats::medianNs(floor) / 1e3;
     report.figure("roundtrip_server_us", serverUs);
-    report.figure("roundtrip_inprocess_us", localUs);
-    report.figure("roundtrip_ratio", serverUs / localUs, 2);
-    report.figure("roundtrip_inprocess_driver_us", benchstats::medianNs(driver) / 1e3);
-    report.figure("roundtrip_vs_driver_ratio", serverUs * 1e3 / benchstats::medianNs(driver), 2);
+    report.figure("roundtrip_inprocess_us", driverUs);
+    report.figure("roundtrip_ratio", serverUs / driverUs, 2);
+    report.figure("roundtrip_inprocess_same_transaction_us", sameUs);
+    report.figure("roundtrip_vs_same_transaction_ratio", serverUs / sameUs, 2);
     report.figure("roundtrip_loopback_floor_us", floorUs);
-    report.figure("roundtrip_hop_us", serverUs - localUs);
-    report.figure("roundtrip_hop_vs_floor_ratio", (serverUs - localUs) / floorUs, 2);
+    report.figure("roundtrip_hop_us", serverUs - sameUs);
+    report.figure("roundtrip_hop_vs_floor_ratio", (serverUs - sameUs) / floorUs, 2);
 }
 
 // The same rows opened into the client's dataset and bound to a grid model.
@@ -156,6 +161,17 @@ void runGridFigures(ovnet::WireClient &client, InProcessBaseline &local, const S
     report.figure("grid100k_memory_mb", r.memoryMb);
     report.figure("grid100k_raw_data_mb", r.rawDataMb);
     report.figure("grid100k_memory_vs_raw_ratio", r.memoryMb / r.rawDataMb, 2);
+}
+
+// Ctrl+A on the same rows and a mark test per row, against a QSet<qint64> doing the same.
+void runMarksFigures(ovnet::WireClient &client, const Settings &s, BenchReport &report)
+{
+    const MarksBenchResult r = runMarksBench(client, s.bulkRepetitions);
+    if (!r.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("marks: ") + r.error);
+    report.figure("marks100k_mark_all_and_lookups_ms", r.marksMs, 2);
+    report.figure("marks100k_qset_ms", r.qsetMs, 2);
+    report.figure("marks100k_vs_qset_ratio", r.marksMs / r.qsetMs, 2);
 }
 
 void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
@@ -220,22 +236,31 @@ void runWireProbe(BenchFixture &fx, const Settings &s, BenchReport &report)
 }
 
 // Scaling: throughput of n clients against one client's times the cores, the most n could get.
+// One client waits on every wake-up of an idle core, which a virtual machine makes slow, so the
+// cores' capacity at one client's processor time per request is printed beside it.
 void runConcurrencyFigures(BenchFixture &fx, const Settings &s, BenchReport &report)
 {
     const int cores = QThread::idealThreadCount();
     report.integer("cores", cores);
-    double one = 0;
+    double one = 0, capacity = 0;
     for (int n : kClientCounts) {
-        const ConcurrencyResult r = runConcurrency(fx.port(), n, s.concurrencyMs, s.maxRequestsPerClient);
+        const ConcurrencyResult r =
+            runConcurrency(fx.port(), fx.serverPid(), n, s.concurrencyMs, s.maxRequestsPerClient);
         if (!r.error.isEmpty())
             throw ovnet::WireError(QStringLiteral("%1 clients: %2").arg(n).arg(r.error));
         const QByteArray prefix = "clients_" + QByteArray::number(n);
         report.figure((prefix + "_throughput_rps").constData(), r.throughputRps, 0);
         report.figure((prefix + "_p99_ms").constData(), r.p99Ms, 2);
-        if (n == 1)
+        report.figure((prefix + "_cpu_us_per_request").constData(), r.cpuUsPerRequest, 1);
+        if (n == 1) {
             one = r.throughputRps;
-        else if (one > 0)
+            capacity = r.cpuUsPerRequest > 0 ? cores * 1e6 / r.cpuUsPerRequest : 0;
+            report.figure("clients_capacity_rps", capacity, 0);
+        } else if (one > 0) {
             report.figure((prefix + "_scaling").constData(), r.throughputRps / (one * cores), 2);
+            if (capacity > 0)
+                report.figure((prefix + "_of_capacity").constData(), r.throughputRps / capacity, 2);
+        }
     }
 }
 
@@ -254,11 +279,14 @@ QStringList expectedFigures(const Settings &s)
     if (s.parts.contains(QLatin1String("clients")))
         for (int n : kClientCounts)
             names << QStringLiteral("clients_%1_throughput_rps").arg(n)
-                  << QStringLiteral("clients_%1_p99_ms").arg(n);
+                  << QStringLiteral("clients_%1_p99_ms").arg(n)
+                  << QStringLiteral("clients_%1_cpu_us_per_request").arg(n);
     if (s.parts.contains(QLatin1String("grid")))
         names << QStringLiteral("grid100k_open_scroll_ratio")
               << QStringLiteral("grid100k_sort_vs_dataset_ratio") << QStringLiteral("grid100k_worst_frame_ms")
               << QStringLiteral("grid100k_memory_vs_raw_ratio");
+    if (s.parts.contains(QLatin1String("marks")))
+        names << QStringLiteral("marks100k_vs_qset_ratio");
     return names;
 }
 
@@ -286,6 +314,8 @@ int runAll(const Settings &s)
             runBulkFetches(*client, local, s, report);
         if (s.parts.contains(QLatin1String("grid")))
             runGridFigures(*client, local, s, report);
+        if (s.parts.contains(QLatin1String("marks")))
+            runMarksFigures(*client, s, report);
     }
     if (s.parts.contains(QLatin1String("rows")))
         runWireProbe(fx, s, report);

@@ -74,6 +74,9 @@ void FbConnection::detach()
     ISC_STATUS_ARRAY st;
     clearStatements();
     rollback();
+    if (m_keptTr && isc_commit_transaction(st, &m_keptTr))
+        qWarning("detach: %s", qPrintable(FbError::fromStatus(st)));
+    m_keptTr = 0;
     if (m_db && isc_detach_database(st, &m_db))
         qWarning("detach: %s", qPrintable(FbError::fromStatus(st)));
     m_db = 0;
@@ -94,6 +97,14 @@ void FbConnection::begin(Access access)
                                      0};
     static const char readOnly[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                     isc_tpb_rec_version, isc_tpb_nowait};
+    if (access == Access::KeptReadOnly) {
+        if (!m_keptTr)
+            begin(Access::ReadOnly);
+        else
+            m_tr = m_keptTr;
+        m_keptTr = m_tr;
+        return;
+    }
     const bool ro = access == Access::ReadOnly;
     ISC_STATUS_ARRAY st;
     if (isc_start_transaction(st, &m_tr, 1, &m_db, short(ro ? sizeof readOnly : sizeof readWrite),
@@ -114,6 +125,10 @@ void FbConnection::markWritingQuery(const QString &sql)
 
 void FbConnection::commit()
 {
+    if (m_tr && m_tr == m_keptTr) {
+        m_tr = 0;
+        return;
+    }
     ISC_STATUS_ARRAY st;
     if (m_tr && isc_commit_transaction(st, &m_tr)) {
         const FbError error = FbError::fromEngine(st);
@@ -126,6 +141,8 @@ void FbConnection::commit()
 void FbConnection::rollback()
 {
     ISC_STATUS_ARRAY st;
+    if (m_tr && m_tr == m_keptTr)
+        m_keptTr = 0;
     if (m_tr && isc_rollback_transaction(st, &m_tr))
         m_tr = 0;
     m_tr = 0;

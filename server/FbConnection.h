@@ -32,7 +32,10 @@ public:
 
     // Read-only read-committed transactions write nothing at commit, so a plain query pays no
     // disk flush; a statement that turns out to write is refused by the engine and run again.
-    enum class Access { ReadWrite, ReadOnly };
+    // Such a transaction is committed from its start and sees every commit as it happens, so the
+    // attachment keeps one for its queries (KeptReadOnly): commit() leaves it running, rollback()
+    // ends it, and the next query starts a fresh one.
+    enum class Access { ReadWrite, ReadOnly, KeptReadOnly };
     void begin(Access access = Access::ReadWrite);
     void commit();
     void rollback(); // never throws
@@ -68,5 +71,6 @@ private:
     QSet<QString> m_writingQueries;
     isc_db_handle m_db = 0;
     isc_tr_handle m_tr = 0;
+    isc_tr_handle m_keptTr = 0; // the kept read-only transaction, in m_tr too while a query uses it
     bool m_clientOnly = false;
 };

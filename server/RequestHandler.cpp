@@ -278,7 +278,7 @@ QByteArray RequestHandler::openStatement(const QCborMap &request)
     FbConnection &conn = db();
     if (!conn.isWritingQuery(ph.sql)) {
         try {
-            return queryReply(conn, ph.sql, params, FbConnection::Access::ReadOnly);
+            return queryReply(conn, ph.sql, params, FbConnection::Access::KeptReadOnly);
         } catch (const FbError &e) {
             // Refused before anything was written: remember the text and run it where it may write.
             if (e.engineCode() != isc_read_only_trans)

@@ -689,11 +689,13 @@ void TovDataSet::EnableControls()
 {
     if (m_disableCount == 0)
         return;
-    if (--m_disableCount == 0 && m_resetPending) {
-        m_resetPending = false;
+    if (--m_disableCount > 0)
+        return;
+    if (m_resetPending)
         emit dataReset();
-        emit currentChanged(m_pos);
-    }
+    if (m_resetPending || m_currentPending)
+        emit currentChanged(m_pos); // the cursor moved while the controls were off
+    m_resetPending = m_currentPending = false;
 }
 
 void TovDataSet::notifyReset()
@@ -710,12 +712,13 @@ void TovDataSet::notifyCurrent()
 {
     if (m_disableCount == 0)
         emit currentChanged(m_pos);
+    else
+        m_currentPending = true;
 }
 
 void TovDataSet::doAfterScroll()
 {
-    if (m_disableCount == 0)
-        emit currentChanged(m_pos);
+    notifyCurrent();
     fire(AfterScroll);
 }
 

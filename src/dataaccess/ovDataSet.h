@@ -178,4 +178,5 @@ private:
 
     int m_disableCount = 0;
     bool m_resetPending = false;
+    bool m_currentPending = false;
 };

@@ -5,7 +5,13 @@
 #include "ovDbGrid.h"
 #include "ovQuery.h"
 #include "TextLoading.h"
+#include "TovContextSearch.h"
+#include "TovIncrementalSearch.h"
+#include "TovInsertRecord.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
 #include <QVBoxLayout>
 
 TfGridDemo::TfGridDemo(QWidget *parent) : TAdvancedForm(parent)
@@ -39,9 +45,13 @@ TfGridDemo::TfGridDemo(QWidget *parent) : TAdvancedForm(parent)
     FGrid->Columns(FGrid->ColumnCount() - 1)->SetImageComboBox(2); // DF_DISABLED for a closed room
     FGrid->MakeSystemColumns();
     FGrid->SetDataSource(FQuery);
+    FGrid->SetPopupMenu(new QMenu(FGrid));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    layout->addLayout(buildSearch());
     layout->addWidget(FGrid);
+    buildMarks();
+    layout->addWidget(FInsertPanel);
     const qint64 user = TovMainSettings::Instance() ? TovMainSettings::Instance()->UserID : 0;
     try {
         // Without a stored layout the room number stays frozen at the left.
@@ -56,6 +66,66 @@ TfGridDemo::TfGridDemo(QWidget *parent) : TAdvancedForm(parent)
             FGrid->LoadUserSetting(user);
         FQuery->Open();
     }
+}
+
+// The room number narrows the list through a second query; a fragment of the room type is looked
+// for record by record in the list shown.
+QLayout *TfGridDemo::buildSearch()
+{
+    FQuerySearch = CreateQuery(this);
+    FQuerySearch->setObjectName(QStringLiteral("qRoomsSearch"));
+    QStringList sql = FQuery->GetSQL();
+    sql.insert(sql.size() - 1, QStringLiteral("WHERE UPPER(R.NAME) LIKE :Search"));
+    FQuerySearch->SetSQL(sql);
+    FSearch = new TovIncrementalSearch(this);
+    FSearch->setObjectName(QStringLiteral("edSearch"));
+    FSearch->setFixedWidth(160);
+    FSearch->Query = FQuery;
+    FSearch->QuerySearch = FQuerySearch;
+    FSearch->QueryDataSource = FGrid;
+    FSearch->SetCurrentControl(FGrid);
+    FSearch->DoSetFocus = true;
+    FContextSearch = new TovContextSearch(this);
+    FContextSearch->setObjectName(QStringLiteral("edContextSearch"));
+    FContextSearch->setFixedWidth(220);
+    FContextSearch->setPlaceholderText(TextByKey(QStringLiteral("searchfragment")));
+    FContextSearch->FieldName = QStringLiteral("ROOMTYPE");
+    FContextSearch->TableForSearch = FQuery;
+    FContextSearch->HideOnExit = true;
+    FContextSearch->hide();
+    FSearch->OnChangeDataSetQuery = [this](QObject *) { FContextSearch->TableForSearch = FGrid->DataSet(); };
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(TextByKey(QStringLiteral("griddemosearch")), this));
+    row->addWidget(FSearch);
+    row->addSpacing(180); // room for the search box's hint
+    row->addWidget(FContextSearch);
+    row->addStretch();
+    return row;
+}
+
+void TfGridDemo::buildMarks()
+{
+    FInsertPanel = new QLabel(this);
+    FInsertPanel->setObjectName(QStringLiteral("pnInsert"));
+    FInsertPanel->hide();
+    FInsertRecord = new TovInsertRecord(this);
+    FInsertRecord->SetGrid(FGrid);
+    FInsertRecord->SetFieldId(QStringLiteral("ID"));
+    FInsertRecord->SetFieldIns(QStringLiteral("ID"));
+    FInsertRecord->SetInsertPanel(FInsertPanel);
+    FGrid->OnGetIconIndex = [this](QObject *sender, int record, int col, int row, const QString &field,
+                                   const QVariant &value, int &index) {
+        FInsertRecord->oncxGetIconIndex(sender, record, col, row, field, value, index);
+    };
+    FGrid->OnKeyDown = [this](TovDBGrid *, int &key, int shift) { gridKeyDown(key, shift); };
+    FContextSearch->SetCurrentControl(FGrid);
+}
+
+// The marks take the grid's keys except while a search term is being typed.
+void TfGridDemo::gridKeyDown(int &key, int shift)
+{
+    if (LetDoIns && !(FSearch->InEdited() && !FSearch->text().isEmpty()))
+        FInsertRecord->KeyDown(key, shift);
 }
 
 void TfGridDemo::addColumn(const QString &field, const QString &captionKey, int width)

@@ -56,6 +56,7 @@ public:
                                                  const QVariant &Value, TovGridStyle &AStyle, bool &Done)>;
     using TNotifyEvent = std::function<void(TovDBGrid *Sender)>;
     using TKeyEvent = std::function<void(TovDBGrid *Sender, int &Key, int Shift)>;
+    using TKeyPressEvent = std::function<void(TovDBGrid *Sender, QChar &Key)>;
     using TMouseEvent = std::function<void(TovDBGrid *Sender, QMouseEvent *event)>;
 
     // What later subsystems plug in: the layout dialog and the drop panels.
@@ -169,6 +170,7 @@ public:
 
     TNotifyEvent OnDblClick;
     TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress; // a typed character (Backspace as 8) after OnKeyDown; a null Key: taken
     TMouseEvent OnMouseDown;
     TOnGetIconIndexEvent OnGetIconIndex;
     TOnSortEvent OnSort;
@@ -207,6 +209,7 @@ private:
     void onHeaderRelease(QTableView *view, QMouseEvent *e);
     bool onKey(QKeyEvent *e);
     bool onSearchKey(QKeyEvent *e);
+    bool onKeyPress(QKeyEvent *e);
     bool onWheel(QTableView *view, QWheelEvent *e);
     void onViewDoubleClick(const QModelIndex &index);
     void onIndicatorDoubleClick();

@@ -212,12 +212,32 @@ bool TovDBGrid::onKey(QKeyEvent *e)
         PopupIndicatorMenu(FView->mapToGlobal(QPoint(0, 0)));
         return true;
     }
-    if (!FIncSearch && OnKeyDown) {
+    if (FIncSearch)
+        return false;
+    if (OnKeyDown) {
         int key = e->key();
         OnKeyDown(this, key, shiftState(m));
-        return key == 0;
+        if (key == 0)
+            return true;
     }
-    return false;
+    return onKeyPress(e);
+}
+
+// The character of a key press, as a search box beside the grid takes it.
+bool TovDBGrid::onKeyPress(QKeyEvent *e)
+{
+    if (!OnKeyPress)
+        return false;
+    QChar key;
+    if (e->key() == Qt::Key_Backspace)
+        key = QChar(8);
+    else if (!e->text().isEmpty() && e->text().at(0).isPrint() &&
+             !(plainModifiers(e) & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        key = e->text().at(0);
+    if (key.isNull())
+        return false;
+    OnKeyPress(this, key);
+    return key.isNull();
 }
 
 void TovDBGrid::ShowFindHint()

@@ -430,15 +430,20 @@ void tst_Server::concurrentClients()
     QCOMPARE(failures.load(), 0);
 }
 
-// Queries run read-only first; one that turns out to write must still write, every time.
+// Queries run read-only first; one that turns out to write must still write, every time, and
+// a session that keeps reading sees what others commit meanwhile.
 void tst_Server::queryThatWritesKeepsItsChanges()
 {
     const QString call = QStringLiteral("SELECT TOTAL FROM T_WRITE_AND_COUNT");
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM T_WRITES");
+    auto other = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
+    QCOMPARE(other->open(count, {}).rows.at(0).at(0).toInt(), 0);
     for (int expected = 1; expected <= 3; ++expected)
         QCOMPARE(m_admin->open(call, {}).rows.at(0).at(0).toInt(), expected);
-    auto other = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
-    QCOMPARE(other->open(QStringLiteral("SELECT COUNT(*) FROM T_WRITES"), {}).rows.at(0).at(0).toInt(), 3);
+    QCOMPARE(other->open(count, {}).rows.at(0).at(0).toInt(), 3);
     QCOMPARE(other->open(call, {}).rows.at(0).at(0).toInt(), 4);
+    m_admin->execute(QStringLiteral("DELETE FROM T_WRITES"), {});
+    QCOMPARE(other->open(count, {}).rows.at(0).at(0).toInt(), 0);
 }
 
 void tst_Server::demoDataPresent()
