@@ -2,11 +2,13 @@
 -- its top level; closed rows (STATUS -1) on both sides of the OR; details in an
 -- added table; a resource reference read through a join (a look-up goes
 -- through it) and a user reference read by a sub-select; codes with a quote,
--- with "%", and one code that two rows share. Only administrators may edit it.
+-- with "%", and one code that two rows share. Records can be marked (packet
+-- input). Only administrators may edit it.
 
 INSERT INTO DEFINESPRINANYTABLE (ID, NAME, TABLENAME, ALIASNAME, FIELDCODE, FIELDNAME, FILTERTEXT, STATUS,
-  ISRESTRICTADD, ISRESTRICTEDIT, ISRESTRICTDELETE, ISSTATUSASDOCUMENT, ISHIDECLOSED, NSTARTSEARCH, NLOCALSEARCH)
-VALUES (9, 'Поставщики услуг', 'HOTEL_SUPPLIERS', 'SUP', 'CODE', 'NAME', 'KIND = 1 OR KIND = 2', 0, 0, 0, 0, 0, 1, 0, 0);
+  ISRESTRICTADD, ISRESTRICTEDIT, ISRESTRICTDELETE, ISSTATUSASDOCUMENT, ISHIDECLOSED, NSTARTSEARCH, NLOCALSEARCH,
+  USEPACKETINPUT)
+VALUES (9, 'Поставщики услуг', 'HOTEL_SUPPLIERS', 'SUP', 'CODE', 'NAME', 'KIND = 1 OR KIND = 2', 0, 0, 0, 0, 0, 1, 0, 0, 1);
 
 INSERT INTO DEFINESPRFIELDS (ID, IDTYPESPR, TABLENAME, FIELDNAME, FIELDNOTE, FIELDTYPE, FIELDLENGTH, FIELDSPR, NOMER,
   PAGENUMBER, SHOWINREESTR, WIDTHINREESTR, ISVISIBLE, IS_ALWAYS, LISTVALUES, ADDITIONTABLENAME, PARENTFIELDSPR, RELATIONFIELDFORPARENT)

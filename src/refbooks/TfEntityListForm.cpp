@@ -8,9 +8,12 @@
 #include "ovMemTable.h"
 #include "ovQuery.h"
 #include "TextLoading.h"
+#include "TovIncrementalSearch.h"
+#include "TovInsertRecord.h"
 #include "TransparentMessage.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -78,6 +81,32 @@ TfEntityListForm::TfEntityListForm(QWidget *parent) : TAdvancedTunableForm(paren
     BuildCommands();
     grd->SetPopupMenu(FGridMenu);
     grd->OnDblClick = [this](TovDBGrid *) { GridDblClick(); };
+    BuildSearchAndMarks();
+}
+
+// The typed term takes effect by re-reading the list; the marks draw the grid's indicator.
+void TfEntityListForm::BuildSearchAndMarks()
+{
+    auto *caption = new QLabel(TextByKey(QStringLiteral("::IncrementalSearch")), FSearchBar);
+    FSearchBar->layout()->addWidget(caption);
+    FSearch = new TovIncrementalSearch(FSearchBar);
+    FSearch->setObjectName(QStringLiteral("edSearch"));
+    FSearch->setFixedWidth(200);
+    FSearch->IsUpperFiltrInSearch = true;
+    FSearch->AfterChange = [this](QObject *) { RefreshData(); };
+    FSearchBar->layout()->addWidget(FSearch);
+    static_cast<QHBoxLayout *>(FSearchBar->layout())->addStretch(1);
+    FInsertRecord = new TovInsertRecord(this);
+    FInsertRecord->SetGrid(grd);
+    FInsertRecord->SetFieldId(QStringLiteral("ID"));
+    grd->OnGetIconIndex = [this](QObject *sender, int record, int col, int row, const QString &field,
+                                 const QVariant &value, int &index) {
+        FInsertRecord->oncxGetIconIndex(sender, record, col, row, field, value, index);
+    };
+    grd->OnKeyDown = [this](TovDBGrid *, int &key, int shift) {
+        if (FMarking && !(FSearch->InEdited() && !FSearch->text().isEmpty()))
+            FInsertRecord->KeyDown(key, shift);
+    };
 }
 
 TfEntityListForm::~TfEntityListForm() = default;
@@ -161,6 +190,11 @@ void TfEntityListForm::ReadDefinition(const TovMemTable &definition)
     FieldsPrefix = AliasName + QLatin1Char('_');
     grd->NStartSearch = int(definition.FieldByName(QStringLiteral("NSTARTSEARCH")).AsInteger());
     grd->NLocalSearch = int(definition.FieldByName(QStringLiteral("NLOCALSEARCH")).AsInteger());
+    FSearch->SetNStartSearch(grd->NStartSearch);
+    FSearch->SetNLocalSearch(grd->NLocalSearch);
+    // a book with packet input works on marked records
+    const TovField *packets = definition.FindField(QStringLiteral("USEPACKETINPUT"));
+    FMarking = packets && packets->AsInteger() == 1;
 }
 
 void TfEntityListForm::FillFieldLists()
@@ -312,6 +346,10 @@ qint64 TfEntityListForm::CurrentId() const
 void TfEntityListForm::ShowSearchBar(bool show)
 {
     FSearchBar->setVisible(show);
+    if (show) {
+        FSearch->EmptyText();
+        FSearch->SetCurrentControl(grd);
+    }
 }
 
 void TfEntityListForm::showEvent(QShowEvent *event)

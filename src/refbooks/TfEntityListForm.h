@@ -17,6 +17,8 @@ class QMenu;
 class QToolBar;
 class QVBoxLayout;
 class TovDBGrid;
+class TovIncrementalSearch;
+class TovInsertRecord;
 class TovQuery;
 class TovRecordLock;
 
@@ -77,6 +79,10 @@ public:
     // The bar of the typing search; hidden unless the opener shows it.
     QWidget *SearchBar() const { return FSearchBar; }
     void ShowSearchBar(bool show);
+    TovIncrementalSearch *SearchBox() const { return FSearch; }
+    // The marks of the list's records; their keys work only where the book offers marking.
+    TovInsertRecord *InsertRecord() const { return FInsertRecord; }
+    bool MarkingOn() const { return FMarking; }
     bool FunctionGranted(int function) const;
 
     int IdRights = 0;
@@ -100,6 +106,7 @@ protected:
 
 private:
     void BuildCommands();
+    void BuildSearchAndMarks();
     QAction *AddCommand(const QString &key, const QString &textKey, const QKeySequence &shortcut = {});
     void ApplyRights(const class TovMemTable &definition);
     void ReadDefinition(const TovMemTable &definition);
@@ -123,6 +130,9 @@ private:
     QToolBar *FToolBar = nullptr;
     QMenu *FGridMenu = nullptr;
     QWidget *FSearchBar = nullptr;
+    TovIncrementalSearch *FSearch = nullptr;
+    TovInsertRecord *FInsertRecord = nullptr;
+    bool FMarking = false;
     QVBoxLayout *FLayout = nullptr;
     QList<QWidget *> FMemoPanels;
 };

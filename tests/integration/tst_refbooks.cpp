@@ -13,6 +13,7 @@
 #include "TestSession.h"
 #include "TextLoading.h"
 #include "TfAnyTableFiltered.h"
+#include "TovIncrementalSearch.h"
 #include "TovRecordLock.h"
 #include "TovSprPanelCode.h"
 
@@ -68,6 +69,8 @@ private slots:
     void listStatement();
     void listedRows_data();
     void listedRows();
+    void searchAndMarks_data();
+    void searchAndMarks();
     void refreshOneRecord_data();
     void refreshOneRecord();
     void rightsHideCommands_data();
@@ -250,6 +253,31 @@ void tst_RefBooks::listedRows()
     form->RefreshData();
     QCOMPARE(form->qSpr->GetSQL().last(), orderBy);
     QCOMPARE(listedIds(*form), (QList<qint64>{1, 2, 6, 7, 8, 9, 10}));
+}
+
+void tst_RefBooks::searchAndMarks_data()
+{
+    QTest::addColumn<int>("book");
+    QTest::addColumn<bool>("marking");
+    QTest::newRow("suppliers mark records") << kSuppliers << true;
+    QTest::newRow("equipment does not") << kEquipment << false;
+}
+
+// A search term that takes effect re-reads the list; the term does not enter the statement.
+void tst_RefBooks::searchAndMarks()
+{
+    QFETCH(int, book);
+    QFETCH(bool, marking);
+    auto form = openBook(book);
+    QCOMPARE(form->MarkingOn(), marking);
+    form->ShowSearchBar(true);
+    const QStringList before = form->qSpr->GetSQL();
+    const int rows = form->qSpr->RecordCount();
+    exec(QStringLiteral("UPDATE HOTEL_SUPPLIERS SET NAME = NAME WHERE ID = 1"));
+    form->SearchBox()->setText(QStringLiteral("ОХР"));
+    form->SearchBox()->TimerTick();
+    QCOMPARE(form->qSpr->GetSQL(), before);
+    QCOMPARE(form->qSpr->RecordCount(), rows);
 }
 
 void tst_RefBooks::refreshOneRecord_data()
