@@ -2,6 +2,7 @@
 // locks across sessions, deletion with the integrity check, the pick list and the code editor.
 
 #include "baseMainSettings.h"
+#include "FormRegistry.h"
 #include "HotelConnection.h"
 #include "HotelResources.h"
 #include "ovDbGrid.h"
@@ -13,6 +14,7 @@
 #include "TestSession.h"
 #include "TextLoading.h"
 #include "TfAnyTableFiltered.h"
+#include "TfResourceFormSpr.h"
 #include "TovIncrementalSearch.h"
 #include "TovRecordLock.h"
 #include "TovSprPanelCode.h"
@@ -84,6 +86,9 @@ private slots:
     void codeLookup_data();
     void codeLookup();
     void failedLookupKeepsShownAndSavedTheSame();
+    void resourceBooks_data();
+    void resourceBooks();
+    void favouritesAndSavedState();
     void brokenBookLeavesNoTab_data();
     void brokenBookLeavesNoTab();
 
@@ -564,6 +569,69 @@ void tst_RefBooks::brokenBookLeavesNoTab()
     QCOMPARE(all.size(), 1);
     QVERIFY2(all[0].contains(message), qPrintable(all[0]));
     TfTabManager::ErrorReporter() = nullptr;
+}
+
+void tst_RefBooks::resourceBooks_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("resources") << QStringLiteral("TfSprResources") << QStringLiteral("HOTEL_RESOURCES")
+                               << QStringLiteral("Ресурсы");
+    QTest::newRow("groups") << QStringLiteral("TfSprResourceGroups") << QStringLiteral("HOTEL_RESOURCEGROUPS")
+                            << QStringLiteral("Группы ресурсов");
+    QTest::newRow("days off") << QStringLiteral("TfSprResourceHolidays")
+                              << QStringLiteral("HOTEL_RESOURCEHOLIDAYS")
+                              << QStringLiteral("Выходные дни ресурсов");
+}
+
+// Opened by class name as the welcome page does: a double click opens nothing, the grid offers no
+// menu, View still opens the card.
+void tst_RefBooks::resourceBooks()
+{
+    QFETCH(QString, className);
+    QFETCH(QString, table);
+    QFETCH(QString, caption);
+    int cards = 0;
+    TfEntityListForm::CardFactory() = [&cards](TfEntityListForm::TCardRequest &) {
+        ++cards;
+        return static_cast<TAdvancedForm *>(nullptr);
+    };
+    TfTabManager window;
+    auto *form = qobject_cast<TfResourceFormSpr *>(window.RunFormByClassName(className, false));
+    QVERIFY(form);
+    QCOMPARE(form->IDTask, 30);
+    QCOMPARE(form->windowTitle(), caption);
+    QCOMPARE(form->TableName, table);
+    QVERIFY(form->qSpr->RecordCount() > 0);
+    QVERIFY(form->grd->PopupMenu()->isEmpty());
+    form->grd->OnDblClick(form->grd);
+    QCOMPARE(cards, 0);
+    form->Action(QStringLiteral("view"))->trigger();
+    QCOMPARE(cards, 1);
+    QCOMPARE(m_notices.size(), 1); // the card is not there yet: said so, nothing breaks
+}
+
+void tst_RefBooks::favouritesAndSavedState()
+{
+    TfTabManager window;
+    auto *form =
+        static_cast<TfAnyTableFiltered *>(window.RunFormSprBySprID(kSuppliers, QStringLiteral("Поставщики")));
+    QVERIFY(!form->FavoriteDelButton()->isVisibleTo(form));
+    form->FavoriteAddButton()->click();
+    QVERIFY(window.isFavorite(kSuppliers));
+    QVERIFY(form->FavoriteDelButton()->isVisibleTo(form) && !form->FavoriteAddButton()->isVisibleTo(form));
+    form->FavoriteDelButton()->click();
+    QVERIFY(!window.isFavorite(kSuppliers));
+    // the saved state brings the same book back under the same caption
+    const QDomElement state = form->GetState();
+    QCOMPARE(state.tagName(), QStringLiteral("TfAnyTableFiltered"));
+    auto *copy = static_cast<TfAnyTableFiltered *>(window.RunFormByClassName(state.tagName(), false));
+    copy->SetState(state);
+    QCOMPARE(copy->IdTypeSpr(), kSuppliers);
+    QCOMPARE(copy->windowTitle(), QStringLiteral("Поставщики"));
+    QCOMPARE(listedIds(*copy), listedIds(*form));
+    QVERIFY(!copy->CancelButton()->isVisibleTo(copy));
 }
 
 QTEST_MAIN(tst_RefBooks)
