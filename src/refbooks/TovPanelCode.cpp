@@ -139,7 +139,7 @@ void TovPanelCode::InitQuerySelected(bool byCode)
 
 void TovPanelCode::ShowSelectedRecord()
 {
-    TovQuery *q = FQuerySelectedById;
+    TovQuery *q = FShown ? FShown : FQuerySelectedById;
     if (!q)
         return;
     const TovPanelCodeDbProp &p = FPanelCodeDbProp;
@@ -208,20 +208,21 @@ void TovPanelCode::AfterSetCodeQuery()
             InitQuerySelected(false);
         const QString fieldCode = FPanelCodeDbProp.FieldCode();
         if (!fieldCode.trimmed().isEmpty()) {
-            TovQuery *byId = FQuerySelectedById;
-            const bool same = byId->Active() && !byId->IsEmpty() &&
-                              byId->FieldByName(fieldCode).AsString().trimmed() == typed;
+            TovQuery *shown = FShown ? FShown : FQuerySelectedById;
+            const bool same = shown->Active() && !shown->IsEmpty() &&
+                              shown->FieldByName(fieldCode).AsString().trimmed() == typed;
             if (!same) {
                 InitQuerySelected(true);
                 FQuerySelectedByCode->Close();
                 FQuerySelectedByCode->ParamByName(QStringLiteral("Code")).SetAsString(typed);
                 OpenCounted(FQuerySelectedByCode);
-                if (FQuerySelectedByCode->IsEmpty()) {
-                    SetIdValue(0);
+                // the row found (or none) is the record: shown and kept without a second request
+                FShown = FQuerySelectedByCode;
+                ShowSelectedRecord();
+                if (AfterUserSetCode)
+                    AfterUserSetCode(this);
+                if (FId == 0)
                     ShowUndefined();
-                } else {
-                    SetIdValue(FQuerySelectedByCode->FieldByName(FPanelCodeDbProp.FieldId()).AsInteger());
-                }
             }
         }
         if (typed.trimmed().isEmpty())
@@ -279,8 +280,10 @@ void TovPanelCode::FilterChanged()
 {
     InitQuery(FPanelCodeDbProp.DefaultOrder, QString());
     TovQuery *q = FQuerySelectedById;
-    if (!q || !q->Active())
+    const bool shown = FShown && FShown->Active();
+    if (!q || !shown)
         return;
+    FShown = q;
     q->Close();
     InitQuerySelected(false);
     q->ParamByName(QStringLiteral("Id")).SetAsInteger(FId);

@@ -68,6 +68,8 @@ protected:
     TovQuery *FQuery = nullptr;
     TovQuery *FQuerySelectedById = nullptr;
     TovQuery *FQuerySelectedByCode = nullptr;
+    // The look-up whose row is the record shown: a code found by code is not read again by id.
+    TovQuery *FShown = nullptr;
     qint64 FId = 0;
     QString FCode, FName;
     TovPanelCodeDbProp FPanelCodeDbProp{this};

@@ -516,7 +516,7 @@ void tst_RefBooks::codeLookup()
                  textOf(QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = ") +
                         QString::number(editor->GetId())));
     }
-    QCOMPARE(editor->LookupCount() - before, 2); // by code, then by identifier
+    QCOMPARE(editor->LookupCount() - before, 1); // the row found by code is the record
     // leaving again with the code unchanged sends nothing
     const int after = editor->LookupCount();
     leave();
