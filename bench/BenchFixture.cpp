@@ -14,7 +14,8 @@ bool BenchFixture::prepare(QString *error)
         return false;
     }
     // Clients may not change the structure: the table comes with the database, the rows by a client.
-    m_server.setFixture(QString(benchsql::kCreateTable) + QStringLiteral(";\n"));
+    m_server.setFixture(QString(benchsql::kCreateTable) + QStringLiteral(";\n") +
+                        QString::fromUtf8(benchsql::kBookFixture));
     if (!m_server.start(error) || !fillTable(error))
         return false;
     m_server.stop();

@@ -12,6 +12,7 @@
 #include "InProcessBaseline.h"
 #include "LoopbackFloor.h"
 #include "MarksBench.h"
+#include "RefBooksBench.h"
 #include "ServerBench.h"
 #include "WireClient.h"
 #include "WireError.h"
@@ -36,8 +37,8 @@ struct Settings {
     bool quick = false;
     bool profile = false;
     bool check = false;
-    QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"), QStringLiteral("grid"),
-                      QStringLiteral("marks"), QStringLiteral("clients")};
+    QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"),     QStringLiteral("grid"),
+                      QStringLiteral("marks"),     QStringLiteral("refbooks"), QStringLiteral("clients")};
     int roundtripWarmup = 200;
     int roundtripIterations = 3000;
     int rounds = 10;
@@ -59,7 +60,8 @@ Settings parseSettings(const QApplication &app)
                       QStringLiteral("Exit with 2 when a figure misses its target by more than 20 %.")});
     parser.addOption(
         {QStringLiteral("part"),
-         QStringLiteral("Run only this part: roundtrip, rows, grid, marks or clients (repeatable)."),
+         QStringLiteral(
+             "Run only this part: roundtrip, rows, grid, marks, refbooks or clients (repeatable)."),
          QStringLiteral("name")});
     parser.process(app);
     Settings s;
@@ -172,6 +174,20 @@ void runMarksFigures(ovnet::WireClient &client, const Settings &s, BenchReport &
     report.figure("marks100k_mark_all_and_lookups_ms", r.marksMs, 2);
     report.figure("marks100k_qset_ms", r.qsetMs, 2);
     report.figure("marks100k_vs_qset_ratio", r.marksMs / r.qsetMs, 2);
+}
+
+// The bench table as a reference book, and a code look-up, each against its baseline.
+void runRefBooksFigures(ovnet::WireClient &client, const Settings &s, BenchReport &report)
+{
+    const RefBooksBenchResult r = runRefBooksBench(client, s.bulkRepetitions, s.roundtripIterations / 10);
+    if (!r.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("refbooks: ") + r.error);
+    report.figure("refbook100k_open_ms", r.bookOpenMs);
+    report.figure("refbook100k_grid_open_ms", r.gridOpenMs);
+    report.figure("refbook100k_open_ratio", r.bookOpenMs / r.gridOpenMs, 2);
+    report.figure("refbook_lookup_us", r.lookupUs);
+    report.figure("refbook_trivial_roundtrip_us", r.trivialUs);
+    report.figure("refbook_lookup_ratio", r.lookupUs / r.trivialUs, 2);
 }
 
 void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
@@ -287,6 +303,8 @@ QStringList expectedFigures(const Settings &s)
               << QStringLiteral("grid100k_memory_vs_raw_ratio");
     if (s.parts.contains(QLatin1String("marks")))
         names << QStringLiteral("marks100k_vs_qset_ratio");
+    if (s.parts.contains(QLatin1String("refbooks")))
+        names << QStringLiteral("refbook100k_open_ratio") << QStringLiteral("refbook_lookup_ratio");
     return names;
 }
 
@@ -316,6 +334,8 @@ int runAll(const Settings &s)
             runGridFigures(*client, local, s, report);
         if (s.parts.contains(QLatin1String("marks")))
             runMarksFigures(*client, s, report);
+        if (s.parts.contains(QLatin1String("refbooks")))
+            runRefBooksFigures(*client, s, report);
     }
     if (s.parts.contains(QLatin1String("rows")))
         runWireProbe(fx, s, report);
