@@ -6,6 +6,7 @@
 #include "ReportExport.h"
 #include "ReportFile.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -100,6 +101,9 @@ void ReportDocument::prepare()
     m_prepared = {};
     m_queries.clear();
     m_script = std::make_unique<ReportScript>();
+    // Not "Date": that would hide the script's own Date type.
+    m_script->setVariable(QStringLiteral("Today"), QDate::currentDate());
+    m_script->setVariable(QStringLiteral("Now"), QTime::currentTime().toString(QStringLiteral("hh:mm")));
     for (const ReportVariable &v : m_definition.variables)
         m_script->setVariable(v.name, v.value);
     for (auto it = ScriptVariables.cbegin(); it != ScriptVariables.cend(); ++it)

@@ -5,7 +5,6 @@
 #include "ReportQuery.h"
 #include "ReportScript.h"
 
-#include <QDate>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -21,8 +20,6 @@ ReportEngine::ReportEngine(const ReportDefinition &report, ReportScript &script,
 
 PreparedReport ReportEngine::prepare()
 {
-    m_script.setVariable(QStringLiteral("Date"), QDate::currentDate());
-    m_script.setVariable(QStringLiteral("Time"), QTime::currentTime().toString(QStringLiteral("hh:mm")));
     m_script.engine().globalObject().setProperty(QStringLiteral("__aggv"), m_script.engine().newArray());
     setPageVariables(0, 0);
     for (const ReportPage &page : m_report.pages)
