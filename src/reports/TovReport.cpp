@@ -230,17 +230,16 @@ bool TovReport::FindReport(qint64 AId, QString *fileName)
     return true;
 }
 
-void TovReport::ShowReport(qint64 AId, bool preview, bool isDesign)
+bool TovReport::LoadReportById(qint64 AId, bool isDesign)
 {
-    Q_UNUSED(preview);
     if (AId <= 0 || !FReportsDataSet)
-        return;
+        return false;
     const QString key = QStringLiteral("ovReportNotFindReportDefinition");
     QString fileName;
     if (!FindReport(AId, &fileName)) {
         Notice(TextByKey(key, QStringLiteral("Не найдено описание отчета")) +
                QStringLiteral(" (Id = %1)").arg(AId));
-        return;
+        return false;
     }
     if (!FfrxReport)
         CreateNewfrxReport();
@@ -248,14 +247,23 @@ void TovReport::ShowReport(qint64 AId, bool preview, bool isDesign)
         FfrxReport->clear();
         LoadFromfile(fileName);
         FfrxReport->FileName = fileName;
-        Designer(*FfrxReport);
-    } else if (LoadFromfile(fileName)) {
-        if (PrepareReport() && ShowPrepared)
-            ShowPrepared(*FfrxReport);
-    } else {
-        Notice(TextByKey(key, QStringLiteral("Не найден файл отчета")) +
-               QStringLiteral(" (Id = %1)").arg(AId));
+        return true;
     }
+    if (LoadFromfile(fileName))
+        return true;
+    Notice(TextByKey(key, QStringLiteral("Не найден файл отчета")) + QStringLiteral(" (Id = %1)").arg(AId));
+    return false;
+}
+
+void TovReport::ShowReport(qint64 AId, bool preview, bool isDesign)
+{
+    Q_UNUSED(preview);
+    if (!LoadReportById(AId, isDesign))
+        return;
+    if (isDesign)
+        Designer(*FfrxReport);
+    else if (PrepareReport() && ShowPrepared)
+        ShowPrepared(*FfrxReport);
 }
 
 void TovReport::ShowReportByNAme(const QString &AReportNAme, const QString &aFileName, bool isDesign,

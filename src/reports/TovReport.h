@@ -45,6 +45,8 @@ public:
 
     ovrep::ReportDocument *CreateNewfrxReport();
     void ShowReport(qint64 AId, bool preview, bool isDesign);
+    // The first half of ShowReport: the report's file into the current report (notices on failure).
+    bool LoadReportById(qint64 AId, bool isDesign = false);
     void ShowReportByNAme(const QString &AReportNAme, const QString &aFileName, bool isDesign, bool preview);
     bool LoadFromfile(const QString &aFileName);
     bool LoadReport(ovrep::ReportDocument &AReport, const QString &AFilename);

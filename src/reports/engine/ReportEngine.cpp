@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <utility>
 
 namespace ovrep
 {
@@ -87,8 +88,8 @@ void ReportEngine::preparePage(const ReportPage &page)
     }
     m_page = &page;
     m_bands = &bands;
+    m_pendingTitle = bands.title;
     startPage();
-    printBand(bands.title);
     if (bands.master)
         runData(bands);
     printBand(bands.summary);
@@ -170,6 +171,8 @@ void ReportEngine::startPage()
     m_y = m_page->topMargin;
     m_bottom = m_page->height() - m_page->bottomMargin - (m_bands->footer ? m_bands->footer->height : 0);
     m_pageHasBands = false;
+    // The report title opens the first page, above the page header.
+    printBand(std::exchange(m_pendingTitle, nullptr));
     printBand(m_bands->header);
     m_pageHasBands = false;
 }

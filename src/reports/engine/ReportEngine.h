@@ -76,6 +76,7 @@ private:
     PreparedReport m_result;
     const ReportPage *m_page = nullptr;
     const PageBands *m_bands = nullptr;
+    const ReportBand *m_pendingTitle = nullptr;
     double m_y = 0, m_bottom = 0;
     bool m_pageHasBands = false;
     QHash<const ReportObject *, CompiledText> m_compiled;
