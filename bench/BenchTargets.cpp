@@ -14,6 +14,7 @@ const QList<BenchTargets::Target> &BenchTargets::all()
         {"grid100k_open_scroll_ratio", 1.2, Kind::AtMost},
         {"grid100k_sort_vs_inprocess_ratio", 1.3, Kind::AtMost},
         {"grid100k_memory_vs_raw_ratio", 3, Kind::AtMost},
+        {"report10k_prepare_vs_fetch_ratio", 3, Kind::AtMost},
     };
     return targets;
 }

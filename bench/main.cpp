@@ -10,6 +10,7 @@
 #include "DataSetBench.h"
 #include "GridBench.h"
 #include "InProcessBaseline.h"
+#include "ReportBench.h"
 #include "ServerBench.h"
 #include "WireClient.h"
 #include "WireError.h"
@@ -33,7 +34,7 @@ struct Settings {
     bool profile = false;
     bool check = false;
     QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"), QStringLiteral("grid"),
-                      QStringLiteral("clients")};
+                      QStringLiteral("report"), QStringLiteral("clients")};
     int roundtripWarmup = 200;
     int roundtripIterations = 3000;
     int rounds = 10;
@@ -53,9 +54,10 @@ Settings parseSettings(const QApplication &app)
                       QStringLiteral("Also print where the time of the 100,000-row fetch goes.")});
     parser.addOption({QStringLiteral("check"),
                       QStringLiteral("Exit with 2 when a figure misses its target by more than 20 %.")});
-    parser.addOption({QStringLiteral("part"),
-                      QStringLiteral("Run only this part: roundtrip, rows, grid or clients (repeatable)."),
-                      QStringLiteral("name")});
+    parser.addOption(
+        {QStringLiteral("part"),
+         QStringLiteral("Run only this part: roundtrip, rows, grid, report or clients (repeatable)."),
+         QStringLiteral("name")});
     parser.process(app);
     Settings s;
     s.profile = parser.isSet(QStringLiteral("profile"));
@@ -140,6 +142,23 @@ void runGridFigures(ovnet::WireClient &client, InProcessBaseline &local, const S
     report.figure("grid100k_memory_mb", r.memoryMb);
     report.figure("grid100k_raw_data_mb", r.rawDataMb);
     report.figure("grid100k_memory_vs_raw_ratio", r.memoryMb / r.rawDataMb, 2);
+}
+
+// A 10,000-row report prepared and exported against the plain fetch of its rows.
+void runReportFigures(ovnet::WireClient &client, const Settings &s, BenchReport &report)
+{
+    const ReportBenchResult r = runReportBench(client, s.bulkRepetitions);
+    if (!r.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("report: ") + r.error);
+    report.figure("report10k_fetch_ms", r.fetchMs);
+    report.figure("report10k_prepare_ms", r.prepareMs);
+    report.figure("report10k_prepare_vs_fetch_ratio", r.prepareMs / r.fetchMs, 2);
+    report.integer("report10k_pages", r.pages);
+    report.figure("report10k_prepare_ms_per_page", r.prepareMs / qMax(1, r.pages), 2);
+    report.figure("report10k_pdf_ms", r.pdfMs);
+    report.figure("report10k_pdf_ms_per_page", r.pdfMs / qMax(1, r.pages), 2);
+    report.figure("report10k_heap_mb", r.heapMb);
+    report.figure("report10k_peak_heap_mb", r.peakHeapMb);
 }
 
 void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
@@ -238,6 +257,9 @@ QStringList expectedFigures(const Settings &s)
         for (int n : kClientCounts)
             names << QStringLiteral("clients_%1_throughput_rps").arg(n)
                   << QStringLiteral("clients_%1_p99_ms").arg(n);
+    if (s.parts.contains(QLatin1String("report")))
+        names << QStringLiteral("report10k_prepare_vs_fetch_ratio")
+              << QStringLiteral("report10k_pdf_ms_per_page") << QStringLiteral("report10k_peak_heap_mb");
     if (s.parts.contains(QLatin1String("grid")))
         names << QStringLiteral("grid100k_open_scroll_ratio")
               << QStringLiteral("grid100k_sort_vs_dataset_ratio") << QStringLiteral("grid100k_worst_frame_ms")
@@ -269,6 +291,8 @@ int runAll(const Settings &s)
             runBulkFetches(*client, local, s, report);
         if (s.parts.contains(QLatin1String("grid")))
             runGridFigures(*client, local, s, report);
+        if (s.parts.contains(QLatin1String("report")))
+            runReportFigures(*client, s, report);
     }
     if (s.parts.contains(QLatin1String("rows")))
         runWireProbe(fx, s, report);
