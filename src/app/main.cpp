@@ -7,6 +7,7 @@
 #include "MultilineImageComboBox.h"
 #include "ovCommonDialogs.h"
 #include "PasswordChangeForm.h"
+#include "ReportMenu.h"
 #include "SkinCollection.h"
 #include "StartupCheck.h"
 #include "TabManager.h"
@@ -114,6 +115,7 @@ int main(int argc, char *argv[])
     auto hc = std::make_unique<TmHC>();
     if (CheckStartup(*hc, instanceLock, StartupSettingsPath(ProgramFolder(), QApplication::arguments()))) {
         TovMainSettings::SetInstance(&hc->MainSettings());
+        TReportMenu::RegisterReportComponents();
         SetApplicationTitle(QStringLiteral("Orvanta"));
         runMainWindow(*hc);
         TovMainSettings::SetInstance(nullptr);

@@ -28,6 +28,7 @@ TovReport::TovReport(QObject *owner) : QObject(owner), FfrmReport(new TfrmovRepo
 {
     FfrmReport->setParent(nullptr);
     Notice = [](const QString &text) { ShowNotice(text, true); };
+    InstallDialogs();
     SetSession(nullptr, nullptr, 0, false, QString());
 }
 

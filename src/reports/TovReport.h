@@ -71,6 +71,7 @@ public:
     int FetchCount = 0; // files fetched from the server in this run
 
 private:
+    void InstallDialogs();
     static bool IsBareFileName(const QString &name);
     bool Fetch(const QString &serverPath, const QString &localPath);
     bool Upload(const QString &localPath);

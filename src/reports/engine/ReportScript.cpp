@@ -137,12 +137,12 @@ void ReportScript::sync()
     m_dirty = false;
 }
 
-void ReportScript::fail(const QString &whatKey, const QString &object, int line, const QJSValue &error) const
+void ReportScript::fail(const QString &whatKey, const QString &object, int line, const QJSValue &error,
+                        bool scriptLine) const
 {
     // The script's own errors carry its line; an expression's error is placed at its object.
     const int errorLine = error.property(QStringLiteral("lineNumber")).toInt();
-    const bool inScript = error.property(QStringLiteral("fileName")).toString() == QLatin1String("script");
-    throw ReportError::at(whatKey, object, inScript && errorLine > 0 ? errorLine : line,
+    throw ReportError::at(whatKey, object, scriptLine && errorLine > 0 ? errorLine : line,
                           error.property(QStringLiteral("message")).toString());
 }
 
@@ -153,7 +153,7 @@ void ReportScript::run(const QString &code, int firstLine)
     sync();
     const QJSValue result = m_engine->evaluate(code, QStringLiteral("script"), qMax(1, firstLine));
     if (result.isError())
-        fail(QStringLiteral("reperrscript"), QStringLiteral("Script"), firstLine, result);
+        fail(QStringLiteral("reperrscript"), QStringLiteral("Script"), firstLine, result, true);
 }
 
 int ReportScript::compile(const QString &expression, const QString &object, int line)
@@ -205,7 +205,7 @@ bool ReportScript::call(const QString &function, const QJSValue &argument, const
     sync();
     const QJSValue result = fn.call({argument});
     if (result.isError())
-        fail(QStringLiteral("reperrscript"), object, line, result);
+        fail(QStringLiteral("reperrscript"), object, line, result, true);
     return true;
 }
 

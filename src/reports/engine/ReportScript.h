@@ -53,8 +53,8 @@ private:
     struct Expression;
 
     void sync();
-    [[noreturn]] void fail(const QString &whatKey, const QString &object, int line,
-                           const QJSValue &error) const;
+    [[noreturn]] void fail(const QString &whatKey, const QString &object, int line, const QJSValue &error,
+                           bool scriptLine = false) const;
 
     std::unique_ptr<QJSEngine> m_engine;
     QJSValue m_proxyMaker;
