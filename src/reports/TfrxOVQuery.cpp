@@ -3,6 +3,9 @@
 
 #include "baseMainSettings.h"
 #include "ovQuery.h"
+#include "TfrxOVQueryScript.h"
+
+#include <QJSEngine>
 
 #include <QDateTime>
 
@@ -109,5 +112,20 @@ QStringList TfrxOVQuery::fieldNames() const
 
 QVariant TfrxOVQuery::value(int column) const
 {
+    // A script may have run the statement again (ExecSQL) while a band reads the rows.
+    if (!FQuery->Active() || FRow >= FQuery->RecordCount() || column >= FQuery->FieldCount())
+        return QVariant();
     return FQuery->valueAt(FRow, column);
+}
+
+void TfrxOVQuery::addScriptMembers(QJSEngine &engine, QJSValue &target)
+{
+    // Owned by the script's engine, which lives no longer than the prepared run.
+    const QJSValue members = engine.newQObject(new TfrxOVQueryScript(
+        *FQuery, [this] { execSQL(); }, &engine));
+    // A plain function, so `Q.ExecSQL()` works whatever `this` the caller gives it.
+    const QJSValue bind =
+        engine.evaluate(QStringLiteral("(function (m) { return function () { m.ExecSQL(); }; })"));
+    target.setProperty(QStringLiteral("ExecSQL"), bind.call({members}));
+    target.setProperty(QStringLiteral("Query"), members);
 }

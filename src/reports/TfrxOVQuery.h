@@ -33,6 +33,7 @@ public:
     void setRow(int row) override;
     QStringList fieldNames() const override;
     QVariant value(int column) const override;
+    void addScriptMembers(QJSEngine &engine, QJSValue &target) override;
 
 private:
     void prepareStatement();

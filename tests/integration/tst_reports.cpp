@@ -29,6 +29,7 @@ private slots:
     void reservationsToPdfAndSpreadsheet();
     void appointmentsOfADay();
     void fetchedOncePerRun();
+    void scriptReachesQueryMembers();
     void failures_data();
     void failures();
     void saveSendsBackAndCancelSendsNothing();
@@ -156,7 +157,14 @@ void tst_Reports::appointmentsOfADay()
     m_report->CreateNewfrxReport();
     QVERIFY(m_report->LoadFromfile(QStringLiteral("Appointments.fr3")));
     const QDate day = QDate::currentDate().addDays(1);
-    m_report->FfrxReport->definition().setVariable(QStringLiteral("ReportDate"), day.toString(Qt::ISODate));
+    ovrep::ReportDefinition &d = m_report->FfrxReport->definition();
+    d.setVariable(QStringLiteral("ReportDate"), day.toString(Qt::ISODate));
+    // The script reaches the query's inner parameters.
+    ovrep::ReportObject param;
+    param.name = QStringLiteral("ParamText");
+    param.rect = QRectF(0, 8, 185, 6);
+    param.text = QStringLiteral("Параметр: [Q.Query.ParamByName('DAYSTART').AsString]");
+    d.pages[0].bands[0].objects.append(param);
     QVERIFY2(m_report->PrepareReport(), qPrintable(m_notices.join(u'\n')));
     const QString pdf = m_dir.filePath(QStringLiteral("appointments.pdf"));
     m_report->FfrxReport->exportPdf(pdf);
@@ -165,7 +173,8 @@ void tst_Reports::appointmentsOfADay()
          {QStringLiteral("Журнал записи на ") + day.toString(QStringLiteral("dd.MM.yyyy")),
           QStringLiteral("Иванова Анна (массаж)"), QStringLiteral("10:00–10:20"),
           QStringLiteral("Громов А.В., общий массаж"), QStringLiteral("Окно 1"), QStringLiteral("Записей: 2"),
-          QStringLiteral("Всего записей: 7"), QStringLiteral("Страница 1 из 1")})
+          QStringLiteral("Всего записей: 7"), QStringLiteral("Страница 1 из 1"),
+          QStringLiteral("Параметр: %1").arg(day.day())})
         QVERIFY2(all.contains(expected), qPrintable(expected + u'\n' + all));
     QVERIFY(!all.contains(QStringLiteral("Белова"))); // another day
 }
@@ -180,6 +189,25 @@ void tst_Reports::fetchedOncePerRun()
     m_report->ShowReport(0, true, false); // nothing happens
     QVERIFY(m_notices.isEmpty());
     QVERIFY(QFile::exists(m_report->ReportsLocalPath + QStringLiteral("Resources.fr3")));
+}
+
+void tst_Reports::scriptReachesQueryMembers()
+{
+    ovrep::ReportDocument report;
+    report.load(R"xml(<Report Name="Members">
+ <Datasets><Query Name="Q" Class="TfrxOVQuery"><SQL>select count(*) as N from HOTEL_RESOURCES where ID &gt; :LOW</SQL>
+  <Param Name="LOW" DataType="Integer" Expression="0"/></Query></Datasets>
+ <Script><![CDATA[var ran = 0;
+function again(band) { Q.Query.ParamByName('LOW').AsInteger = 5; Q.ExecSQL(); ran = ran + 1; }]]></Script>
+ <Page Name="Page1">
+  <Band Name="MD" Type="MasterData" Height="6" Dataset="Q"><Text Name="N" Width="50" Height="6">[Q.N]</Text></Band>
+  <Band Name="Sum" Type="ReportSummary" Height="6" OnBeforePrint="again"><Text Name="R" Width="50" Height="6">выполнено [ran]</Text></Band>
+ </Page>
+</Report>)xml");
+    report.prepare();
+    const auto &objects = report.prepared().pages.at(0).objects;
+    QCOMPARE(objects.at(0).text, QStringLiteral("7"));
+    QCOMPARE(objects.at(1).text, QStringLiteral("выполнено 1"));
 }
 
 void tst_Reports::failures_data()

@@ -6,6 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <QJSValue>
+
+class QJSEngine;
 
 namespace ovrep
 {
@@ -28,6 +31,8 @@ public:
     virtual void setRow(int row) = 0;
     virtual QStringList fieldNames() const = 0;
     virtual QVariant value(int column) const = 0; // of the current row
+    // Members a script may call on the query's object besides its fields (none by default).
+    virtual void addScriptMembers(QJSEngine &, QJSValue &) {}
 
     // Program start registers the components; a file's query is made by its class name.
     static void registerClass(const QString &className, const Factory &factory);

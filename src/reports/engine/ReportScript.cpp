@@ -110,6 +110,7 @@ void ReportScript::bindDataset(const QString &name, ReportQuery *query)
     ds->query = query;
     ds->fields = query->fieldNames();
     ds->target = m_engine->newObject();
+    query->addScriptMembers(*m_engine, ds->target);
     m_engine->globalObject().setProperty(
         name, m_proxyMaker.call({ds->target, name, ReportTexts::text(QStringLiteral("reperrfield"))}));
     m_datasets.push_back(std::move(ds));
