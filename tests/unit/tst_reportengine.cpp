@@ -75,6 +75,8 @@ private slots:
     void roundTrip();
     void groupedReportToPdf();
     void spreadsheetHoldsValues();
+    void layout_data();
+    void layout();
     void badInput_data();
     void badInput();
     void engineTextsAreShipped();
@@ -156,6 +158,68 @@ void tst_ReportEngine::spreadsheetHoldsValues()
     QCOMPARE(values.count(QStringLiteral("1230")), 3); // the group sums, as numbers
     QVERIFY(values.contains(QStringLiteral("Гость B17")));
     QVERIFY(values.contains(QStringLiteral("Всего: 3 690,00")));
+}
+
+// Band options on the 120 rows: where things land and how many pages there are.
+void tst_ReportEngine::layout_data()
+{
+    QTest::addColumn<QByteArrayList>("edits"); // pairs: what the file says, what it says instead
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("object"); // an object whose placement is checked
+    QTest::addColumn<int>("page");       // its last page (1-based)
+    QTest::addColumn<double>("height");  // its height there, mm
+    const QByteArray portrait = "<Page Name=\"Page1\">",
+                     landscape = "<Page Name=\"Page1\" Orientation=\"Landscape\">";
+    QTest::newRow("as written") << QByteArrayList() << 3 << "GroupName" << 3 << 6.0;
+    QTest::newRow("landscape fits fewer rows")
+        << QByteArrayList{portrait, landscape} << 5 << "GroupName" << 4 << 6.0;
+    QTest::newRow("every group starts a page")
+        << QByteArrayList{portrait, landscape, "KeepTogether=\"1\"", "StartNewPage=\"1\""} << 6 << "GroupName"
+        << 5 << 6.0;
+    QTest::newRow("stretching text grows")
+        << QByteArrayList{"<Text Name=\"RowName\" Width=\"100\" Height=\"6\">",
+                          "<Text Name=\"RowName\" Width=\"12\" Height=\"6\" Stretch=\"1\">"}
+        << 6 << "RowName" << 6 << 10.5;
+    // The last page is full: the child moves on to a page of its own.
+    QTest::newRow("child band follows its band")
+        << QByteArrayList{"<Band Name=\"Summary\" Type=\"ReportSummary\" Height=\"7\">",
+                          "<Band Name=\"More\" Type=\"Child\" Height=\"7\"><Text Name=\"ChildText\" "
+                          "Width=\"50\" Height=\"5\">после итога</Text></Band>\n  <Band Name=\"Summary\" "
+                          "Type=\"ReportSummary\" Height=\"7\" Child=\"More\">"}
+        << 4 << "ChildText" << 4 << 5.0;
+}
+
+void tst_ReportEngine::layout()
+{
+    QFETCH(QByteArrayList, edits);
+    QFETCH(int, pages);
+    QFETCH(QString, object);
+    QFETCH(int, page);
+    QFETCH(double, height);
+    QByteArray xml(kReport);
+    for (int i = 0; i + 1 < edits.size(); i += 2) {
+        QVERIFY(xml.contains(edits.at(i)));
+        xml.replace(edits.at(i), edits.at(i + 1));
+    }
+    ovrep::ReportDocument report;
+    report.load(xml);
+    report.prepare();
+    const auto &prepared = report.prepared().pages;
+    QCOMPARE(prepared.size(), pages);
+    int last = 0;
+    double found = 0;
+    for (int p = 0; p < prepared.size(); ++p)
+        for (const ovrep::PreparedObject &o : prepared.at(p).objects)
+            if (o.source->name == object) {
+                last = p + 1;
+                found = o.rect.height();
+            }
+    QCOMPARE(last, page);
+    QVERIFY2(qAbs(found - height) < 0.6, qPrintable(QString::number(found)));
+    // Nothing leaves the printable area.
+    for (const ovrep::PreparedPage &p : prepared)
+        for (const ovrep::PreparedObject &o : p.objects)
+            QVERIFY(o.rect.bottom() <= p.size.height() - 10 + 0.01);
 }
 
 QString tst_ReportEngine::prepareError(const QByteArray &xml)
