@@ -1,10 +1,13 @@
 // The report designer offscreen: selection, moving and resizing with mouse and keys, the inspector,
-// undo and redo, queries and script, a failing preview that keeps the report, saving to a file.
+// undo and redo, queries and script, a failing preview that keeps the report, saving to a file, the
+// preview window and its exports.
 
+#include "../integration/ReportFileCheck.h"
 #include "ReportDocument.h"
 #include "ReportFile.h"
 #include "ReportTexts.h"
 #include "TextLoading.h"
+#include "TfReportPreview.h"
 #include "TfrmReportDesigner.h"
 #include "TReportDesignCanvas.h"
 
@@ -41,6 +44,7 @@ private slots:
     void queriesAndScriptAreKept();
     void failingPreviewKeepsTheReport();
     void savesToFile();
+    void previewShowsAndExports();
 
 private:
     QRectF captionRect() const { return m_report->definition().pages.at(0).bands.at(0).objects.at(0).rect; }
@@ -186,6 +190,26 @@ void tst_ReportDesigner::savesToFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const ovrep::ReportDefinition saved = ovrep::ReportFile::read(file.readAll());
     QCOMPARE(saved.pages.at(0).bands.at(0).objects.at(0).rect.left(), 11.0);
+}
+
+void tst_ReportDesigner::previewShowsAndExports()
+{
+    QTemporaryDir dir;
+    QStringList texts;
+    m_designer->OnPreview = [&](ovrep::ReportDocument &prepared) {
+        TfReportPreview preview(prepared);
+        preview.SetZoom(2);
+        preview.ShowPage(5); // beyond the last: stays on it
+        QCOMPARE(preview.PageIndex(), 0);
+        QVERIFY(preview.ExportTo(dir.filePath(QStringLiteral("p.pdf"))));
+        QVERIFY(preview.ExportTo(dir.filePath(QStringLiteral("p.xlsx"))));
+        texts = PdfPages(dir.filePath(QStringLiteral("p.pdf")));
+        texts += XlsxCells(dir.filePath(QStringLiteral("p.xlsx"))).values();
+    };
+    QVERIFY(m_designer->Preview());
+    QCOMPARE(texts.size(), 2);
+    QVERIFY(texts.at(0).contains(QStringLiteral("Итого 2")));
+    QCOMPARE(texts.at(1), QStringLiteral("Итого 2"));
 }
 
 QTEST_MAIN(tst_ReportDesigner)
