@@ -11,7 +11,8 @@
 namespace ovrep
 {
 class ReportScript;
-}
+struct ReportParamItem;
+} // namespace ovrep
 
 class TFunctions : public QObject
 {
@@ -36,6 +37,9 @@ public:
     QVariant CallFileMethod(const QString &methodName, const QVariantList &params);
     QVariant CallStrMethod(const QString &methodName, const QVariantList &params);
     QVariant CallDateMethod(const QString &methodName, const QVariantList &params);
+    // Registered properties of a report query's parameter item. Writing sets the item's data type.
+    static QVariant GetProp(const ovrep::ReportParamItem &item, const QString &name);
+    static void SetProp(ovrep::ReportParamItem &item, const QString &name, const QVariant &value);
 
     // Amounts and numbers in words; both throw ovnet::OvError for amounts they cannot spell.
     static QString SumWord(double amount);

@@ -122,10 +122,11 @@ void TfrxOVQuery::addScriptMembers(QJSEngine &engine, QJSValue &target)
 {
     // Owned by the script's engine, which lives no longer than the prepared run.
     const QJSValue members = engine.newQObject(new TfrxOVQueryScript(
-        *FQuery, [this] { execSQL(); }, &engine));
-    // A plain function, so `Q.ExecSQL()` works whatever `this` the caller gives it.
-    const QJSValue bind =
-        engine.evaluate(QStringLiteral("(function (m) { return function () { m.ExecSQL(); }; })"));
-    target.setProperty(QStringLiteral("ExecSQL"), bind.call({members}));
+        *FQuery, def().params, [this] { execSQL(); }, &engine));
+    // Plain functions, so `Q.ExecSQL()` works whatever `this` the caller gives it.
+    const QJSValue bind = engine.evaluate(QStringLiteral(
+        "(function (m, name) { return function () { return m[name].apply(m, arguments); }; })"));
+    for (const QString &name : {QStringLiteral("ExecSQL"), QStringLiteral("Params")})
+        target.setProperty(name, bind.call({members, name}));
     target.setProperty(QStringLiteral("Query"), members);
 }

@@ -2,11 +2,13 @@
 #include "TfrxOVQueryScript.h"
 
 #include "ovQuery.h"
+#include "TfrxParamItemScript.h"
 
 #include <QJSEngine>
 
-TfrxOVQueryScript::TfrxOVQueryScript(TovQuery &inner, std::function<void()> execSQL, QObject *parent)
-    : QObject(parent), FQuery(inner), FExecSQL(std::move(execSQL))
+TfrxOVQueryScript::TfrxOVQueryScript(TovQuery &inner, QList<ovrep::ReportParamItem> &items,
+                                     std::function<void()> execSQL, QObject *parent)
+    : QObject(parent), FQuery(inner), FItems(items), FExecSQL(std::move(execSQL))
 {
 }
 
@@ -29,6 +31,16 @@ QObject *TfrxOVQueryScript::ParamByName(const QString &name)
         return nullptr;
     }
     return new TovParamScript(*param, this);
+}
+
+QObject *TfrxOVQueryScript::Params(const QString &name)
+{
+    for (ovrep::ReportParamItem &item : FItems)
+        if (item.name.compare(name, Qt::CaseInsensitive) == 0)
+            return new TfrxParamItemScript(item, this);
+    if (QJSEngine *engine = qjsEngine(this))
+        engine->throwError(QStringLiteral("Params: ") + name);
+    return nullptr;
 }
 
 TovParamScript::TovParamScript(TovParam &param, QObject *parent) : QObject(parent), FParam(param) {}

@@ -1,6 +1,8 @@
-// What a report script reaches of a report query besides its fields: ExecSQL, and Query with
-// ParamByName giving the inner query's parameter.
+// What a report script reaches of a report query besides its fields: ExecSQL, Params(name) giving a
+// parameter item of the report query, and Query with ParamByName giving the inner query's parameter.
 #pragma once
+
+#include "ReportDefinition.h"
 
 #include <functional>
 #include <QObject>
@@ -13,13 +15,16 @@ class TfrxOVQueryScript : public QObject
 {
     Q_OBJECT
 public:
-    // execSQL runs the report query's statement; inner is its TovQuery.
-    TfrxOVQueryScript(TovQuery &inner, std::function<void()> execSQL, QObject *parent);
+    // execSQL runs the report query's statement; inner is its TovQuery, items its parameter items.
+    TfrxOVQueryScript(TovQuery &inner, QList<ovrep::ReportParamItem> &items, std::function<void()> execSQL,
+                      QObject *parent);
     Q_INVOKABLE void ExecSQL();
     Q_INVOKABLE QObject *ParamByName(const QString &name);
+    Q_INVOKABLE QObject *Params(const QString &name);
 
 private:
     TovQuery &FQuery;
+    QList<ovrep::ReportParamItem> &FItems;
     std::function<void()> FExecSQL;
 };
 

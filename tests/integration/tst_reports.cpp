@@ -5,6 +5,7 @@
 #include "baseMainSettings.h"
 #include "HotelConnection.h"
 #include "HotelResources.h"
+#include "OvError.h"
 #include "ovQuery.h"
 #include "ReportDocument.h"
 #include "ReportFileCheck.h"
@@ -198,16 +199,20 @@ void tst_Reports::scriptReachesQueryMembers()
  <Datasets><Query Name="Q" Class="TfrxOVQuery"><SQL>select count(*) as N from HOTEL_RESOURCES where ID &gt; :LOW</SQL>
   <Param Name="LOW" DataType="Integer" Expression="0"/></Query></Datasets>
  <Script><![CDATA[var ran = 0;
-function again(band) { Q.Query.ParamByName('LOW').AsInteger = 5; Q.ExecSQL(); ran = ran + 1; }]]></Script>
+function again(band) { Q.Params('LOW').AsInteger = 5; Q.ExecSQL(); ran = Q.Query.ParamByName('LOW').AsInteger; }]]></Script>
  <Page Name="Page1">
   <Band Name="MD" Type="MasterData" Height="6" Dataset="Q"><Text Name="N" Width="50" Height="6">[Q.N]</Text></Band>
   <Band Name="Sum" Type="ReportSummary" Height="6" OnBeforePrint="again"><Text Name="R" Width="50" Height="6">выполнено [ran]</Text></Band>
  </Page>
 </Report>)xml");
-    report.prepare();
+    try {
+        report.prepare();
+    } catch (const ovnet::OvError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
     const auto &objects = report.prepared().pages.at(0).objects;
     QCOMPARE(objects.at(0).text, QStringLiteral("7"));
-    QCOMPARE(objects.at(1).text, QStringLiteral("выполнено 1"));
+    QCOMPARE(objects.at(1).text, QStringLiteral("выполнено 5")); // the item's new value reached the statement
 }
 
 void tst_Reports::failures_data()

@@ -1,6 +1,7 @@
 // The report script function library: amounts and numbers in words, files by mask in a temporary
 // folder, MD5, and the functions as a report script sees them.
 
+#include "ReportDefinition.h"
 #include "ReportDocument.h"
 #include "ReportError.h"
 #include "ReportTexts.h"
@@ -26,6 +27,8 @@ private slots:
     void fileNames_data();
     void fileNames();
     void md5();
+    void paramItemProperties_data();
+    void paramItemProperties();
     void fromScript_data();
     void fromScript();
 
@@ -226,6 +229,45 @@ void tst_ReportFunctions::md5()
     QTemporaryDir dir;
     const QString f = touch(dir.filePath(QStringLiteral("f.bin")), "abc");
     QCOMPARE(TFunctions::MD5File(f), QStringLiteral("900150983cd24fb0d6963f7d28e17f72"));
+}
+
+void tst_ReportFunctions::paramItemProperties_data()
+{
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("written");
+    QTest::addColumn<QString>("dataType");
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("AsString makes text") << "AsString" << QVariant(42) << "String" << QVariant("42");
+    QTest::newRow("Text is AsString") << "Text" << QVariant(1.5) << "String" << QVariant("1.5");
+    QTest::newRow("AsInteger") << "AsInteger" << QVariant(7) << "Integer" << QVariant(7);
+    QTest::newRow("AsFloat") << "AsFloat" << QVariant(2.5) << "Float" << QVariant(2.5);
+    QTest::newRow("AsCurrency") << "AsCurrency" << QVariant(9.99) << "Currency" << QVariant(9.99);
+    QTest::newRow("AsBoolean") << "AsBoolean" << QVariant(true) << "Boolean" << QVariant(true);
+    QTest::newRow("AsDate") << "AsDate" << QVariant(QDate(2024, 2, 1)) << "Date"
+                            << QVariant(QDate(2024, 2, 1));
+    QTest::newRow("AsDateTime") << "AsDateTime" << QVariant(QDateTime(QDate(2024, 2, 1), QTime(9, 30)))
+                                << "DateTime" << QVariant(QDateTime(QDate(2024, 2, 1), QTime(9, 30)));
+    QTest::newRow("Bound ignores writes") << "Bound" << QVariant(true) << "Integer" << QVariant(3);
+}
+
+void tst_ReportFunctions::paramItemProperties()
+{
+    QFETCH(QString, property);
+    QFETCH(QVariant, written);
+    QFETCH(QString, dataType);
+    QFETCH(QVariant, stored);
+    ovrep::ReportParamItem item;
+    item.dataType = QStringLiteral("Integer");
+    item.value = 3;
+    TFunctions::SetProp(item, property, written);
+    QCOMPARE(item.dataType, dataType);
+    QCOMPARE(item.value, stored);
+    QCOMPARE(TFunctions::GetProp(item, property), property == QLatin1String("Bound") ? QVariant(0) : stored);
+    QCOMPARE(TFunctions::GetProp(item, QStringLiteral("IsNull")), QVariant(false));
+    // A text reads as a date-time with the system's day.month.year settings.
+    item.value = QStringLiteral("01.02.2024");
+    QCOMPARE(TFunctions::GetProp(item, QStringLiteral("AsDateTime")),
+             QVariant(QDateTime(QDate(2024, 2, 1), QTime(0, 0))));
 }
 
 void tst_ReportFunctions::fromScript_data()
