@@ -2,6 +2,7 @@
 #include "TReportDesignCanvas.h"
 
 #include "ReportFileNames.h"
+#include "TextLoading.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -99,7 +100,8 @@ void TReportDesignCanvas::paintEvent(QPaintEvent *)
         p.fillRect(caption, b == FBand && FObject < 0 ? QColor(0xb0, 0xc8, 0xe8) : QColor(0xdd, 0xdd, 0xdd));
         p.setPen(Qt::black);
         p.drawText(caption.adjusted(4, 0, 0, 0), Qt::AlignVCenter,
-                   band.name + QStringLiteral(": ") + ovrep::bandKindName(band.kind));
+                   band.name + QStringLiteral(": ") +
+                       TextByKey(QStringLiteral("repband") + ovrep::bandKindName(band.kind)));
         p.fillRect(QRect(0, top + kCaption, width, int(band.height * kScale)), Qt::white);
         for (int o = 0; o < band.objects.size(); ++o) {
             const ovrep::ReportObject &obj = band.objects.at(o);

@@ -93,7 +93,7 @@ bool TfReportPreview::ExportTo(const QString &path)
 
 void TfReportPreview::Export(bool pdf)
 {
-    const QString filter = pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("Excel (*.xlsx)");
+    const QString filter = TextByKey(pdf ? QStringLiteral("repfilterpdf") : QStringLiteral("repfilterxlsx"));
     const QString path = QFileDialog::getSaveFileName(this, windowTitle(), QString(), filter);
     if (!path.isEmpty())
         ExportTo(path);

@@ -92,7 +92,8 @@ void TfrmReportDesigner::CreateActions(QToolBar *bar)
     add("repdaddrect", {}, [this] { AddObject(ovrep::ObjectKind::Rect); });
     auto *bands = new QMenu(this);
     for (const QString &kind : ovrep::bandKindNames())
-        bands->addAction(kind, this, [this, kind] { AddBand(ovrep::bandKindOf(kind)); });
+        bands->addAction(TextByKey(QStringLiteral("repband") + kind), this,
+                         [this, kind] { AddBand(ovrep::bandKindOf(kind)); });
     auto *bandButton = new QToolButton(bar);
     bandButton->setText(TextByKey(QStringLiteral("repdaddband")));
     bandButton->setMenu(bands);
