@@ -203,7 +203,8 @@ void TfrmReportDesigner::RefreshTree()
     for (int b = 0; b < page.bands.size(); ++b) {
         const ovrep::ReportBand &band = page.bands.at(b);
         auto *item = new QTreeWidgetItem(
-            root, {band.name + QStringLiteral(" (") + ovrep::bandKindName(band.kind) + u')'});
+            root, {band.name + QStringLiteral(" (") +
+                   TextByKey(QStringLiteral("repband") + ovrep::bandKindName(band.kind)) + u')'});
         item->setData(0, Qt::UserRole, b);
         item->setData(0, Qt::UserRole + 1, -1);
         for (int o = 0; o < band.objects.size(); ++o) {
