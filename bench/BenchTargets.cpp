@@ -17,6 +17,7 @@ const QList<BenchTargets::Target> &BenchTargets::all()
         {"refbook100k_open_ratio", 1.3, Kind::AtMost},
         {"refbook_lookup_ratio", 2, Kind::AtMost},
         {"marks100k_vs_qset_ratio", 3, Kind::AtMost},
+        {"report10k_prepare_vs_fetch_ratio", 3, Kind::AtMost},
     };
     return targets;
 }

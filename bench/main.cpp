@@ -13,6 +13,7 @@
 #include "LoopbackFloor.h"
 #include "MarksBench.h"
 #include "RefBooksBench.h"
+#include "ReportBench.h"
 #include "ServerBench.h"
 #include "WireClient.h"
 #include "WireError.h"
@@ -38,7 +39,8 @@ struct Settings {
     bool profile = false;
     bool check = false;
     QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"),     QStringLiteral("grid"),
-                      QStringLiteral("marks"),     QStringLiteral("refbooks"), QStringLiteral("clients")};
+                      QStringLiteral("marks"),     QStringLiteral("refbooks"), QStringLiteral("report"),
+                      QStringLiteral("clients")};
     int roundtripWarmup = 200;
     int roundtripIterations = 3000;
     int rounds = 10;
@@ -60,8 +62,8 @@ Settings parseSettings(const QApplication &app)
                       QStringLiteral("Exit with 2 when a figure misses its target by more than 20 %.")});
     parser.addOption(
         {QStringLiteral("part"),
-         QStringLiteral(
-             "Run only this part: roundtrip, rows, grid, marks, refbooks or clients (repeatable)."),
+         QStringLiteral("Run only this part: roundtrip, rows, grid, marks, refbooks, report or clients "
+                        "(repeatable)."),
          QStringLiteral("name")});
     parser.process(app);
     Settings s;
@@ -190,6 +192,23 @@ void runRefBooksFigures(ovnet::WireClient &client, const Settings &s, BenchRepor
     report.figure("refbook_lookup_ratio", r.lookupUs / r.trivialUs, 2);
 }
 
+// A 10,000-row report prepared and exported against the plain fetch of its rows.
+void runReportFigures(ovnet::WireClient &client, const Settings &s, BenchReport &report)
+{
+    const ReportBenchResult r = runReportBench(client, s.bulkRepetitions);
+    if (!r.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("report: ") + r.error);
+    report.figure("report10k_fetch_ms", r.fetchMs);
+    report.figure("report10k_prepare_ms", r.prepareMs);
+    report.figure("report10k_prepare_vs_fetch_ratio", r.prepareMs / r.fetchMs, 2);
+    report.integer("report10k_pages", r.pages);
+    report.figure("report10k_prepare_ms_per_page", r.prepareMs / qMax(1, r.pages), 2);
+    report.figure("report10k_pdf_ms", r.pdfMs);
+    report.figure("report10k_pdf_ms_per_page", r.pdfMs / qMax(1, r.pages), 2);
+    report.figure("report10k_heap_mb", r.heapMb);
+    report.figure("report10k_peak_heap_mb", r.peakHeapMb);
+}
+
 void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
                     BenchReport &report)
 {
@@ -297,6 +316,9 @@ QStringList expectedFigures(const Settings &s)
             names << QStringLiteral("clients_%1_throughput_rps").arg(n)
                   << QStringLiteral("clients_%1_p99_ms").arg(n)
                   << QStringLiteral("clients_%1_cpu_us_per_request").arg(n);
+    if (s.parts.contains(QLatin1String("report")))
+        names << QStringLiteral("report10k_prepare_vs_fetch_ratio")
+              << QStringLiteral("report10k_pdf_ms_per_page") << QStringLiteral("report10k_peak_heap_mb");
     if (s.parts.contains(QLatin1String("grid")))
         names << QStringLiteral("grid100k_open_scroll_ratio")
               << QStringLiteral("grid100k_sort_vs_dataset_ratio") << QStringLiteral("grid100k_worst_frame_ms")
@@ -336,6 +358,8 @@ int runAll(const Settings &s)
             runMarksFigures(*client, s, report);
         if (s.parts.contains(QLatin1String("refbooks")))
             runRefBooksFigures(*client, s, report);
+        if (s.parts.contains(QLatin1String("report")))
+            runReportFigures(*client, s, report);
     }
     if (s.parts.contains(QLatin1String("rows")))
         runWireProbe(fx, s, report);

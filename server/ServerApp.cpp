@@ -69,10 +69,25 @@ void ServerApp::prepareDatabase()
         SchemaInstaller::install(conn, m_config.extraSchema);
         Privileges::install(conn);
     }
+    installDemoReports();
     // Only a fully built database takes the real name, so a failed first start is retried cleanly.
     if (!QFile::rename(partial, m_config.database))
         throw FbError(QStringLiteral("Cannot rename %1").arg(partial));
     qInfo("orvanta-server: created database %s", qPrintable(m_config.database));
+}
+
+void ServerApp::installDemoReports()
+{
+    // The demo reports named in LISTREPORTS travel inside the binary like the schema; a file already
+    // on the file service (changed by a report author) is kept.
+    const QString target = QDir(m_config.filesRoot()).filePath(QStringLiteral("Reports"));
+    QDir().mkpath(target);
+    const QDir source(QStringLiteral(":/reports"));
+    for (const QString &name : source.entryList(QDir::Files)) {
+        const QString path = QDir(target).filePath(name);
+        if (!QFile::exists(path) && QFile::copy(source.filePath(name), path))
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
 
 void ServerApp::installSignalHandlers()

@@ -25,6 +25,7 @@ public:
 private:
     void prepareEnvironment();
     void prepareDatabase();
+    void installDemoReports();
     void installSignalHandlers();
     void stop();
     static void raiseDescriptorLimit();

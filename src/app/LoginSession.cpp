@@ -11,6 +11,7 @@
 #include "LoginPanel.h"
 #include "ovDataError.h"
 #include "ovQuery.h"
+#include "ReportMenu.h"
 #include "SessionSaving.h"
 #include "StartupCheck.h"
 #include "TabManager.h"
@@ -63,7 +64,8 @@ void installRightsHooks()
 } // namespace
 
 TLoginSession::TLoginSession(TmHC &hc, TfTabManager &window, QObject *parent)
-    : QObject(parent), FHC(hc), FWindow(window), FEncoderMenu(new TEncoderMenu(window, this))
+    : QObject(parent), FHC(hc), FWindow(window), FEncoderMenu(new TEncoderMenu(window, this)),
+      FReportMenu(new TReportMenu(window, this))
 {
     FSessions = std::make_unique<TSessionSaving>(window, hc.qTmp(), [this] { return FHR ? FHR->UserID : 0; });
     installRightsHooks();
@@ -386,6 +388,7 @@ void TLoginSession::ShowAdminItem()
     if (QAction *item = FWindow.MenuItem(QStringLiteral("::admin!usersmanage")))
         item->setVisible(FHR->TaskAllowed(AdminTask, kRightsModule) >= 1);
     FEncoderMenu->SetSession(FHR.get(), FHR->TaskAllowed(AdminTask, kRightsModule) >= 1);
+    FReportMenu->SetSession(FHR.get(), &FHC);
 }
 
 // A login that fails half-way leaves nothing of itself behind.
@@ -451,6 +454,7 @@ void TLoginSession::EndSession()
     FWindow.SetWelcomePage(nullptr);
     FWindow.SetFavoritesContainer(nullptr);
     FEncoderMenu->SetSession(nullptr, false);
+    FReportMenu->SetSession(nullptr, nullptr);
     FHR.reset();
     FHC.MainSettings().UserID = 0;
     FHC.MainSettings().ComputerName.clear();

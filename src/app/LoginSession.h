@@ -8,6 +8,7 @@
 
 class TdHR;
 class TEncoderMenu;
+class TReportMenu;
 class TfTabManager;
 class TmHC;
 class TSessionSaving;
@@ -81,6 +82,7 @@ private:
     std::unique_ptr<TSessionSaving> FSessions;
     TLockParams FLockParams;
     TEncoderMenu *FEncoderMenu;
+    TReportMenu *FReportMenu;
     // Tabs of a session the server ended, restored at the same user's next login.
     struct TPendingSession {
         qint64 userId = 0;

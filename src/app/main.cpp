@@ -11,6 +11,7 @@
 #include "ovLoadLocalUserProfile.h"
 #include "PasswordChangeForm.h"
 #include "RefBooks.h"
+#include "ReportMenu.h"
 #include "SkinCollection.h"
 #include "StartupCheck.h"
 #include "TabManager.h"
@@ -129,6 +130,7 @@ int main(int argc, char *argv[])
     auto hc = std::make_unique<TmHC>();
     if (CheckStartup(*hc, instanceLock, StartupSettingsPath(ProgramFolder(), QApplication::arguments()))) {
         TovMainSettings::SetInstance(&hc->MainSettings());
+        TReportMenu::RegisterReportComponents();
         SetApplicationTitle(QStringLiteral("Orvanta"));
         runMainWindow(*hc);
         TovMainSettings::SetInstance(nullptr);

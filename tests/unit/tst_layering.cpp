@@ -21,9 +21,17 @@ struct TSourceFile {
 const QHash<QString, int> &folderRank()
 {
     static const QHash<QString, int> rank = {
-        {QStringLiteral("net"), 0},   {QStringLiteral("dataaccess"), 1}, {QStringLiteral("shell"), 2},
-        {QStringLiteral("grid"), 3},  {QStringLiteral("encoder"), 3},    {QStringLiteral("refbooks"), 4},
-        {QStringLiteral("admin"), 4}, {QStringLiteral("app"), 5},
+        {QStringLiteral("net"), 0},
+        {QStringLiteral("dataaccess"), 1},
+        {QStringLiteral("shell"), 2},
+        {QStringLiteral("grid"), 3},
+        {QStringLiteral("encoder"), 3},
+        {QStringLiteral("refbooks"), 4},
+        {QStringLiteral("admin"), 4},
+        {QStringLiteral("app"), 5},
+        {QStringLiteral("reports"), 4},
+        // The report engine stands beside the data layer: widget-free Qt and the value core only.
+        {QStringLiteral("reports/engine"), 1},
     };
     return rank;
 }
@@ -41,8 +49,11 @@ QList<TSourceFile> readSources(const QString &root, const QString &prefix = QStr
         if (!file.open(QIODevice::ReadOnly))
             continue;
         TSourceFile source;
-        source.folder =
-            prefix.isEmpty() ? QDir(root).relativeFilePath(info.path()).section(u'/', 0, 0) : prefix;
+        const QString relative = QDir(root).relativeFilePath(info.path());
+        source.folder = !prefix.isEmpty() ? prefix
+                        : relative.startsWith(QLatin1String("reports/engine"))
+                            ? QStringLiteral("reports/engine")
+                            : relative.section(u'/', 0, 0);
         source.unit = info.completeBaseName();
         auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
         while (matches.hasNext())

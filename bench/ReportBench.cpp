@@ -1,0 +1,90 @@
+#include "ReportBench.h"
+
+#include "baseMainSettings.h"
+#include "BenchStats.h"
+#include "ovQuery.h"
+#include "ReportDocument.h"
+#include "ReportFile.h"
+#include "TfrxOVComponents.h"
+#include "WireProtocol.h"
+
+#include <algorithm>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+namespace
+{
+const char *kSql = "SELECT FIRST 10000 ID, NAME, AMOUNT, STAMP, RATIO FROM BENCH_ROWS ORDER BY ID";
+
+// Groups of 100 rows with a total each, a grand total and "Page N of M".
+const char *kReport = R"xml(<Report Name="Bench">
+ <Datasets><Query Name="Q" Class="TfrxOVQuery"><SQL>%1</SQL></Query></Datasets>
+ <Page Name="Page1">
+  <Band Name="Header" Type="PageHeader" Height="7"><Text Name="H" Width="190" Height="6" Bold="1">Строки</Text></Band>
+  <Band Name="Footer" Type="PageFooter" Height="7"><Text Name="PageNo" Width="190" Height="6" HAlign="Right">Страница [Page] из [TotalPages]</Text></Band>
+  <Band Name="GH" Type="GroupHeader" Height="6" Condition="Math.floor(Q.ID / 100)"><Text Name="G" Width="190" Height="6" Bold="1">Группа [Math.floor(Q.ID / 100)]</Text></Band>
+  <Band Name="MD" Type="MasterData" Height="5" Dataset="Q">
+   <Text Name="Id" Width="20" Height="5">[Q.ID]</Text>
+   <Text Name="Name" Left="20" Width="60" Height="5">[Q.NAME]</Text>
+   <Text Name="Amount" Left="80" Width="40" Height="5" HAlign="Right" Format="number:2">[Q.AMOUNT]</Text>
+   <Text Name="Stamp" Left="120" Width="40" Height="5">[Q.STAMP]</Text></Band>
+  <Band Name="GF" Type="GroupFooter" Height="6"><Text Name="GT" Left="80" Width="40" Height="5" HAlign="Right" Format="number:2">[SUM(Q.AMOUNT)]</Text></Band>
+  <Band Name="Sum" Type="ReportSummary" Height="6"><Text Name="T" Left="80" Width="40" Height="5" HAlign="Right" Format="number:2">[SUM(Q.AMOUNT)]</Text></Band>
+ </Page>
+</Report>)xml";
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.value(values.size() / 2);
+}
+
+double mbSince(qint64 before)
+{
+    return (benchstats::heapInUse() - before) / (1024.0 * 1024.0);
+}
+} // namespace
+
+ReportBenchResult runReportBench(ovnet::WireClient &client, int repetitions)
+{
+    ReportBenchResult result;
+    TovMainSettings settings;
+    settings.SetClient(&client);
+    settings.SetServiceName(QString(ovnet::kQueryService));
+    TovMainSettings::SetInstance(&settings);
+    TfrxOVComponents::RegisterComponents();
+    QList<double> fetch, prepare, pdf;
+    QTemporaryDir dir;
+    try {
+        for (int i = 0; i < repetitions; ++i) {
+            QElapsedTimer t;
+            {
+                TovQuery q;
+                settings.BindQuery(&q);
+                q.SetSQLText(QLatin1String(kSql));
+                t.start();
+                q.Open();
+                fetch << t.nsecsElapsed() / 1e6;
+            }
+            const qint64 before = benchstats::heapInUse();
+            ovrep::ReportDocument report;
+            report.load(QString::fromUtf8(kReport).arg(QLatin1String(kSql)).toUtf8());
+            t.start();
+            report.prepare();
+            prepare << t.nsecsElapsed() / 1e6;
+            result.heapMb = std::max(result.heapMb, mbSince(before));
+            t.start();
+            report.exportPdf(dir.filePath(QStringLiteral("bench.pdf")));
+            pdf << t.nsecsElapsed() / 1e6;
+            result.peakHeapMb = std::max({result.peakHeapMb, result.heapMb, mbSince(before)});
+            result.pages = int(report.prepared().pages.size());
+        }
+    } catch (const std::exception &e) {
+        result.error = QString::fromUtf8(e.what());
+    }
+    TovMainSettings::SetInstance(nullptr);
+    result.fetchMs = median(fetch);
+    result.prepareMs = median(prepare);
+    result.pdfMs = median(pdf);
+    return result;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace ovnet
+{
+class WireClient;
+}
+
+// A 10,000-row report (groups with totals, page numbers) prepared through the report query component
+// and exported to PDF, against the plain fetch of the same rows into the client's dataset.
+struct ReportBenchResult {
+    double fetchMs = 0;   // median: the statement opened into a TovQuery
+    double prepareMs = 0; // median: the report prepared (its own fetch included)
+    double pdfMs = 0;     // median: the prepared pages written to PDF
+    int pages = 0;
+    double heapMb = 0;     // heap growth while the prepared report is held
+    double peakHeapMb = 0; // heap growth at its highest, sampled after each stage
+    QString error;
+};
+
+ReportBenchResult runReportBench(ovnet::WireClient &client, int repetitions);

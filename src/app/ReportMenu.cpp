@@ -1,0 +1,84 @@
+// The report commands of the main menu.
+#include "ReportMenu.h"
+
+#include "HotelConnection.h"
+#include "HotelResources.h"
+#include "ovMemTable.h"
+#include "ReportDocument.h"
+#include "ReportTexts.h"
+#include "TabManager.h"
+#include "TextLoading.h"
+#include "TfrxOVComponents.h"
+#include "TFunctions.h"
+#include "TovReport.h"
+#include "uAdvancedForm.h"
+
+#include <QMenu>
+
+namespace
+{
+constexpr int kRightsModule = 1;
+}
+
+void TReportMenu::RegisterReportComponents()
+{
+    ovrep::ReportTexts::Lookup = [](const QString &key) { return TextByKey(key); };
+    TfrxOVComponents::RegisterComponents();
+    TFunctions::Install();
+}
+
+TReportMenu::TReportMenu(TfTabManager &window, QObject *parent) : QObject(parent)
+{
+    FMenu = new QMenu(TextByKey(QStringLiteral("::reportsmenu")), &window);
+    FMenu->setObjectName(QStringLiteral("ReportMenu"));
+    FMenuAction = window.MainPopup()->insertMenu(window.MenuItem(QStringLiteral("::logout")), FMenu);
+    FMenuAction->setVisible(false);
+}
+
+void TReportMenu::SetSession(TdHR *hr, TmHC *hc)
+{
+    FHR = hr;
+    if (hr && hc && (!FReport || FReport->parent() != hr)) {
+        FReport = new TovReport(hr); // the data module owns the one report manager
+        FReport->SetSession(hr->UserRightsReports(), &hc->Transport(), hr->UserID, hr->IsTestDatabase,
+                            hr->NameDataBase);
+        hr->ovReport = FReport.data();
+    }
+    Rebuild();
+}
+
+void TReportMenu::Rebuild()
+{
+    FMenu->clear();
+    TovMemTable *reports = FHR ? FHR->UserRightsReports() : nullptr;
+    if (!FReport || !reports || !reports->Active()) {
+        FMenuAction->setVisible(false);
+        return;
+    }
+    reports->SetFiltered(false);
+    QList<qint64> seen;
+    for (reports->First(); !reports->Eof(); reports->Next()) {
+        const qint64 id = reports->FieldByName(QStringLiteral("IDREPORT")).AsInteger();
+        if (seen.contains(id))
+            continue;
+        seen << id;
+        QAction *a = FMenu->addAction(reports->FieldByName(QStringLiteral("NAME")).AsString());
+        a->setObjectName(QStringLiteral("report%1").arg(id));
+        connect(a, &QAction::triggered, this, [this, id] {
+            if (FReport) {
+                FReport->CreateNewfrxReport();
+                FReport->ShowReport(id, true, false);
+            }
+        });
+    }
+    if (FHR->FunctionAllowed(ReportsTask, DesignerFunction, kRightsModule) >= 1) {
+        FMenu->addSeparator();
+        QAction *designer = FMenu->addAction(TextByKey(QStringLiteral("::reportdesigner")));
+        designer->setObjectName(QStringLiteral("reportdesigner"));
+        connect(designer, &QAction::triggered, this, [this] {
+            if (FReport && FReport->OpenDesigner)
+                FReport->OpenDesigner(*FReport->CreateNewfrxReport());
+        });
+    }
+    FMenuAction->setVisible(!FMenu->isEmpty());
+}

@@ -1,0 +1,113 @@
+// What a report file holds, as plain data: pages of bands of objects, variables, queries and the
+// script. The engine lays it out; the file reader and the designer fill and edit it.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace ovrep
+{
+
+enum class ObjectKind { Text, Line, Rect, Picture };
+enum class BandKind {
+    ReportTitle,
+    ReportSummary,
+    PageHeader,
+    PageFooter,
+    MasterData,
+    GroupHeader,
+    GroupFooter,
+    Child
+};
+
+// One printable object; geometry in millimetres relative to its band.
+struct ReportObject {
+    ObjectKind kind = ObjectKind::Text;
+    QString name;
+    QRectF rect;
+    QString text; // Text: literal parts and [expressions]
+    QString fontFamily = QStringLiteral("Arial");
+    double fontSize = 10;
+    bool bold = false;
+    bool italic = false;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+    bool wordWrap = true;
+    bool stretch = false; // Text: grows downwards to fit, and its band with it
+    bool frame = false;
+    QColor color = Qt::black; // text or line colour
+    QColor fill;              // invalid: no fill
+    double penWidth = 0.2;    // mm
+    QString format;           // "number:2", "date:dd.MM.yyyy"; empty: the value's own form
+    QString tag;              // shown when the object is clicked in a preview
+    QImage picture;
+    int line = 0; // line in the file, for messages
+};
+
+struct ReportBand {
+    BandKind kind = BandKind::MasterData;
+    QString name;
+    double height = 5;         // mm
+    QString dataset;           // MasterData: the query it walks
+    QString condition;         // GroupHeader: expression whose change starts a group
+    QString child;             // name of a Child band printed right after this one
+    QString onBeforePrint;     // script function called with the band; may hide it
+    bool keepTogether = false; // GroupHeader: stays on the page of its first data row
+    bool startNewPage = false; // GroupHeader: every group but the first starts a page
+    QList<ReportObject> objects;
+    int line = 0;
+};
+
+struct ReportPage {
+    QString name;
+    double paperWidth = 210, paperHeight = 297; // mm, portrait
+    bool landscape = false;
+    double leftMargin = 10, topMargin = 10, rightMargin = 10, bottomMargin = 10;
+    QList<ReportBand> bands;
+    int line = 0;
+
+    double width() const { return landscape ? paperHeight : paperWidth; }
+    double height() const { return landscape ? paperWidth : paperHeight; }
+};
+
+struct ReportVariable {
+    QString name;
+    QString category; // empty: no category
+    QVariant value;
+};
+
+// A report query's parameter item: its value comes from the expression when there is one.
+struct ReportParamItem {
+    QString name;
+    QString dataType = QStringLiteral("String"); // String, Smallint, Integer, Boolean, Float, Currency,
+                                                 // Date, Time, DateTime
+    QString expression;
+    QVariant value;
+};
+
+struct ReportQueryDef {
+    QString name;
+    QString className; // the registered query component that runs it
+    QString database;
+    QStringList sql;
+    QList<ReportParamItem> params;
+    int line = 0;
+};
+
+struct ReportDefinition {
+    QString name;
+    QList<ReportVariable> variables;
+    QList<ReportQueryDef> queries;
+    QString script;
+    int scriptLine = 0; // line of the script's first line in the file
+    QList<ReportPage> pages;
+
+    const ReportVariable *findVariable(const QString &name) const;
+    void setVariable(const QString &name, const QVariant &value, const QString &category = QString());
+};
+
+} // namespace ovrep

@@ -1,0 +1,90 @@
+// Lays a report definition out into pages. The first pass walks the data once and places every band;
+// the second fills in the objects that need the total page count ("Page N of M").
+#pragma once
+
+#include "PreparedReport.h"
+
+#include <QHash>
+#include <vector>
+
+namespace ovrep
+{
+
+class ReportQuery;
+class ReportScript;
+
+class ReportEngine
+{
+public:
+    ReportEngine(const ReportDefinition &report, ReportScript &script,
+                 const QHash<QString, ReportQuery *> &queries);
+
+    // Throws ReportError naming the object and line of any failing expression or event.
+    PreparedReport prepare();
+
+private:
+    struct Part {
+        QString literal;
+        int handle = -1;    // compiled expression
+        int aggregate = -1; // the whole expression is one aggregate
+        QString format;
+    };
+    struct CompiledText {
+        QList<Part> parts;
+        QList<int> aggregates; // used inside expressions
+        bool deferred = false; // uses TotalPages
+    };
+    struct Aggregate {
+        enum Kind { Sum, Count, Avg, Min, Max } kind = Sum;
+        int handle = -1;
+        int group = -1; // reset when this group starts; -1: the whole report
+        double sum = 0;
+        qint64 count = 0;
+        QVariant extreme;
+        QVariant value() const;
+        void add(const QVariant &v);
+        void reset();
+    };
+    struct Deferred {
+        int page;
+        int object;
+        const CompiledText *text;
+    };
+    struct PageBands {
+        const ReportBand *title = nullptr, *summary = nullptr, *header = nullptr, *footer = nullptr,
+                         *master = nullptr;
+        QList<const ReportBand *> groupHeaders, groupFooters; // footers in file order: innermost first
+        QHash<QString, const ReportBand *> byName;
+    };
+
+    void preparePage(const ReportPage &page);
+    void runData(const PageBands &bands);
+    void printGroupFooters(const PageBands &bands, int from);
+    void startPage();
+    void endPage();
+    void printBand(const ReportBand *band);
+    bool fits(double height) const;
+    double measure(const ReportObject &o, const QString &text) const;
+    void compile(const ReportObject &o, int group);
+    QString compileExpression(QString expression, int group, CompiledText &text, const ReportObject &o);
+    QString expand(const CompiledText &text, QVariant *single);
+    void setPageVariables(int page, int total);
+
+    const ReportDefinition &m_report;
+    ReportScript &m_script;
+    const QHash<QString, ReportQuery *> &m_queries;
+    PreparedReport m_result;
+    const ReportPage *m_page = nullptr;
+    const PageBands *m_bands = nullptr;
+    const ReportBand *m_pendingTitle = nullptr;
+    double m_y = 0, m_bottom = 0;
+    bool m_pageHasBands = false;
+    QHash<const ReportObject *, CompiledText> m_compiled;
+    std::vector<Aggregate> m_aggregates;
+    QList<Deferred> m_deferred;
+};
+
+// A value as a report shows it: "number:N" (N decimals, grouped), "date:PATTERN", or the value's own form.
+QString formatReportValue(const QVariant &value, const QString &format);
+
+} // namespace ovrep

@@ -1,0 +1,17 @@
+// A failure of loading, preparing or exporting a report: names the object and the file line.
+#pragma once
+
+#include "OvError.h"
+
+namespace ovrep
+{
+
+class ReportError : public ovnet::OvError
+{
+public:
+    using OvError::OvError;
+    // "<what>: <object>, <line word> N: <detail>"; whatKey is a text key of ReportTexts.
+    static ReportError at(const QString &whatKey, const QString &object, int line, const QString &detail);
+};
+
+} // namespace ovrep

@@ -1,0 +1,52 @@
+#pragma once
+
+// Reads exported reports with programs independent of the engine: pdftotext (poppler) for PDF, Python's
+// zipfile and XML parser for spreadsheets.
+
+#include <QMap>
+#include <QProcess>
+#include <QStringList>
+
+// The text of each page of a PDF file; empty when pdftotext fails.
+inline QStringList PdfPages(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
+// Cell reference ("B7") -> value text of the first sheet; numbers as written in the file.
+inline QMap<QString, QString> XlsxCells(const QString &path)
+{
+    static const char *script = R"(
+import sys, zipfile, xml.etree.ElementTree as ET
+ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
+z = zipfile.ZipFile(sys.argv[1])
+shared = []
+if 'xl/sharedStrings.xml' in z.namelist():
+    for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns):
+        shared.append(''.join(t.text or '' for t in si.iter('{%s}t' % ns['m'])))
+for c in ET.fromstring(z.read('xl/worksheets/sheet1.xml')).iter('{%s}c' % ns['m']):
+    v = c.find('m:v', ns)
+    if v is None:
+        continue
+    text = shared[int(v.text)] if c.get('t') == 's' else v.text
+    sys.stdout.write(c.get('r') + '\t' + text.replace('\n', ' ') + '\n')
+)";
+    QProcess p;
+    p.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    QMap<QString, QString> cells;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return cells;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const int tab = int(line.indexOf(QLatin1Char('\t')));
+        if (tab > 0)
+            cells.insert(line.left(tab), line.mid(tab + 1));
+    }
+    return cells;
+}

@@ -1,0 +1,277 @@
+// The report manager against a real server: demo reports fetched through the file service, prepared
+// with the report queries and exported; the files checked with independent readers; failures shown
+// as one clear notice.
+
+#include "baseMainSettings.h"
+#include "HotelConnection.h"
+#include "HotelResources.h"
+#include "OvError.h"
+#include "ovQuery.h"
+#include "ReportDocument.h"
+#include "ReportFileCheck.h"
+#include "ReportTexts.h"
+#include "TestServer.h"
+#include "TestSession.h"
+#include "TextLoading.h"
+#include "TfrxOVComponents.h"
+#include "TFunctions.h"
+#include "TovReport.h"
+
+#include <QtTest>
+
+class tst_Reports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void reservationsToPdfAndSpreadsheet();
+    void appointmentsOfADay();
+    void fetchedOncePerRun();
+    void scriptReachesQueryMembers();
+    void failures_data();
+    void failures();
+    void saveSendsBackAndCancelSendsNothing();
+
+private:
+    QString serverFile(const QString &name) const
+    {
+        return m_server.dataDir() + QStringLiteral("/files/Reports/") + name;
+    }
+    TestServer m_server;
+    std::unique_ptr<TmHC> m_hc;
+    std::unique_ptr<TdHR> m_hr;
+    std::unique_ptr<TovReport> m_report;
+    QStringList m_notices;
+    ovrep::ReportDocument *m_shown = nullptr;
+    QTemporaryDir m_dir;
+};
+
+void tst_Reports::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
+    ovrep::ReportTexts::Lookup = [](const QString &key) { return TextByKey(key); };
+    TFunctions::Install();
+    TfrxOVComponents::RegisterComponents();
+    // 120 more bookings of the conference hall make the reservations report run over several pages;
+    // the other reports are broken on purpose, each in its own way.
+    m_server.setFixture(QStringLiteral(R"(
+SET TERM ^ ;
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+BEGIN
+  WHILE (I < 120) DO BEGIN
+    INSERT INTO HOTEL_RESOURCEITEMS (ID, NAME, IDRESOURCE, DATESTART, DATEEND)
+    VALUES (1000 + :I, 'Гость ' || :I, 6, CURRENT_DATE + 10 + :I / 10 + TIME '09:00',
+            CURRENT_DATE + 10 + :I / 10 + TIME '10:00');
+    I = I + 1;
+  END
+END^
+SET TERM ; ^
+INSERT INTO LISTREPORTS (ID, NAME, FILENAME) VALUES (50, 'Испорченный', 'Damaged.fr3');
+INSERT INTO LISTREPORTS (ID, NAME, FILENAME) VALUES (51, 'Отказ сервера', 'Refused.fr3');
+INSERT INTO LISTREPORTS (ID, NAME, FILENAME) VALUES (52, 'Путь наружу', '../escape.fr3');
+INSERT INTO LISTREPORTS (ID, NAME, FILENAME) VALUES (53, 'Нет файла', 'Missing.fr3');
+INSERT INTO HOTEL_USERALLOWREPORTS (ID, IDUSERGROUP, IDTASK, IDREPORT) VALUES (50, 2, 4, 50);
+INSERT INTO HOTEL_USERALLOWREPORTS (ID, IDUSERGROUP, IDTASK, IDREPORT) VALUES (51, 2, 4, 51);
+INSERT INTO HOTEL_USERALLOWREPORTS (ID, IDUSERGROUP, IDTASK, IDREPORT) VALUES (52, 2, 4, 52);
+INSERT INTO HOTEL_USERALLOWREPORTS (ID, IDUSERGROUP, IDTASK, IDREPORT) VALUES (53, 2, 4, 53);
+)"));
+    QString error;
+    QVERIFY2(m_server.start(&error), qPrintable(error));
+    QFile damaged(serverFile(QStringLiteral("Damaged.fr3")));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("<?xml version=\"1.0\"?>\n<Report>\n <Page>\n  <Band Type=\"MasterData\"");
+    damaged.close();
+    QFile good(serverFile(QStringLiteral("Resources.fr3")));
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    QByteArray refused = good.readAll();
+    refused.replace("from HOTEL_RESOURCES r", "from NO_SUCH_TABLE r");
+    QFile refusedFile(serverFile(QStringLiteral("Refused.fr3")));
+    QVERIFY(refusedFile.open(QIODevice::WriteOnly));
+    refusedFile.write(refused);
+    refusedFile.close();
+
+    m_hc = LoggedInConnection(m_server, QStringLiteral("desk1"));
+    TovMainSettings::SetInstance(&m_hc->MainSettings());
+    m_hr = std::make_unique<TdHR>();
+    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    q->SetSQLText(QStringLiteral("SELECT ID FROM HOTEL_USERS WHERE USERLOGIN = 'desk1'"));
+    q->Open();
+    m_hr->UserID = q->FieldByName(QStringLiteral("ID")).AsInteger();
+    m_hr->LoadUserRights();
+}
+
+void tst_Reports::cleanupTestCase()
+{
+    m_report.reset();
+    m_hr.reset();
+    TovMainSettings::SetInstance(nullptr);
+    m_hc.reset();
+}
+
+void tst_Reports::init()
+{
+    m_report = std::make_unique<TovReport>();
+    m_report->SetSession(m_hr->UserRightsReports(), &m_hc->Transport(), m_hr->UserID, false,
+                         QStringLiteral("demo"));
+    m_notices.clear();
+    m_shown = nullptr;
+    m_report->Notice = [this](const QString &text) { m_notices << text; };
+    m_report->ShowPrepared = [this](ovrep::ReportDocument &r) { m_shown = &r; };
+}
+
+void tst_Reports::reservationsToPdfAndSpreadsheet()
+{
+    m_report->CreateNewfrxReport();
+    m_report->ShowReport(1, true, false);
+    QVERIFY2(m_shown, qPrintable(m_notices.join(u'\n')));
+    const QString pdf = m_dir.filePath(QStringLiteral("reserves.pdf"));
+    m_shown->exportPdf(pdf);
+    const QStringList pages = PdfPages(pdf);
+    QVERIFY(pages.size() >= 3);
+    for (int i = 0; i < pages.size(); ++i)
+        QVERIFY2(pages.at(i).contains(QStringLiteral("Страница %1 из %2").arg(i + 1).arg(pages.size())),
+                 qPrintable(pages.at(i)));
+    const QString all = pages.join(u'\n');
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("dd.MM.yyyy"));
+    for (const QString &expected :
+         {QStringLiteral("Брони ресурсов"), QStringLiteral("Конференц-зал «Волга»"),
+          QStringLiteral("Переговорная №2"), QStringLiteral("ООО «Ромашка»"), QStringLiteral("Гость 119"),
+          tomorrow + QStringLiteral(" 14:00"), QStringLiteral("Итого по ресурсу, броней: 122"),
+          QStringLiteral("Итого по ресурсу, броней: 2"), QStringLiteral("Всего броней: 124"),
+          QStringLiteral("125,0"), QStringLiteral("129,0")})
+        QVERIFY2(all.contains(expected), qPrintable(expected));
+
+    const QString xlsx = m_dir.filePath(QStringLiteral("reserves.xlsx"));
+    m_shown->exportXlsx(xlsx);
+    const QStringList values = XlsxCells(xlsx).values();
+    for (const char *expected : {"ООО «Ромашка»", "Гость 119", "Всего броней: 124", "125", "4", "129"})
+        QVERIFY2(values.contains(QString::fromUtf8(expected)), expected);
+}
+
+void tst_Reports::appointmentsOfADay()
+{
+    m_report->CreateNewfrxReport();
+    QVERIFY(m_report->LoadFromfile(QStringLiteral("Appointments.fr3")));
+    const QDate day = QDate::currentDate().addDays(1);
+    ovrep::ReportDefinition &d = m_report->FfrxReport->definition();
+    d.setVariable(QStringLiteral("ReportDate"), day.toString(Qt::ISODate));
+    // The script reaches the query's inner parameters.
+    ovrep::ReportObject param;
+    param.name = QStringLiteral("ParamText");
+    param.rect = QRectF(0, 8, 185, 6);
+    param.text = QStringLiteral("Параметр: [Q.Query.ParamByName('DAYSTART').AsString]");
+    d.pages[0].bands[0].objects.append(param);
+    QVERIFY2(m_report->PrepareReport(), qPrintable(m_notices.join(u'\n')));
+    const QString pdf = m_dir.filePath(QStringLiteral("appointments.pdf"));
+    m_report->FfrxReport->exportPdf(pdf);
+    const QString all = PdfPages(pdf).join(u'\n');
+    for (const QString &expected :
+         {QStringLiteral("Журнал записи на ") + day.toString(QStringLiteral("dd.MM.yyyy")),
+          QStringLiteral("Иванова Анна (массаж)"), QStringLiteral("10:00–10:20"),
+          QStringLiteral("Громов А.В., общий массаж"), QStringLiteral("Окно 1"), QStringLiteral("Записей: 2"),
+          QStringLiteral("Всего записей: 7"), QStringLiteral("Страница 1 из 1"),
+          QStringLiteral("Параметр: %1").arg(day.day())})
+        QVERIFY2(all.contains(expected), qPrintable(expected + u'\n' + all));
+    QVERIFY(!all.contains(QStringLiteral("Белова"))); // another day
+}
+
+void tst_Reports::fetchedOncePerRun()
+{
+    m_report->CreateNewfrxReport();
+    m_report->ShowReport(4, true, false);
+    m_report->ShowReport(4, true, false);
+    QVERIFY2(m_shown, qPrintable(m_notices.join(u'\n')));
+    QCOMPARE(m_report->FetchCount, 1);
+    m_report->ShowReport(0, true, false); // nothing happens
+    QVERIFY(m_notices.isEmpty());
+    QVERIFY(QFile::exists(m_report->ReportsLocalPath + QStringLiteral("Resources.fr3")));
+}
+
+void tst_Reports::scriptReachesQueryMembers()
+{
+    ovrep::ReportDocument report;
+    report.load(R"xml(<Report Name="Members">
+ <Datasets><Query Name="Q" Class="TfrxOVQuery"><SQL>select count(*) as N from HOTEL_RESOURCES where ID &gt; :LOW</SQL>
+  <Param Name="LOW" DataType="Integer" Expression="0"/></Query></Datasets>
+ <Script><![CDATA[var ran = 0;
+function again(band) { Q.Params('LOW').AsInteger = 5; Q.ExecSQL(); ran = Q.Query.ParamByName('LOW').AsInteger; }]]></Script>
+ <Page Name="Page1">
+  <Band Name="MD" Type="MasterData" Height="6" Dataset="Q"><Text Name="N" Width="50" Height="6">[Q.N]</Text></Band>
+  <Band Name="Sum" Type="ReportSummary" Height="6" OnBeforePrint="again"><Text Name="R" Width="50" Height="6">выполнено [ran]</Text></Band>
+ </Page>
+</Report>)xml");
+    try {
+        report.prepare();
+    } catch (const ovnet::OvError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    const auto &objects = report.prepared().pages.at(0).objects;
+    QCOMPARE(objects.at(0).text, QStringLiteral("7"));
+    QCOMPARE(objects.at(1).text, QStringLiteral("выполнено 5")); // the item's new value reached the statement
+}
+
+void tst_Reports::failures_data()
+{
+    QTest::addColumn<qint64>("id");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("damaged file") << qint64(50) << QStringList{"Файл отчета поврежден", "строка 4"};
+    QTest::newRow("server refuses the query")
+        << qint64(51) << QStringList{"Ошибка запроса отчета: Q, строка 11", "NO_SUCH_TABLE"};
+    QTest::newRow("path in the file name") << qint64(52) << QStringList{"Файл не найден: ", "../escape.fr3"};
+    QTest::newRow("file missing on the server")
+        << qint64(53) << QStringList{"Файл не найден: ", "Missing.fr3"};
+    QTest::newRow("not among the user's reports") << qint64(999) << QStringList{" (Id = 999)"};
+}
+
+void tst_Reports::failures()
+{
+    QFETCH(qint64, id);
+    QFETCH(QStringList, expected);
+    m_report->CreateNewfrxReport();
+    m_report->ShowReport(id, true, false);
+    QVERIFY(!m_shown);
+    QVERIFY(!m_notices.isEmpty());
+    for (const QString &part : expected)
+        QVERIFY2(m_notices.first().contains(part), qPrintable(m_notices.join(u'\n')));
+    QVERIFY(!QFile::exists(
+        QFileInfo(m_report->ReportsLocalPath + QStringLiteral("../escape.fr3")).absoluteFilePath()));
+}
+
+void tst_Reports::saveSendsBackAndCancelSendsNothing()
+{
+    ovrep::ReportDocument *report = m_report->CreateNewfrxReport();
+    QVERIFY(m_report->LoadFromfile(QStringLiteral("ResourceLoad.fr3")));
+    const QByteArray before = [this] {
+        QFile f(serverFile(QStringLiteral("ResourceLoad.fr3")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    report->definition().name = QStringLiteral("Загрузка, исправлено");
+    bool asked = false;
+    m_report->AskSavePath = [&asked](ovrep::ReportDocument &) {
+        asked = true;
+        return QString(); // the user cancels
+    };
+    QVERIFY(!m_report->SaveReportEvent(*report, true));
+    QVERIFY(asked);
+    QFile unchanged(serverFile(QStringLiteral("ResourceLoad.fr3")));
+    QVERIFY(unchanged.open(QIODevice::ReadOnly));
+    QCOMPARE(unchanged.readAll(), before);
+
+    QVERIFY(m_report->SaveReportEvent(*report, false));
+    QFile saved(serverFile(QStringLiteral("ResourceLoad.fr3")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY(saved.readAll().contains("Загрузка, исправлено"));
+    // The cache holds the new version: loading again fetches nothing.
+    const int fetched = m_report->FetchCount;
+    QVERIFY(m_report->LoadFromfile(QStringLiteral("ResourceLoad.fr3")));
+    QCOMPARE(m_report->FetchCount, fetched);
+    QCOMPARE(m_report->FfrxReport->definition().name, QStringLiteral("Загрузка, исправлено"));
+}
+
+QTEST_MAIN(tst_Reports)
+#include "tst_reports.moc"

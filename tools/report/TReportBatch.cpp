@@ -1,0 +1,83 @@
+// The batch report run, on the same engine and manager as the desk client.
+#include "TReportBatch.h"
+
+#include "baseMainSettings.h"
+#include "HotelConnection.h"
+#include "HotelResources.h"
+#include "OvError.h"
+#include "ReportDocument.h"
+#include "TextLoading.h"
+#include "TovReport.h"
+#include "WireProtocol.h"
+
+namespace
+{
+// The user's identifier, test flag and database name, as the login session reads them.
+void readSession(TmHC &hc, TdHR &hr)
+{
+    hr.UserID = hc.Transport()
+                    .callFunction(ovnet::kQueryService, ovnet::kServiceVersion,
+                                  QStringLiteral("GetUserIDByToken"), {hc.Token()})
+                    .toLongLong();
+    hr.LoadUserRights();
+}
+
+bool load(TovReport &manager, const TReportBatchOptions &o)
+{
+    manager.CreateNewfrxReport();
+    if (o.reportId > 0)
+        return manager.LoadReportById(o.reportId);
+    if (!o.serverFile.isEmpty())
+        return manager.LoadFromfile(o.serverFile);
+    manager.FfrxReport->loadFromFile(o.localFile);
+    return true;
+}
+} // namespace
+
+int TReportBatch::Run(const TReportBatchOptions &o, QString &error)
+{
+    TmHC hc;
+    hc.SetHost(o.host, o.port);
+    hc.SetIdentityPassword(o.identityPassword);
+    try {
+        hc.SetToken(hc.Transport()
+                        .callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"),
+                                      {o.login, o.password})
+                        .toString());
+    } catch (const ovnet::OvError &e) {
+        error = TextByKey(QStringLiteral("canntconnect")) + QStringLiteral(" (") + e.message() + u')';
+        return 1;
+    }
+    if (hc.Token().isEmpty()) {
+        error = TextByKey(QStringLiteral("serverauthdenial"));
+        return 1;
+    }
+    TovMainSettings::SetInstance(&hc.MainSettings());
+    QStringList notices;
+    int result = 1;
+    try {
+        TdHR hr;
+        readSession(hc, hr);
+        TovReport manager;
+        manager.Notice = [&notices](const QString &text) { notices << text; };
+        manager.SetSession(hr.UserRightsReports(), &hc.Transport(), hr.UserID, hr.IsTestDatabase,
+                           hr.NameDataBase);
+        if (load(manager, o)) {
+            for (auto it = o.variables.cbegin(); it != o.variables.cend(); ++it)
+                manager.FfrxReport->definition().setVariable(it.key(), it.value());
+            if (manager.PrepareReport()) {
+                if (o.format == QLatin1String("xlsx"))
+                    manager.FfrxReport->exportXlsx(o.output);
+                else
+                    manager.FfrxReport->exportPdf(o.output);
+                result = 0;
+            }
+        }
+    } catch (const ovnet::OvError &e) {
+        notices << e.message();
+    }
+    hc.Logout();
+    TovMainSettings::SetInstance(nullptr);
+    error = notices.join(u'\n');
+    return result;
+}

@@ -1,0 +1,25 @@
+// One run of the batch report program: log in, load a report by identifier, server file name or
+// local file, set its variables, prepare it and write PDF or XLSX.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+struct TReportBatchOptions {
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 3005;
+    QString identityPassword;
+    QString login, password;
+    qint64 reportId = 0;
+    QString serverFile, localFile;
+    QVariantMap variables;
+    QString output, format; // format: "pdf" or "xlsx"
+};
+
+class TReportBatch
+{
+public:
+    // 0 on success; otherwise the error text is in `error`.
+    static int Run(const TReportBatchOptions &options, QString &error);
+};

@@ -1,0 +1,110 @@
+// orvanta-report: prepares a report of the server without the desk client, for scheduled and batch
+// runs. The password comes from the ORVANTA_PASSWORD variable, a file, or the first line of input.
+#include "IniFile.h"
+#include "ReportTexts.h"
+#include "StartupCheck.h"
+#include "TextLoading.h"
+#include "TfrxOVComponents.h"
+#include "TFunctions.h"
+#include "TReportBatch.h"
+#include "WireProtocol.h"
+
+#include <cstdio>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace
+{
+QString text(const char *key)
+{
+    return TextByKey(QLatin1String(key));
+}
+
+QString readPassword(const QString &file)
+{
+    if (qEnvironmentVariableIsSet("ORVANTA_PASSWORD"))
+        return qEnvironmentVariable("ORVANTA_PASSWORD");
+    QFile f;
+    if (!file.isEmpty())
+        f.setFileName(file);
+    if (!(file.isEmpty() ? f.open(stdin, QIODevice::ReadOnly) : f.open(QIODevice::ReadOnly)))
+        return QString();
+    return QString::fromUtf8(f.readLine()).trimmed();
+}
+
+int fail(const QString &message, int code)
+{
+    QTextStream(stderr) << message << Qt::endl;
+    return code;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A batch run has no screen; fonts and painting still work off-screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvanta-report"));
+    ovrep::ReportTexts::Lookup = [](const QString &key) { return TextByKey(key); };
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(text("repclidescription"));
+    parser.addHelpOption();
+    const QCommandLineOption server({QStringLiteral("s"), QStringLiteral("server")}, text("repcliserver"),
+                                    QStringLiteral("host:port"));
+    const QCommandLineOption settings(QStringLiteral("settings"), text("repclisettings"),
+                                      QStringLiteral("settings.ini"));
+    const QCommandLineOption login({QStringLiteral("u"), QStringLiteral("login")}, text("repclilogin"),
+                                   QStringLiteral("login"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"), text("repclipassword"),
+                                          QStringLiteral("file"));
+    const QCommandLineOption id(QStringLiteral("id"), text("repcliid"), QStringLiteral("N"));
+    const QCommandLineOption file(QStringLiteral("file"), text("repclifile"), QStringLiteral("name.fr3"));
+    const QCommandLineOption local(QStringLiteral("local"), text("repclilocal"), QStringLiteral("path.fr3"));
+    const QCommandLineOption param({QStringLiteral("p"), QStringLiteral("param")}, text("repcliparam"),
+                                   QStringLiteral("NAME=VALUE"));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, text("repclioutput"),
+                                    QStringLiteral("file.pdf|file.xlsx"));
+    const QCommandLineOption format(QStringLiteral("format"), text("repcliformat"),
+                                    QStringLiteral("pdf|xlsx"));
+    parser.addOptions({server, settings, login, passwordFile, id, file, local, param, output, format});
+    parser.process(app);
+
+    TReportBatchOptions o;
+    const TStartupSettings startup =
+        ReadStartupSettings(parser.isSet(settings) ? parser.value(settings) : QStringLiteral("/nonexistent"));
+    o.host = startup.host;
+    o.port = quint16(startup.port);
+    o.identityPassword = startup.identityPassword;
+    if (parser.isSet(server)) {
+        const QString value = parser.value(server);
+        o.host = value.section(u':', 0, 0);
+        if (value.contains(u':'))
+            o.port = quint16(value.section(u':', 1).toUInt());
+    }
+    o.login = parser.value(login);
+    o.reportId = parser.value(id).toLongLong();
+    o.serverFile = parser.value(file);
+    o.localFile = parser.value(local);
+    o.output = parser.value(output);
+    o.format = parser.isSet(format) ? parser.value(format).toLower() : QFileInfo(o.output).suffix().toLower();
+    for (const QString &p : parser.values(param))
+        o.variables.insert(p.section(u'=', 0, 0), p.section(u'=', 1));
+    const int sources = int(o.reportId > 0) + int(!o.serverFile.isEmpty()) + int(!o.localFile.isEmpty());
+    if (o.login.isEmpty() || o.output.isEmpty() || sources != 1 ||
+        (o.format != QLatin1String("pdf") && o.format != QLatin1String("xlsx")))
+        return fail(text("repcliusage") + u'\n' + parser.helpText(), 2);
+    o.password = readPassword(parser.value(passwordFile));
+
+    TFunctions::Install();
+    TfrxOVComponents::RegisterComponents();
+    QString error;
+    const int code = TReportBatch::Run(o, error);
+    TfrxOVComponents::UnregisterComponents();
+    TFunctions::Uninstall();
+    return code == 0 ? 0 : fail(error, code);
+}
