@@ -21,9 +21,9 @@ struct TSourceFile {
 const QHash<QString, int> &folderRank()
 {
     static const QHash<QString, int> rank = {
-        {QStringLiteral("net"), 0},  {QStringLiteral("dataaccess"), 1}, {QStringLiteral("shell"), 2},
-        {QStringLiteral("grid"), 3}, {QStringLiteral("encoder"), 3},    {QStringLiteral("admin"), 4},
-        {QStringLiteral("app"), 5},
+        {QStringLiteral("net"), 0},        {QStringLiteral("dataaccess"), 1}, {QStringLiteral("shell"), 2},
+        {QStringLiteral("grid"), 3},       {QStringLiteral("encoder"), 3},    {QStringLiteral("admin"), 4},
+        {QStringLiteral("scheduling"), 4}, {QStringLiteral("app"), 5},
     };
     return rank;
 }

@@ -1,0 +1,17 @@
+#include "TSchedulerDateNavigator.h"
+
+#include "TSchedulerModel.h"
+
+TSchedulerDateNavigator::TSchedulerDateNavigator(TSchedulerModel *model, QWidget *parent)
+    : QCalendarWidget(parent)
+{
+    setGridVisible(false);
+    setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    setSelectedDate(model->Date());
+    connect(this, &QCalendarWidget::selectionChanged, model,
+            [this, model] { model->SetDate(selectedDate()); });
+    connect(model, &TSchedulerModel::dateChanged, this, [this](const QDate &date) {
+        if (selectedDate() != date)
+            setSelectedDate(date);
+    });
+}
