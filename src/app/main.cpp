@@ -14,6 +14,7 @@
 #include "StartupCheck.h"
 #include "TabManager.h"
 #include "TextLoading.h"
+#include "TfAppointment.h"
 #include "TfGridDemo.h"
 #include "uAdvancedForm.h"
 #include "WindowSettings.h"
@@ -94,6 +95,7 @@ void runMainWindow(TmHC &hc)
     installWindowHooks(hc);
     RegisterHotelWelcome();
     RegisterGridDemo();
+    RegisterAppointmentBook();
     InstallGridHooks();
     // A layout the user saved in the grid's dialog also refreshes the local profile.
     TovDBGrid::Hooks().editUserSetting = [edit = TovDBGrid::Hooks().editUserSetting](TovDBGrid &grid) {
