@@ -15,6 +15,8 @@ const QList<BenchTargets::Target> &BenchTargets::all()
         {"grid100k_sort_vs_inprocess_ratio", 1.3, Kind::AtMost},
         {"grid100k_memory_vs_raw_ratio", 3, Kind::AtMost},
         {"marks100k_vs_qset_ratio", 3, Kind::AtMost},
+        {"scheduler2k_worst_frame_ms", 16, Kind::AtMost},
+        {"scheduler2k_switch_vs_roundtrip_fetch_ratio", 2, Kind::AtMost},
     };
     return targets;
 }

@@ -12,6 +12,7 @@
 #include "InProcessBaseline.h"
 #include "LoopbackFloor.h"
 #include "MarksBench.h"
+#include "SchedulerBench.h"
 #include "ServerBench.h"
 #include "WireClient.h"
 #include "WireError.h"
@@ -36,8 +37,8 @@ struct Settings {
     bool quick = false;
     bool profile = false;
     bool check = false;
-    QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"), QStringLiteral("grid"),
-                      QStringLiteral("marks"), QStringLiteral("clients")};
+    QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"),      QStringLiteral("grid"),
+                      QStringLiteral("marks"),     QStringLiteral("scheduler"), QStringLiteral("clients")};
     int roundtripWarmup = 200;
     int roundtripIterations = 3000;
     int rounds = 10;
@@ -45,6 +46,7 @@ struct Settings {
     int concurrencyMs = 3000;
     int maxRequestsPerClient = 100000;
     int gridPages = 400;
+    int schedulerFrames = 400;
 };
 
 Settings parseSettings(const QApplication &app)
@@ -59,7 +61,8 @@ Settings parseSettings(const QApplication &app)
                       QStringLiteral("Exit with 2 when a figure misses its target by more than 20 %.")});
     parser.addOption(
         {QStringLiteral("part"),
-         QStringLiteral("Run only this part: roundtrip, rows, grid, marks or clients (repeatable)."),
+         QStringLiteral(
+             "Run only this part: roundtrip, rows, grid, marks, scheduler or clients (repeatable)."),
          QStringLiteral("name")});
     parser.process(app);
     Settings s;
@@ -76,6 +79,7 @@ Settings parseSettings(const QApplication &app)
         s.concurrencyMs = 500;
         s.maxRequestsPerClient = 2000;
         s.gridPages = 40;
+        s.schedulerFrames = 40;
     }
     return s;
 }
@@ -172,6 +176,21 @@ void runMarksFigures(ovnet::WireClient &client, const Settings &s, BenchReport &
     report.figure("marks100k_mark_all_and_lookups_ms", r.marksMs, 2);
     report.figure("marks100k_qset_ms", r.qsetMs, 2);
     report.figure("marks100k_vs_qset_ratio", r.marksMs / r.qsetMs, 2);
+}
+
+// The appointment book on a day of 2,000 appointments over 50 resources.
+void runSchedulerFigures(ovnet::WireClient &client, const Settings &s, BenchReport &report)
+{
+    const SchedulerBenchResult r = runSchedulerBench(client, s.bulkRepetitions, s.schedulerFrames);
+    if (!r.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("scheduler: ") + r.error);
+    report.integer("scheduler2k_events", r.events);
+    report.figure("scheduler2k_worst_frame_ms", r.worstFrameMs, 2);
+    report.figure("scheduler2k_median_frame_ms", r.medianFrameMs, 2);
+    report.figure("scheduler2k_group_switch_ms", r.switchMs, 2);
+    report.figure("scheduler2k_roundtrip_ms", r.roundtripMs, 3);
+    report.figure("scheduler2k_fetch_ms", r.fetchMs, 2);
+    report.figure("scheduler2k_switch_vs_roundtrip_fetch_ratio", r.switchMs / (r.roundtripMs + r.fetchMs), 2);
 }
 
 void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
@@ -277,6 +296,9 @@ QStringList expectedFigures(const Settings &s)
               << QStringLiteral("grid100k_memory_vs_raw_ratio");
     if (s.parts.contains(QLatin1String("marks")))
         names << QStringLiteral("marks100k_vs_qset_ratio");
+    if (s.parts.contains(QLatin1String("scheduler")))
+        names << QStringLiteral("scheduler2k_worst_frame_ms")
+              << QStringLiteral("scheduler2k_switch_vs_roundtrip_fetch_ratio");
     return names;
 }
 
@@ -306,6 +328,8 @@ int runAll(const Settings &s)
             runGridFigures(*client, local, s, report);
         if (s.parts.contains(QLatin1String("marks")))
             runMarksFigures(*client, s, report);
+        if (s.parts.contains(QLatin1String("scheduler")))
+            runSchedulerFigures(*client, s, report);
     }
     if (s.parts.contains(QLatin1String("rows")))
         runWireProbe(fx, s, report);

@@ -171,7 +171,7 @@ void TSchedulerView::layoutColumn(int column)
             const int top = int(dayStart.secsTo(std::max(e.start, dayStart)) / 60.0 * minuteHeight);
             const int bottom = int(dayStart.secsTo(std::min(e.finish, dayFinish)) / 60.0 * minuteHeight);
             const int left = column * ColumnWidth() + EventMargin + lane * laneWidth;
-            FBoxes.append({e.id, QRect(left, top + 1, laneWidth - 1, qMax(bottom - top - 1, 4))});
+            FBoxes.append({e.id, index, QRect(left, top + 1, laneWidth - 1, qMax(bottom - top - 1, 4))});
         }
     }
 }
@@ -532,8 +532,7 @@ void TSchedulerView::paintEvents(QPainter &p) const
     for (const Box &b : FBoxes) {
         if (!b.rect.intersects(visible))
             continue;
-        if (const TSchedulerEvent *e = FModel->FindEvent(b.id))
-            paintEventBox(p, *e, b.rect.translated(o));
+        paintEventBox(p, FModel->Events().at(b.index), b.rect.translated(o));
     }
 }
 

@@ -78,6 +78,7 @@ protected:
 private:
     struct Box {
         qint64 id;
+        int index;  // in the model's events
         QRect rect; // content coordinates (below the header, right of the ruler)
     };
     void relayout();
