@@ -5,6 +5,7 @@
 TSchedulerDateNavigator::TSchedulerDateNavigator(TSchedulerModel *model, QWidget *parent)
     : QCalendarWidget(parent)
 {
+    setLocale(QLocale(QLocale::Russian, QLocale::Russia)); // month and day names as the rest of the program
     setGridVisible(false);
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setSelectedDate(model->Date());

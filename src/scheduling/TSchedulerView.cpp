@@ -547,7 +547,13 @@ void TSchedulerView::paintEventBox(QPainter &p, const TSchedulerEvent &e, const 
     QString text = e.caption;
     if (ShowMessages && !e.message.isEmpty())
         text += QStringLiteral(" (") + e.message + QLatin1Char(')');
-    p.drawText(r.adjusted(4, 1, -3, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    const QRect area = r.adjusted(4, 1, -3, -1);
+    // A box of one line shows the start of the text, cut with an ellipsis, never half a second line.
+    if (area.height() < 2 * fontMetrics().height())
+        p.drawText(area, Qt::AlignLeft | Qt::AlignTop,
+                   fontMetrics().elidedText(text, Qt::ElideRight, area.width()));
+    else
+        p.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
 }
 
 void TSchedulerView::paintDragGhost(QPainter &p) const
