@@ -14,6 +14,7 @@
 #include "MarksBench.h"
 #include "RefBooksBench.h"
 #include "ReportBench.h"
+#include "SchedulerBench.h"
 #include "ServerBench.h"
 #include "WireClient.h"
 #include "WireError.h"
@@ -40,7 +41,7 @@ struct Settings {
     bool check = false;
     QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"),     QStringLiteral("grid"),
                       QStringLiteral("marks"),     QStringLiteral("refbooks"), QStringLiteral("report"),
-                      QStringLiteral("clients")};
+                      QStringLiteral("scheduler"), QStringLiteral("clients")};
     int roundtripWarmup = 200;
     int roundtripIterations = 3000;
     int rounds = 10;
@@ -48,6 +49,7 @@ struct Settings {
     int concurrencyMs = 3000;
     int maxRequestsPerClient = 100000;
     int gridPages = 400;
+    int schedulerFrames = 400;
 };
 
 Settings parseSettings(const QApplication &app)
@@ -62,8 +64,8 @@ Settings parseSettings(const QApplication &app)
                       QStringLiteral("Exit with 2 when a figure misses its target by more than 20 %.")});
     parser.addOption(
         {QStringLiteral("part"),
-         QStringLiteral("Run only this part: roundtrip, rows, grid, marks, refbooks, report or clients "
-                        "(repeatable)."),
+         QStringLiteral("Run only this part: roundtrip, rows, grid, marks, refbooks, report, scheduler or "
+                        "clients (repeatable)."),
          QStringLiteral("name")});
     parser.process(app);
     Settings s;
@@ -80,6 +82,7 @@ Settings parseSettings(const QApplication &app)
         s.concurrencyMs = 500;
         s.maxRequestsPerClient = 2000;
         s.gridPages = 40;
+        s.schedulerFrames = 40;
     }
     return s;
 }
@@ -209,6 +212,21 @@ void runReportFigures(ovnet::WireClient &client, const Settings &s, BenchReport 
     report.figure("report10k_peak_heap_mb", r.peakHeapMb);
 }
 
+// The appointment book on a day of 2,000 appointments over 50 resources.
+void runSchedulerFigures(ovnet::WireClient &client, const Settings &s, BenchReport &report)
+{
+    const SchedulerBenchResult r = runSchedulerBench(client, s.bulkRepetitions, s.schedulerFrames);
+    if (!r.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("scheduler: ") + r.error);
+    report.integer("scheduler2k_events", r.events);
+    report.figure("scheduler2k_worst_frame_ms", r.worstFrameMs, 2);
+    report.figure("scheduler2k_median_frame_ms", r.medianFrameMs, 2);
+    report.figure("scheduler2k_group_switch_ms", r.switchMs, 2);
+    report.figure("scheduler2k_roundtrip_ms", r.roundtripMs, 3);
+    report.figure("scheduler2k_fetch_ms", r.fetchMs, 2);
+    report.figure("scheduler2k_switch_vs_roundtrip_fetch_ratio", r.switchMs / (r.roundtripMs + r.fetchMs), 2);
+}
+
 void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
                     BenchReport &report)
 {
@@ -327,6 +345,9 @@ QStringList expectedFigures(const Settings &s)
         names << QStringLiteral("marks100k_vs_qset_ratio");
     if (s.parts.contains(QLatin1String("refbooks")))
         names << QStringLiteral("refbook100k_open_ratio") << QStringLiteral("refbook_lookup_ratio");
+    if (s.parts.contains(QLatin1String("scheduler")))
+        names << QStringLiteral("scheduler2k_worst_frame_ms")
+              << QStringLiteral("scheduler2k_switch_vs_roundtrip_fetch_ratio");
     return names;
 }
 
@@ -360,6 +381,8 @@ int runAll(const Settings &s)
             runRefBooksFigures(*client, s, report);
         if (s.parts.contains(QLatin1String("report")))
             runReportFigures(*client, s, report);
+        if (s.parts.contains(QLatin1String("scheduler")))
+            runSchedulerFigures(*client, s, report);
     }
     if (s.parts.contains(QLatin1String("rows")))
         runWireProbe(fx, s, report);

@@ -76,6 +76,7 @@ void Privileges::install(FbConnection &conn)
         const QStringList procedures = names(conn, QStringLiteral("PROCEDURE"));
         const QStringList triggers = names(conn, QStringLiteral("TRIGGER"));
         const QStringList generators = names(conn, QStringLiteral("GENERATOR"));
+        const QStringList exceptions = names(conn, QStringLiteral("EXCEPTION"));
         QStringList routines;
         for (const QString &p : procedures)
             routines << QStringLiteral("PROCEDURE ") + quoted(p);
@@ -100,6 +101,10 @@ void Privileges::install(FbConnection &conn)
         for (const QString &g : generators)
             run(QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2")
                     .arg(quoted(g), grantees(QStringList{roles} + routines)));
+        // A trigger raising its exception for a client's statement needs the usage right too.
+        for (const QString &e : exceptions)
+            run(QStringLiteral("GRANT USAGE ON EXCEPTION %1 TO %2")
+                    .arg(quoted(e), grantees(QStringList{roles} + routines)));
         for (const QString &p : procedures)
             run(QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO %2")
                     .arg(quoted(p), grantees(QStringList{roles} + routines)));

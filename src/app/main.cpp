@@ -16,6 +16,7 @@
 #include "StartupCheck.h"
 #include "TabManager.h"
 #include "TextLoading.h"
+#include "TfAppointment.h"
 #include "TfGridDemo.h"
 #include "uAdvancedForm.h"
 #include "WindowSettings.h"
@@ -97,6 +98,7 @@ void runMainWindow(TmHC &hc)
     RegisterHotelWelcome();
     RegisterGridDemo();
     RegisterRefBookForms();
+    RegisterAppointmentBook();
     InstallGridHooks();
     // A layout the user saved in the grid's dialog also refreshes the local profile.
     TovDBGrid::Hooks().editUserSetting = [edit = TovDBGrid::Hooks().editUserSetting](TovDBGrid &grid) {

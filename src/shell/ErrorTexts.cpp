@@ -23,6 +23,8 @@ const QList<TPatternText> &conversionTexts()
         // The server's own refusals.
         {QRegularExpression(QStringLiteral("^Statement not allowed")), "err_statementnotallowed"},
         {QRegularExpression(QStringLiteral("^No rights to change this user$")), "err_norightsuser"},
+        {QRegularExpression(QStringLiteral("The resource is already booked at this time")),
+         "err_resourcebusy"},
         {QRegularExpression(QStringLiteral("^Statement cancelled: it ran longer than")),
          "err_statementtimeout"},
         {QRegularExpression(QStringLiteral("^Statement cancelled: the server is shutting down")),
@@ -77,7 +79,7 @@ QString UserErrorText(const QString &message)
     for (const TPatternText &t : conversionTexts()) {
         const QRegularExpressionMatch m = t.pattern.match(message);
         if (m.hasMatch())
-            return text(t.key).arg(m.captured(1));
+            return m.lastCapturedIndex() > 0 ? text(t.key).arg(m.captured(1)) : text(t.key);
     }
     for (const auto &[english, key] : engineTexts()) {
         if (message.contains(english, Qt::CaseInsensitive))

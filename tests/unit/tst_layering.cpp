@@ -28,6 +28,7 @@ const QHash<QString, int> &folderRank()
         {QStringLiteral("encoder"), 3},
         {QStringLiteral("refbooks"), 4},
         {QStringLiteral("admin"), 4},
+        {QStringLiteral("scheduling"), 4},
         {QStringLiteral("app"), 5},
         {QStringLiteral("reports"), 4},
         // The report engine stands beside the data layer: widget-free Qt and the value core only.

@@ -1,0 +1,86 @@
+#pragma once
+
+// The day scheduler's data, kept apart from painting: the day, its working hours and time scale, the
+// resources and their events, the resources layout, and the selection of time cells or of an event.
+
+#include "TSchedulerEvent.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QTime>
+
+class TSchedulerModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TSchedulerModel(QObject *parent = nullptr);
+
+    QDate Date() const { return FDate; }
+    void SetDate(const QDate &date);
+    QTime WorkStart() const { return FWorkStart; }
+    QTime WorkFinish() const { return FWorkFinish; }
+    void SetWorkTime(const QTime &start, const QTime &finish);
+    int TimeScale() const { return FTimeScale; } // minutes a cell
+    void SetTimeScale(int minutes);
+
+    const QList<TSchedulerResource> &Resources() const { return FResources; }
+    void SetResources(const QList<TSchedulerResource> &resources);
+    const QList<TSchedulerEvent> &Events() const { return FEvents; }
+    void SetEvents(const QList<TSchedulerEvent> &events);
+    const TSchedulerEvent *FindEvent(qint64 id) const;
+
+    // One column per resource, or every resource in a single column.
+    bool GroupByResource() const { return FGroupByResource; }
+    void SetGroupByResource(bool on);
+    int ColumnCount() const;
+    // The resource of a column; 0 in the single column.
+    qint64 ColumnResource(int column) const;
+    int ColumnOfResource(qint64 resourceId) const;
+    QString ColumnCaption(int column) const;
+
+    // Time cells of the working day.
+    int RowCount() const;
+    QDateTime RowStart(int row) const;
+    QDateTime DayStart() const { return RowStart(0); }
+    QDateTime DayFinish() const;
+    // The row of a time, clamped to the day.
+    int RowOf(const QDateTime &time) const;
+
+    // Events of one column that lie (in part) within the working day.
+    QList<int> EventsInColumn(int column) const;
+    // Another event of the resource in [from, to), except `ignoreId`.
+    bool Overlaps(qint64 ignoreId, qint64 resourceId, const QDateTime &from, const QDateTime &to) const;
+
+    // Cell selection: one column, rows from anchor to current (in either order).
+    int SelectionColumn() const { return FSelColumn; }
+    int SelectionAnchorRow() const { return FSelAnchor; }
+    int SelectionRow() const { return FSelRow; }
+    void SetSelection(int column, int anchorRow, int row);
+    QDateTime SelectionStart() const;
+    QDateTime SelectionFinish() const;
+    qint64 SelectionResource() const { return ColumnResource(FSelColumn); }
+    qint64 SelectedEvent() const { return FSelectedEvent; }
+    void SetSelectedEvent(qint64 id);
+
+signals:
+    void layoutChanged(); // day, hours, scale, resources, events or layout
+    void dateChanged(const QDate &date);
+    void selectionChanged();
+
+private:
+    void clampSelection();
+
+    QDate FDate;
+    QTime FWorkStart{0, 0};
+    QTime FWorkFinish{23, 59, 59};
+    int FTimeScale = 15;
+    QList<TSchedulerResource> FResources;
+    QList<TSchedulerEvent> FEvents;
+    bool FGroupByResource = true;
+    int FSelColumn = 0;
+    int FSelAnchor = 0;
+    int FSelRow = 0;
+    qint64 FSelectedEvent = 0;
+};

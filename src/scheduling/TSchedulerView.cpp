@@ -1,0 +1,615 @@
+#include "TSchedulerView.h"
+
+#include "TextLoading.h"
+#include "TSchedulerModel.h"
+#include "TSchedulerPalette.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace
+{
+constexpr int MinColumnWidth = 110;
+constexpr int EventMargin = 2;
+} // namespace
+
+TSchedulerView::TSchedulerView(TSchedulerModel *model, QWidget *parent)
+    : QAbstractScrollArea(parent), FModel(model ? model : new TSchedulerModel(this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(false);
+    viewport()->setAutoFillBackground(false);
+    connect(FModel, &TSchedulerModel::layoutChanged, this, [this] {
+        relayout();
+        viewport()->update();
+    });
+    connect(FModel, &TSchedulerModel::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    relayout();
+}
+
+// --- geometry ------------------------------------------------------------------------------------
+
+int TSchedulerView::RowHeight() const
+{
+    return qMax(fontMetrics().height() + 6, 20);
+}
+
+int TSchedulerView::RulerWidth() const
+{
+    return fontMetrics().horizontalAdvance(QStringLiteral("00:00")) * 2 + 12;
+}
+
+int TSchedulerView::HeaderHeight() const
+{
+    return fontMetrics().height() + 10;
+}
+
+int TSchedulerView::ColumnWidth() const
+{
+    const int room = viewport()->width() - RulerWidth();
+    return qMax(MinColumnWidth, room / FModel->ColumnCount());
+}
+
+QPoint TSchedulerView::contentOffset() const
+{
+    return {RulerWidth() - horizontalScrollBar()->value(), HeaderHeight() - verticalScrollBar()->value()};
+}
+
+QRect TSchedulerView::CellRect(int column, int row) const
+{
+    return QRect(column * ColumnWidth(), row * RowHeight(), ColumnWidth(), RowHeight())
+        .translated(contentOffset());
+}
+
+QRect TSchedulerView::EventRect(qint64 id) const
+{
+    for (const Box &b : FBoxes)
+        if (b.id == id)
+            return b.rect.translated(contentOffset());
+    return {};
+}
+
+TSchedulerView::Hit TSchedulerView::HitTest(const QPoint &pos) const
+{
+    Hit hit;
+    if (!viewport()->rect().contains(pos))
+        return hit;
+    const QPoint c = pos - contentOffset();
+    const bool inColumns = pos.x() >= RulerWidth() && c.x() < ColumnWidth() * FModel->ColumnCount();
+    const bool inRows = pos.y() >= HeaderHeight() && c.y() < RowHeight() * FModel->RowCount();
+    if (inColumns)
+        hit.column = c.x() / ColumnWidth();
+    if (inRows)
+        hit.row = c.y() / RowHeight();
+    if (pos.y() < HeaderHeight()) {
+        hit.kind = inColumns ? Hit::Header : Hit::None;
+        return hit;
+    }
+    if (pos.x() < RulerWidth()) {
+        hit.kind = inRows ? Hit::Ruler : Hit::None;
+        return hit;
+    }
+    if (!inColumns || !inRows)
+        return hit;
+    hit.kind = Hit::Cell;
+    // The last box painted lies on top.
+    for (auto it = FBoxes.crbegin(); it != FBoxes.crend(); ++it)
+        if (it->rect.contains(c)) {
+            hit.kind = Hit::Event;
+            hit.eventId = it->id;
+            break;
+        }
+    return hit;
+}
+
+void TSchedulerView::EnsureRowVisible(int row)
+{
+    const int top = row * RowHeight(), bottom = top + RowHeight();
+    const int visible = viewport()->height() - HeaderHeight();
+    QScrollBar *bar = verticalScrollBar();
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (bottom > bar->value() + visible)
+        bar->setValue(bottom - visible);
+}
+
+// --- layout of the events ------------------------------------------------------------------------
+
+void TSchedulerView::relayout()
+{
+    FBoxes.clear();
+    for (int column = 0; column < FModel->ColumnCount(); ++column)
+        layoutColumn(column);
+    updateScrollBars();
+}
+
+// Events that overlap in time share their column side by side (lanes); in a column of one resource
+// that only happens with data written before overlaps were refused.
+void TSchedulerView::layoutColumn(int column)
+{
+    QList<int> events = FModel->EventsInColumn(column);
+    const QList<TSchedulerEvent> &all = FModel->Events();
+    std::sort(events.begin(), events.end(), [&all](int a, int b) {
+        return std::tie(all[a].start, all[a].id) < std::tie(all[b].start, all[b].id);
+    });
+    const double minuteHeight = double(RowHeight()) / FModel->TimeScale();
+    const QDateTime dayStart = FModel->DayStart(), dayFinish = FModel->DayFinish();
+    int i = 0;
+    while (i < events.size()) {
+        // A cluster: events chained by overlap; each gets the first lane free at its start.
+        QList<QDateTime> laneEnds;
+        QList<std::pair<int, int>> placed; // event, lane
+        QDateTime clusterEnd;
+        for (; i < events.size(); ++i) {
+            const TSchedulerEvent &e = all[events[i]];
+            if (!placed.isEmpty() && e.start >= clusterEnd)
+                break;
+            int lane = 0;
+            while (lane < laneEnds.size() && laneEnds[lane] > e.start)
+                ++lane;
+            if (lane == laneEnds.size())
+                laneEnds << e.finish;
+            else
+                laneEnds[lane] = e.finish;
+            placed.append({events[i], lane});
+            clusterEnd = std::max(clusterEnd, e.finish);
+        }
+        const int laneWidth = (ColumnWidth() - 2 * EventMargin) / int(laneEnds.size());
+        for (const auto &[index, lane] : placed) {
+            const TSchedulerEvent &e = all[index];
+            const int top = int(dayStart.secsTo(std::max(e.start, dayStart)) / 60.0 * minuteHeight);
+            const int bottom = int(dayStart.secsTo(std::min(e.finish, dayFinish)) / 60.0 * minuteHeight);
+            const int left = column * ColumnWidth() + EventMargin + lane * laneWidth;
+            FBoxes.append({e.id, index, QRect(left, top + 1, laneWidth - 1, qMax(bottom - top - 1, 4))});
+        }
+    }
+}
+
+void TSchedulerView::updateScrollBars()
+{
+    const QSize content(ColumnWidth() * FModel->ColumnCount(), RowHeight() * FModel->RowCount());
+    const QSize visible = viewport()->size() - QSize(RulerWidth(), HeaderHeight());
+    horizontalScrollBar()->setRange(0, qMax(0, content.width() - visible.width()));
+    horizontalScrollBar()->setPageStep(visible.width());
+    horizontalScrollBar()->setSingleStep(ColumnWidth() / 4);
+    verticalScrollBar()->setRange(0, qMax(0, content.height() - visible.height()));
+    verticalScrollBar()->setPageStep(visible.height());
+    verticalScrollBar()->setSingleStep(RowHeight());
+}
+
+void TSchedulerView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void TSchedulerView::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        relayout();
+}
+
+// --- selection and keys --------------------------------------------------------------------------
+
+qint64 TSchedulerView::eventAtCell(int column, int row) const
+{
+    const QRect cell = CellRect(column, row).translated(-contentOffset());
+    for (const Box &b : FBoxes)
+        if (b.rect.intersects(cell))
+            return b.id;
+    return 0;
+}
+
+void TSchedulerView::selectCell(int column, int row, bool extend)
+{
+    const int anchor = extend && column == FModel->SelectionColumn() ? FModel->SelectionAnchorRow() : row;
+    FModel->SetSelection(column, anchor, row);
+    FModel->SetSelectedEvent(extend ? 0 : eventAtCell(column, row));
+    EnsureRowVisible(row);
+}
+
+bool TSchedulerView::moveSelection(int key, bool extend)
+{
+    int column = FModel->SelectionColumn(), row = FModel->SelectionRow();
+    const int page = qMax(1, (viewport()->height() - HeaderHeight()) / RowHeight() - 1);
+    switch (key) {
+    case Qt::Key_Up:
+        --row;
+        break;
+    case Qt::Key_Down:
+        ++row;
+        break;
+    case Qt::Key_Left:
+        --column;
+        break;
+    case Qt::Key_Right:
+        ++column;
+        break;
+    case Qt::Key_PageUp:
+        row -= page;
+        break;
+    case Qt::Key_PageDown:
+        row += page;
+        break;
+    case Qt::Key_Home:
+        row = 0;
+        break;
+    case Qt::Key_End:
+        row = FModel->RowCount() - 1;
+        break;
+    default:
+        return false;
+    }
+    column = qBound(0, column, FModel->ColumnCount() - 1);
+    row = qBound(0, row, FModel->RowCount() - 1);
+    selectCell(column, row, extend && column == FModel->SelectionColumn());
+    const QRect cell = CellRect(column, 0);
+    if (cell.left() < RulerWidth())
+        horizontalScrollBar()->setValue(column * ColumnWidth());
+    else if (cell.right() > viewport()->width())
+        horizontalScrollBar()->setValue((column + 1) * ColumnWidth() - viewport()->width() + RulerWidth());
+    return true;
+}
+
+void TSchedulerView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Undo)) {
+        emit undoRequested();
+        return;
+    }
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    if (moveSelection(event->key(), extend))
+        return;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit activated();
+        return;
+    case Qt::Key_Delete:
+        if (AllowDelete && FModel->SelectedEvent() != 0)
+            emit deleteRequested(FModel->SelectedEvent());
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void TSchedulerView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TSchedulerView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+// --- mouse ---------------------------------------------------------------------------------------
+
+void TSchedulerView::mousePressEvent(QMouseEvent *event)
+{
+    const Hit hit = HitTest(event->position().toPoint());
+    FDragId = 0;
+    FDragging = false;
+    if (hit.kind == Hit::Event || hit.kind == Hit::Cell) {
+        const bool extend = (event->modifiers() & Qt::ShiftModifier) && hit.kind == Hit::Cell;
+        const int anchor =
+            extend && hit.column == FModel->SelectionColumn() ? FModel->SelectionAnchorRow() : hit.row;
+        FModel->SetSelection(hit.column, anchor, hit.row);
+        FModel->SetSelectedEvent(hit.eventId);
+    }
+    if (hit.kind == Hit::Event && event->button() == Qt::LeftButton && AllowMove) {
+        FDragId = hit.eventId;
+        FDragFrom = hit;
+        FPressPos = event->position().toPoint();
+    }
+}
+
+void TSchedulerView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint pos = event->position().toPoint();
+    if (FDragId == 0) {
+        const Hit hit = HitTest(pos);
+        if (hit.kind == Hit::Cell && hit.column == FModel->SelectionColumn() && FModel->SelectedEvent() == 0)
+            FModel->SetSelection(hit.column, FModel->SelectionAnchorRow(), hit.row);
+        return;
+    }
+    if (!FDragging && (pos - FPressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    FDragging = true;
+    const Hit to = HitTest(pos);
+    qint64 resource = 0;
+    QDateTime start, finish;
+    FGhostValid = DropTarget(FDragId, FDragFrom, to, resource, start, finish);
+    const QRect now = EventRect(FDragId);
+    const int column = FModel->GroupByResource() ? qMax(0, FModel->ColumnOfResource(resource)) : 0;
+    const int top = int(FModel->DayStart().secsTo(start) / 60.0 * RowHeight() / FModel->TimeScale());
+    FGhost = start.isValid() ? QRect(CellRect(column, 0).left() + EventMargin, contentOffset().y() + top,
+                                     ColumnWidth() - 2 * EventMargin, now.height())
+                             : QRect();
+    viewport()->update();
+}
+
+void TSchedulerView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (FDragging && event->button() == Qt::LeftButton)
+        finishDrag(event->position().toPoint());
+    FDragId = 0;
+    FDragging = false;
+    FGhost = {};
+    viewport()->update();
+}
+
+bool TSchedulerView::DropTarget(qint64 id, const Hit &from, const Hit &to, qint64 &resourceId,
+                                QDateTime &start, QDateTime &finish) const
+{
+    const TSchedulerEvent *e = FModel->FindEvent(id);
+    if (!e || to.row < 0 || from.row < 0)
+        return false;
+    const qint64 shift = qint64(to.row - from.row) * FModel->TimeScale() * 60;
+    start = e->start.addSecs(shift);
+    finish = e->finish.addSecs(shift);
+    resourceId = e->resourceId;
+    if (FModel->GroupByResource() && to.column >= 0 && to.column != from.column) {
+        if (!AllowMoveToOtherResource)
+            return false;
+        resourceId = FModel->ColumnResource(to.column);
+    }
+    if (to.kind != Hit::Cell && to.kind != Hit::Event)
+        return false;
+    if (start < FModel->DayStart() || finish > FModel->DayFinish())
+        return false;
+    return !FModel->Overlaps(id, resourceId, start, finish);
+}
+
+void TSchedulerView::finishDrag(const QPoint &pos)
+{
+    const Hit to = HitTest(pos);
+    qint64 resource = 0;
+    QDateTime start, finish;
+    const TSchedulerEvent *e = FModel->FindEvent(FDragId);
+    if (!e)
+        return;
+    if (!DropTarget(FDragId, FDragFrom, to, resource, start, finish)) {
+        emit moveRefused(FDragId);
+        return;
+    }
+    if (start != e->start || resource != e->resourceId)
+        emit eventMoved(FDragId, resource, start, finish);
+}
+
+void TSchedulerView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const Hit hit = HitTest(event->position().toPoint());
+    if (hit.kind == Hit::Event)
+        emit eventDoubleClicked(hit.eventId);
+    else if (hit.kind == Hit::Cell) {
+        FModel->SetSelection(hit.column, hit.row, hit.row);
+        FModel->SetSelectedEvent(0);
+        emit cellDoubleClicked();
+    }
+}
+
+bool TSchedulerView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const Hit hit = HitTest(help->pos());
+        const TSchedulerEvent *e = hit.kind == Hit::Event ? FModel->FindEvent(hit.eventId) : nullptr;
+        if (e && !e->hint.isEmpty())
+            QToolTip::showText(help->globalPos(), e->hint, viewport(), EventRect(e->id));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+// --- context menu --------------------------------------------------------------------------------
+
+QMenu *TSchedulerView::CreateContextMenu(const Hit &hit)
+{
+    auto *menu = new QMenu(this);
+    menu->addAction(TextByKey(QStringLiteral("schedtoday")), this,
+                    [this] { FModel->SetDate(QDate::currentDate()); });
+    menu->addAction(TextByKey(QStringLiteral("schedgotodate")), this, [this] { goToDate(); });
+    QAction *thisDay = menu->addAction(TextByKey(QStringLiteral("schedgotothisday")), this, [this, hit] {
+        FModel->SetDate(FModel->Date());
+        selectCell(hit.column, hit.row, false);
+    });
+    thisDay->setEnabled(hit.row >= 0 && hit.column >= 0);
+    QMenu *layout = menu->addMenu(TextByKey(QStringLiteral("schedresourceslayout")));
+    QAction *byResource = layout->addAction(TextByKey(QStringLiteral("schedbyresource")), this,
+                                            [this] { FModel->SetGroupByResource(true); });
+    QAction *single = layout->addAction(TextByKey(QStringLiteral("schedsinglecolumn")), this,
+                                        [this] { FModel->SetGroupByResource(false); });
+    byResource->setCheckable(true);
+    single->setCheckable(true);
+    byResource->setChecked(FModel->GroupByResource());
+    single->setChecked(!FModel->GroupByResource());
+    return menu;
+}
+
+void TSchedulerView::contextMenuEvent(QContextMenuEvent *event)
+{
+    const QPoint pos = event->reason() == QContextMenuEvent::Mouse
+                           ? viewport()->mapFrom(this, event->pos())
+                           : CellRect(FModel->SelectionColumn(), FModel->SelectionRow()).center();
+    QMenu *menu = CreateContextMenu(HitTest(pos));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(viewport()->mapToGlobal(pos));
+}
+
+void TSchedulerView::goToDate()
+{
+    QDialog dialog(this);
+    dialog.setWindowTitle(TextByKey(QStringLiteral("schedgotodate")));
+    auto *calendar = new QCalendarWidget(&dialog);
+    calendar->setSelectedDate(FModel->Date());
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+    auto *box = new QVBoxLayout(&dialog);
+    box->addWidget(calendar);
+    box->addWidget(buttons);
+    if (dialog.exec() == QDialog::Accepted)
+        FModel->SetDate(calendar->selectedDate());
+}
+
+// --- painting ------------------------------------------------------------------------------------
+
+void TSchedulerView::paintEvent(QPaintEvent *)
+{
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), palette().base());
+    p.save();
+    p.setClipRect(QRect(RulerWidth(), HeaderHeight(), viewport()->width(), viewport()->height()));
+    paintCells(p);
+    paintEvents(p);
+    paintDragGhost(p);
+    p.restore();
+    paintHeader(p);
+    paintRuler(p);
+}
+
+void TSchedulerView::paintCells(QPainter &p) const
+{
+    const int rows = FModel->RowCount(), columns = FModel->ColumnCount();
+    const int firstRow = qMax(0, verticalScrollBar()->value() / RowHeight());
+    const int lastRow = qMin(rows - 1, firstRow + viewport()->height() / RowHeight() + 1);
+    const int width = ColumnWidth() * columns;
+    const QPoint o = contentOffset();
+    // Selection
+    const int selTop = qMin(FModel->SelectionAnchorRow(), FModel->SelectionRow());
+    const int selBottom = qMax(FModel->SelectionAnchorRow(), FModel->SelectionRow());
+    QRect sel =
+        CellRect(FModel->SelectionColumn(), selTop).united(CellRect(FModel->SelectionColumn(), selBottom));
+    QColor selColor = palette().color(QPalette::Highlight);
+    if (!hasFocus())
+        selColor.setAlpha(90);
+    p.fillRect(sel, selColor);
+    // Lines: hours solid, other cells dotted, columns solid.
+    const QColor line = palette().color(QPalette::Mid);
+    for (int row = firstRow; row <= lastRow + 1 && row <= rows; ++row) {
+        const int y = o.y() + row * RowHeight();
+        const bool hour = row < rows && FModel->RowStart(row).time().minute() == 0;
+        p.setPen(QPen(line, 0, hour ? Qt::SolidLine : Qt::DotLine));
+        p.drawLine(o.x(), y, o.x() + width, y);
+    }
+    p.setPen(QPen(line, 0));
+    for (int column = 0; column <= columns; ++column) {
+        const int x = o.x() + column * ColumnWidth();
+        p.drawLine(x, o.y(), x, o.y() + rows * RowHeight());
+    }
+    if (hasFocus()) {
+        // The current cell carries the keyboard focus frame.
+        p.setPen(QPen(palette().color(QPalette::Text), 2));
+        p.drawRect(CellRect(FModel->SelectionColumn(), FModel->SelectionRow()).adjusted(1, 1, -1, -1));
+    }
+}
+
+void TSchedulerView::paintEvents(QPainter &p) const
+{
+    const QPoint o = contentOffset();
+    const QRect visible = viewport()->rect().translated(-o);
+    for (const Box &b : FBoxes) {
+        if (!b.rect.intersects(visible))
+            continue;
+        paintEventBox(p, FModel->Events().at(b.index), b.rect.translated(o));
+    }
+}
+
+void TSchedulerView::paintEventBox(QPainter &p, const TSchedulerEvent &e, const QRect &r) const
+{
+    const QColor fill = TSchedulerPalette::EventColor(e.id);
+    p.fillRect(r, fill);
+    const bool selected = e.id == FModel->SelectedEvent();
+    p.setPen(QPen(selected ? palette().color(QPalette::Text) : fill.darker(150), selected ? 2 : 0));
+    p.drawRect(selected ? r.adjusted(1, 1, -1, -1) : r.adjusted(0, 0, -1, -1));
+    p.setPen(TSchedulerPalette::TextColorOn(fill));
+    QString text = e.caption;
+    if (ShowMessages && !e.message.isEmpty())
+        text += QStringLiteral(" (") + e.message + QLatin1Char(')');
+    const QRect area = r.adjusted(4, 1, -3, -1);
+    // A box of one line shows the start of the text, cut with an ellipsis, never half a second line.
+    if (area.height() < 2 * fontMetrics().height())
+        p.drawText(area, Qt::AlignLeft | Qt::AlignTop,
+                   fontMetrics().elidedText(text, Qt::ElideRight, area.width()));
+    else
+        p.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+}
+
+void TSchedulerView::paintDragGhost(QPainter &p) const
+{
+    if (!FDragging || FGhost.isEmpty())
+        return;
+    const QColor color = FGhostValid ? palette().color(QPalette::Highlight) : QColor(Qt::red);
+    p.setPen(QPen(color, 2, Qt::DashLine));
+    p.drawRect(FGhost.adjusted(1, 1, -1, -1));
+}
+
+void TSchedulerView::paintHeader(QPainter &p) const
+{
+    const QRect bar(0, 0, viewport()->width(), HeaderHeight());
+    p.fillRect(bar, palette().button());
+    p.save();
+    p.setClipRect(bar.adjusted(RulerWidth(), 0, 0, 0));
+    p.setPen(palette().color(QPalette::ButtonText));
+    const QPoint o = contentOffset();
+    for (int column = 0; column < FModel->ColumnCount(); ++column) {
+        const QRect cell(o.x() + column * ColumnWidth(), 0, ColumnWidth(), HeaderHeight());
+        p.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignCenter | Qt::TextSingleLine,
+                   fontMetrics().elidedText(FModel->ColumnCaption(column), Qt::ElideRight, cell.width() - 8));
+        p.drawLine(cell.right(), 0, cell.right(), HeaderHeight());
+    }
+    p.restore();
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(0, HeaderHeight() - 1, viewport()->width(), HeaderHeight() - 1);
+    p.setPen(palette().color(QPalette::ButtonText));
+    p.drawText(QRect(0, 0, RulerWidth(), HeaderHeight()), Qt::AlignCenter,
+               QLocale().toString(FModel->Date(), QStringLiteral("dd.MM.yyyy")));
+}
+
+void TSchedulerView::paintRuler(QPainter &p) const
+{
+    const QRect bar(0, HeaderHeight(), RulerWidth(), viewport()->height() - HeaderHeight());
+    p.fillRect(bar, palette().button());
+    p.save();
+    p.setClipRect(bar);
+    const QPoint o = contentOffset();
+    QFont bold = font();
+    bold.setBold(true);
+    for (int row = 0; row < FModel->RowCount(); ++row) {
+        const int y = o.y() + row * RowHeight();
+        if (y + RowHeight() < HeaderHeight() || y > viewport()->height())
+            continue;
+        const QTime t = FModel->RowStart(row).time();
+        const bool hour = t.minute() == 0;
+        p.setFont(hour ? bold : font());
+        p.setPen(palette().color(hour ? QPalette::ButtonText : QPalette::PlaceholderText));
+        p.drawText(QRect(0, y, RulerWidth() - 6, RowHeight()), Qt::AlignRight | Qt::AlignVCenter,
+                   t.toString(QStringLiteral("H:mm")));
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(hour ? 0 : RulerWidth() / 2, y, RulerWidth(), y);
+    }
+    p.restore();
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(RulerWidth() - 1, HeaderHeight(), RulerWidth() - 1, viewport()->height());
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+// The day scheduler: a time ruler over the working hours, one column per resource (or a single
+// column), the day's events painted on it, time-cell selection by mouse and keyboard, moving events by
+// drag (never onto another event), and the context menu. It paints from a TSchedulerModel and changes
+// no data itself: moves, deletions and activations are reported to the owner, who writes and reloads.
+
+#include <QAbstractScrollArea>
+#include <QDateTime>
+#include <QPointer>
+
+class QMenu;
+class TSchedulerModel;
+struct TSchedulerEvent;
+
+class TSchedulerView : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    struct Hit {
+        enum Kind { None, Header, Ruler, Cell, Event } kind = None;
+        int column = -1;
+        int row = -1;
+        qint64 eventId = 0;
+    };
+
+    explicit TSchedulerView(TSchedulerModel *model = nullptr, QWidget *parent = nullptr);
+    TSchedulerModel *Model() const { return FModel; }
+
+    // What the user may do here.
+    bool AllowMove = true;
+    bool AllowMoveToOtherResource = true;
+    bool AllowDelete = true;
+    // Events read "caption (message)"; off: the caption alone.
+    bool ShowMessages = true;
+
+    // Geometry, in viewport coordinates (device-independent pixels).
+    Hit HitTest(const QPoint &pos) const;
+    QRect CellRect(int column, int row) const;
+    QRect EventRect(qint64 id) const; // empty when the event is not on screen
+    int RowHeight() const;
+    int RulerWidth() const;
+    int HeaderHeight() const;
+    int ColumnWidth() const;
+    void EnsureRowVisible(int row);
+
+    // Where a drag of the event from one cell to another would put it; false when the drop would be
+    // refused (onto another event, out of the day, or another resource when that is not allowed).
+    bool DropTarget(qint64 id, const Hit &from, const Hit &to, qint64 &resourceId, QDateTime &start,
+                    QDateTime &finish) const;
+
+    QMenu *CreateContextMenu(const Hit &hit);
+
+signals:
+    void eventMoved(qint64 id, qint64 resourceId, const QDateTime &start, const QDateTime &finish);
+    void moveRefused(qint64 id);
+    void deleteRequested(qint64 id);
+    void eventDoubleClicked(qint64 id);
+    void cellDoubleClicked(); // on an empty cell; the selection is that cell
+    void activated();         // Enter: the owner opens its editor on the selection or the event
+    void undoRequested();     // Ctrl+Z
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    struct Box {
+        qint64 id;
+        int index;  // in the model's events
+        QRect rect; // content coordinates (below the header, right of the ruler)
+    };
+    void relayout();
+    void layoutColumn(int column);
+    void updateScrollBars();
+    QPoint contentOffset() const;
+    qint64 eventAtCell(int column, int row) const;
+    void selectCell(int column, int row, bool extend);
+    bool moveSelection(int key, bool extend);
+    void finishDrag(const QPoint &pos);
+    void goToDate();
+    void paintCells(QPainter &p) const;
+    void paintEvents(QPainter &p) const;
+    void paintEventBox(QPainter &p, const TSchedulerEvent &e, const QRect &r) const;
+    void paintDragGhost(QPainter &p) const;
+    void paintHeader(QPainter &p) const;
+    void paintRuler(QPainter &p) const;
+
+    TSchedulerModel *FModel;
+    QList<Box> FBoxes;
+    // Drag of an event: where it started, and where it would go now.
+    qint64 FDragId = 0;
+    Hit FDragFrom;
+    QPoint FPressPos;
+    bool FDragging = false;
+    QRect FGhost;
+    bool FGhostValid = false;
+};

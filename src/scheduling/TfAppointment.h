@@ -1,0 +1,107 @@
+#pragma once
+
+// The appointment book: one toggle button per resource group, a bold button that books, and the day
+// scheduler with the selected group's appointments between the group's working hours. Groups with a
+// slot size book fixed slots at the selected cell; groups without one keep a queue of 30-minute
+// places, renumbered whenever one is added or removed. Every change is written at once and followed
+// by a reload, so the screen shows the server's rows.
+
+#include "TAppointmentSlots.h"
+#include "uAdvancedForm.h"
+
+#include <QDateTime>
+#include <QList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QButtonGroup;
+class QGroupBox;
+class QPushButton;
+class QTimer;
+class TfAppointmentEventEditor;
+class TovMainSettings;
+class TovQuery;
+class TSchedulerDateNavigator;
+class TSchedulerModel;
+class TSchedulerView;
+struct TSchedulerEvent;
+
+class TfAppointment : public TAdvancedForm
+{
+    Q_OBJECT
+
+public:
+    // The queries bind to `settings` (the program's when null): a test runs two desks side by side.
+    explicit TfAppointment(QWidget *parent = nullptr, TovMainSettings *settings = nullptr);
+
+    void InitTask() override { IDTask = 1; }
+
+    // The current group, read from the groups query.
+    qint64 GroupId() const;
+    QString GroupName() const;
+    int TimeSize() const;
+    bool IsQueue() const { return TimeSize() == 0; }
+    int SlotLength() const { return TAppointmentSlots::SlotLength(TimeSize()); }
+
+    void SelectGroup(int index);
+    void RefreshGroup();
+    void CreateAppointment();
+    void EditAppointment(qint64 id);
+    // False when the move was refused (the row is gone, changed elsewhere, or the place is taken).
+    bool MoveAppointment(qint64 id, const QDateTime &start, const QDateTime &finish);
+    void DeleteAppointment(qint64 id);
+    void UndoLastMove();
+    void Renumber(const QDate &date);
+    bool ReentryGuardArmed() const;
+
+    // How the modal parts run; tests fill the editor and answer instead of a user.
+    std::function<int(TfAppointmentEventEditor &)> ExecEditor;
+    std::function<bool(const QString &question)> Confirm;
+
+    TSchedulerView *Scheduler() const { return FScheduler; }
+    TSchedulerModel *SchedulerModel() const { return FModel; }
+    QList<QPushButton *> GroupButtons() const { return FGroupButtons; }
+    QPushButton *NewButton() const { return btNewAppointment; }
+
+private:
+    struct LastMove {
+        qint64 id;
+        QDateTime start, finish; // where it was
+        QDateTime movedStart;    // where it went
+    };
+    TovQuery *makeQuery(const QStringList &sql);
+    void buildGroups();
+    void buildLayout();
+    void connectScheduler();
+    QString groupText(const char *field) const;
+    QList<TSchedulerEvent> readEvents() const;
+    QList<TAppointmentSlots::Item> dayItems() const;
+    std::unique_ptr<TfAppointmentEventEditor> makeEditor(const QString &caption);
+    bool openItem(qint64 id);
+    bool itemAsShown(qint64 id);
+    void writeItem(qint64 resource, const QDateTime &start, const QDateTime &finish, const QString &comment,
+                   const QString &phone);
+    bool placeIsFree(qint64 ignoreId, qint64 resource, const QDateTime &start, const QDateTime &finish);
+    bool run(const std::function<void()> &action);
+    void activated();
+
+    TovMainSettings *FSettings;
+    TovQuery *qGroups;
+    TovQuery *qAppointments;
+    TovQuery *qResources;
+    TovQuery *qItem;
+    TovQuery *qHolidays;
+    QGroupBox *gbGroups = nullptr;
+    QButtonGroup *FGroupSet = nullptr;
+    QList<QPushButton *> FGroupButtons;
+    QPushButton *btNewAppointment = nullptr;
+    TSchedulerModel *FModel = nullptr;
+    TSchedulerView *FScheduler = nullptr;
+    TSchedulerDateNavigator *FNavigator = nullptr;
+    QTimer *FReentryGuard = nullptr;
+    std::optional<LastMove> FLastMove;
+};
+
+void RegisterAppointmentBook();

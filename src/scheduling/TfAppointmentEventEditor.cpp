@@ -1,0 +1,126 @@
+#include "TfAppointmentEventEditor.h"
+
+#include "ovDataSet.h"
+#include "TextLoading.h"
+#include "TransparentMessage.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TfAppointmentEventEditor::TfAppointmentEventEditor(QWidget *parent) : QDialog(parent, Qt::Tool)
+{
+    setObjectName(QStringLiteral("fAppointmentEventEditor"));
+    cbResource = new QComboBox(this);
+    cbResource->setObjectName(QStringLiteral("cbResource"));
+    cbResource->setMinimumWidth(260);
+    edComment = new QLineEdit(this);
+    edComment->setObjectName(QStringLiteral("edComment"));
+    edComment->setMaxLength(250);
+    edPhone = new QLineEdit(this);
+    edPhone->setObjectName(QStringLiteral("edPhone"));
+    edPhone->setMaxLength(50);
+    FResourceCaption = new QLabel(this);
+    FCommentCaption = new QLabel(this);
+    FResourceCaption->setBuddy(cbResource);
+    FCommentCaption->setBuddy(edComment);
+    Buttons = new QDialogButtonBox(this);
+    QPushButton *ok = Buttons->addButton(TextByKey(QStringLiteral("::ok")), QDialogButtonBox::AcceptRole);
+    Buttons->addButton(TextByKey(QStringLiteral("::cancel")), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *form = new QFormLayout(this);
+    form->addRow(FResourceCaption, cbResource);
+    form->addRow(FCommentCaption, edComment);
+    form->addRow(TextByKey(QStringLiteral("::PHONE")), edPhone);
+    form->addRow(Buttons);
+    cbResource->addItem(QString(), qint64(0));
+    connect(cbResource, &QComboBox::currentIndexChanged, this, &TfAppointmentEventEditor::resourceChanged);
+    // A choice made in the drop-down list arrives after the list has closed; it counts as one.
+    connect(cbResource, &QComboBox::activated, this, [this](int index) {
+        FFromPopup = true;
+        resourceChanged(index);
+        FFromPopup = false;
+    });
+}
+
+void TfAppointmentEventEditor::SetResources(TovDataSet &resources)
+{
+    const QSignalBlocker block(cbResource);
+    cbResource->clear();
+    cbResource->addItem(QString(), qint64(0));
+    for (resources.First(); !resources.Eof(); resources.Next())
+        cbResource->addItem(resources.FieldByName(QStringLiteral("NAME")).AsString(),
+                            resources.FieldByName(QStringLiteral("ID")).AsInteger());
+    markHolidays();
+}
+
+void TfAppointmentEventEditor::SetHolidays(TovDataSet &holidays)
+{
+    FHolidays.clear();
+    for (holidays.First(); !holidays.Eof(); holidays.Next())
+        FHolidays.insert(holidays.Fields(0)->AsInteger());
+    markHolidays();
+}
+
+void TfAppointmentEventEditor::markHolidays()
+{
+    QFont italic = cbResource->font();
+    italic.setItalic(true);
+    for (int i = 1; i < cbResource->count(); ++i) {
+        const bool off = IsOnHoliday(cbResource->itemData(i).toLongLong());
+        cbResource->setItemData(i, off ? QVariant(italic) : QVariant(), Qt::FontRole);
+        cbResource->setItemData(i, off ? QVariant(QColor(Qt::gray)) : QVariant(), Qt::ForegroundRole);
+    }
+}
+
+void TfAppointmentEventEditor::SetCaptions(const QString &resourceCaption, const QString &commentCaption)
+{
+    FResourceCaption->setText(resourceCaption);
+    FCommentCaption->setText(commentCaption);
+}
+
+void TfAppointmentEventEditor::resourceChanged(int index)
+{
+    if (index <= 0 || !IsOnHoliday(cbResource->itemData(index).toLongLong()))
+        return;
+    cbResource->setCurrentIndex(0);
+    if (FFromPopup)
+        ShowNotice(TextByKey(QStringLiteral("resourceisholyday")), true);
+}
+
+qint64 TfAppointmentEventEditor::ResourceId() const
+{
+    return cbResource->currentData().toLongLong();
+}
+
+void TfAppointmentEventEditor::SetResourceId(qint64 id)
+{
+    const int index = cbResource->findData(id);
+    cbResource->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+QString TfAppointmentEventEditor::Comment() const
+{
+    return edComment->text();
+}
+
+void TfAppointmentEventEditor::SetComment(const QString &text)
+{
+    edComment->setText(text);
+}
+
+QString TfAppointmentEventEditor::Phone() const
+{
+    return edPhone->text();
+}
+
+void TfAppointmentEventEditor::SetPhone(const QString &text)
+{
+    edPhone->setText(text);
+}

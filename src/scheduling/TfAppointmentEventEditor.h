@@ -1,0 +1,49 @@
+#pragma once
+
+// The small modal window that takes an appointment's resource, comment and telephone. Resources on
+// holiday at the chosen time are drawn grey and italic and cannot be chosen.
+
+#include <QDialog>
+#include <QSet>
+
+class QComboBox;
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class TovDataSet;
+
+class TfAppointmentEventEditor : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfAppointmentEventEditor(QWidget *parent = nullptr);
+
+    // The chooser's list: the rows' ID and NAME.
+    void SetResources(TovDataSet &resources);
+    // The resources whose holiday covers the selection start (the rows' first column).
+    void SetHolidays(TovDataSet &holidays);
+    bool IsOnHoliday(qint64 resourceId) const { return FHolidays.contains(resourceId); }
+    void SetCaptions(const QString &resourceCaption, const QString &commentCaption);
+
+    qint64 ResourceId() const;
+    void SetResourceId(qint64 id); // 0: no resource
+    QString Comment() const;
+    void SetComment(const QString &text);
+    QString Phone() const;
+    void SetPhone(const QString &text);
+
+    QComboBox *cbResource = nullptr;
+    QLineEdit *edComment = nullptr;
+    QLineEdit *edPhone = nullptr;
+    QDialogButtonBox *Buttons = nullptr;
+
+private:
+    void resourceChanged(int index);
+    void markHolidays();
+
+    QLabel *FResourceCaption = nullptr;
+    QLabel *FCommentCaption = nullptr;
+    QSet<qint64> FHolidays;
+    bool FFromPopup = false; // the change comes from closing the drop-down list
+};
