@@ -1,4 +1,5 @@
 #include "baseMainSettings.h"
+#include "CertificateTrust.h"
 #include "ConnectionLossHandler.h"
 #include "GridHooks.h"
 #include "HotelConnection.h"
@@ -127,7 +128,9 @@ int main(int argc, char *argv[])
     if (CheckStartup(*hc, instanceLock, StartupSettingsPath(ProgramFolder(), QApplication::arguments()))) {
         TovMainSettings::SetInstance(&hc->MainSettings());
         SetApplicationTitle(QStringLiteral("Orvanta"));
+        InstallCertificateTrust(LocalSettingsPath());
         runMainWindow(*hc);
+        RemoveCertificateTrust();
         TovMainSettings::SetInstance(nullptr);
     }
     hc.reset();
