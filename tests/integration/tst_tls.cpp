@@ -98,7 +98,10 @@ void tst_Tls::restartSpare(const QVariantMap &settings)
 
 QString tst_Tls::firstFailure(WireClient &client)
 {
-    return TestServer::failure([&] { client.open(QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {}); });
+    return TestServer::failure([&] {
+        client.callFunction(kQueryService, kServiceVersion, QStringLiteral("LOGIN"),
+                            {QStringLiteral("desk1"), QStringLiteral("desk1")});
+    });
 }
 
 void tst_Tls::firstContactAsks_data()
@@ -129,7 +132,8 @@ void tst_Tls::firstContactAsks()
 
     QCOMPARE(shown, m_server.fingerprint());
     // Asked once when trusted (then pinned); asked again on every try when declined.
-    QCOMPARE(m_asked, trust ? QStringList{server} : QStringList{server, server});
+    const QStringList expectedAsks = trust ? QStringList{server} : QStringList{server, server};
+    QCOMPARE(m_asked, expectedAsks);
     if (trust) {
         QCOMPARE(failure, QStringLiteral("<no error>"));
         QCOMPARE(second, QStringLiteral("<no error>"));
