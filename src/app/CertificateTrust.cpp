@@ -26,12 +26,25 @@ QString text(const char *key)
     return TextByKey(QLatin1String(key));
 }
 
+// The dialog does not wrap: long texts are broken at blanks into lines a reader can follow.
+QString wrapped(const QString &text)
+{
+    constexpr int kLineLength = 80;
+    QStringList lines{QString()};
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!lines.last().isEmpty() && lines.last().size() + 1 + word.size() > kLineLength)
+            lines << QString();
+        lines.last() += (lines.last().isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return lines.join(u'\n');
+}
+
 // The fingerprint stands apart between the explanation and the question, to be read aloud.
 QString message(const char *explanation, const QString &server, const QByteArray &fingerprint,
                 const char *question)
 {
-    return text(explanation).arg(server) + QStringLiteral("\n\n") + ServerTrust::readable(fingerprint) +
-           QStringLiteral("\n\n") + text(question);
+    return wrapped(text(explanation).arg(server)) + QStringLiteral("\n\n") +
+           ServerTrust::readable(fingerprint) + QStringLiteral("\n\n") + wrapped(text(question));
 }
 } // namespace
 
