@@ -19,18 +19,21 @@ bool BenchFixture::prepare(QString *error)
     if (!m_server.start(error) || !fillTable(error))
         return false;
     m_server.stop();
-    if (!copyDatabase(error))
+    const QString plainDatabase = m_baseline.filePath(QStringLiteral("plain.fdb"));
+    if (!copyDatabase(baselineDatabase(), error) || !copyDatabase(plainDatabase, error))
         return false;
     if (!m_server.restart()) {
         *error = QStringLiteral("server did not restart");
         return false;
     }
-    return true;
+    m_plain.setSetting(QStringLiteral("tls"), false);
+    m_plain.setSetting(QStringLiteral("database"), plainDatabase);
+    return m_plain.start(error);
 }
 
-std::unique_ptr<ovnet::WireClient> BenchFixture::login()
+std::unique_ptr<ovnet::WireClient> BenchFixture::login(TestServer &server)
 {
-    auto c = m_server.client();
+    auto c = server.client();
     c->setToken(c->callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"),
                                 {QStringLiteral("admin"), QStringLiteral("admin")})
                     .toString());
@@ -60,10 +63,10 @@ QString BenchFixture::baselineDatabase() const
     return m_baseline.filePath(QStringLiteral("bench.fdb"));
 }
 
-bool BenchFixture::copyDatabase(QString *error)
+bool BenchFixture::copyDatabase(const QString &to, QString *error)
 {
     const QString from = QDir(m_server.dataDir()).filePath(QStringLiteral("orvanta.fdb"));
-    if (!QFile::copy(from, baselineDatabase())) {
+    if (!QFile::copy(from, to)) {
         *error = QStringLiteral("cannot copy %1").arg(from);
         return false;
     }

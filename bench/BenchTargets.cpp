@@ -7,6 +7,7 @@ const QList<BenchTargets::Target> &BenchTargets::all()
     static const QList<Target> targets{
         {"roundtrip_ratio", 1.5, Kind::AtMost},
         {"rows100k_ratio", 1.3, Kind::AtMost},
+        {"tls_rows100k_ratio", 1.15, Kind::AtMost}, // the fetch over TLS against plain TCP
         {"dataset100k_memory_vs_raw_ratio", 3, Kind::AtMost},
         {"dataset100k_wide_memory_vs_raw_ratio", 3, Kind::AtMost},
         {"clients_50_scaling", 0.8, Kind::AtLeast},

@@ -39,9 +39,9 @@ struct Settings {
     bool quick = false;
     bool profile = false;
     bool check = false;
-    QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"),     QStringLiteral("grid"),
-                      QStringLiteral("marks"),     QStringLiteral("refbooks"), QStringLiteral("report"),
-                      QStringLiteral("scheduler"), QStringLiteral("clients")};
+    QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"),      QStringLiteral("tls"),
+                      QStringLiteral("grid"),      QStringLiteral("marks"),     QStringLiteral("refbooks"),
+                      QStringLiteral("report"),    QStringLiteral("scheduler"), QStringLiteral("clients")};
     int roundtripWarmup = 200;
     int roundtripIterations = 3000;
     int rounds = 10;
@@ -64,8 +64,8 @@ Settings parseSettings(const QApplication &app)
                       QStringLiteral("Exit with 2 when a figure misses its target by more than 20 %.")});
     parser.addOption(
         {QStringLiteral("part"),
-         QStringLiteral("Run only this part: roundtrip, rows, grid, marks, refbooks, report, scheduler or "
-                        "clients (repeatable)."),
+         QStringLiteral("Run only this part: roundtrip, rows, tls, grid, marks, refbooks, report, scheduler "
+                        "or clients (repeatable)."),
          QStringLiteral("name")});
     parser.process(app);
     Settings s;
@@ -246,6 +246,34 @@ void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const S
     runDataSetFigures(client, s, localMs, report);
 }
 
+// The same round trip and 100,000-row fetch over TLS and over plain TCP, alternating.
+void runTlsFigures(BenchFixture &fx, const Settings &s, BenchReport &report)
+{
+    auto tls = fx.login();
+    auto plain = fx.loginPlain();
+    QList<qint64> tlsTrips, plainTrips, tlsRows, plainRows;
+    const int perRound = s.roundtripIterations / s.rounds;
+    for (int round = 0; round < s.rounds; ++round) {
+        const int warmup = round == 0 ? s.roundtripWarmup : 0;
+        tlsTrips << serverbench::roundtrips(*tls, warmup, perRound);
+        plainTrips << serverbench::roundtrips(*plain, warmup, perRound);
+    }
+    for (int i = 0; i < qMax(3, s.bulkRepetitions); ++i) {
+        tlsRows << serverbench::bulkFetches(*tls, 1);
+        plainRows << serverbench::bulkFetches(*plain, 1);
+    }
+    const double tlsUs = benchstats::medianNs(tlsTrips) / 1e3;
+    const double plainUs = benchstats::medianNs(plainTrips) / 1e3;
+    const double tlsMs = benchstats::medianNs(tlsRows) / 1e6;
+    const double plainMs = benchstats::medianNs(plainRows) / 1e6;
+    report.figure("tls_roundtrip_us", tlsUs);
+    report.figure("tls_roundtrip_plain_us", plainUs);
+    report.figure("tls_roundtrip_ratio", tlsUs / plainUs, 2);
+    report.figure("tls_rows100k_ms", tlsMs);
+    report.figure("tls_rows100k_plain_ms", plainMs);
+    report.figure("tls_rows100k_ratio", tlsMs / plainMs, 2);
+}
+
 void printProfile(const WireProbeResult &r, BenchReport &report)
 {
     report.integer("profile_rows100k_plain_bytes", r.plainBytes);
@@ -261,10 +289,10 @@ void printProfile(const WireProbeResult &r, BenchReport &report)
 
 void runRoundtripProfile(BenchFixture &fx, const QString &token, const Settings &s, BenchReport &report)
 {
-    const quint16 port = fx.port();
-    report.figure(
-        "profile_roundtrip_no_database_us",
-        benchstats::medianNs(serverbench::noDatabaseRoundtrips(*fx.login(), s.roundtripIterations)) / 1e3);
+    const quint16 port = fx.plainPort();
+    report.figure("profile_roundtrip_no_database_us", benchstats::medianNs(serverbench::noDatabaseRoundtrips(
+                                                          *fx.loginPlain(), s.roundtripIterations)) /
+                                                          1e3);
     QString error;
     const QList<qint64> raw = rawRoundtrips(port, token, benchsql::kTrivial, s.roundtripIterations, &error);
     if (raw.isEmpty())
@@ -276,9 +304,10 @@ void runRoundtripProfile(BenchFixture &fx, const QString &token, const Settings 
 
 void runWireProbe(BenchFixture &fx, const Settings &s, BenchReport &report)
 {
-    const QString token = fx.login()->token();
+    // Raw sockets speak the frames by hand: the plain server's are the same as those inside TLS.
+    const QString token = fx.loginPlain()->token();
     QString error;
-    const auto r = probeBulkFetch(fx.port(), token, benchsql::kSelectRows, s.profile, &error);
+    const auto r = probeBulkFetch(fx.plainPort(), token, benchsql::kSelectRows, s.profile, &error);
     if (!r)
         throw ovnet::WireError(QStringLiteral("wire probe: ") + error);
     report.integer("rows100k_wire_bytes", r->wireBytes);
@@ -329,6 +358,8 @@ QStringList expectedFigures(const Settings &s)
               << QStringLiteral("rows100k_ratio") << QStringLiteral("rows100k_wire_bytes")
               << QStringLiteral("dataset100k_open_ms") << QStringLiteral("dataset100k_memory_mb")
               << QStringLiteral("dataset100k_wide_memory_mb");
+    if (s.parts.contains(QLatin1String("tls")))
+        names << QStringLiteral("tls_roundtrip_ratio") << QStringLiteral("tls_rows100k_ratio");
     if (s.parts.contains(QLatin1String("clients")))
         for (int n : kClientCounts)
             names << QStringLiteral("clients_%1_throughput_rps").arg(n)
@@ -386,6 +417,8 @@ int runAll(const Settings &s)
     }
     if (s.parts.contains(QLatin1String("rows")))
         runWireProbe(fx, s, report);
+    if (s.parts.contains(QLatin1String("tls")))
+        runTlsFigures(fx, s, report);
     if (s.parts.contains(QLatin1String("clients")))
         runConcurrencyFigures(fx, s, report);
     const QStringList missing = report.missing(expectedFigures(s));

@@ -5,6 +5,8 @@
 #include "Privileges.h"
 #include "SchemaInstaller.h"
 #include "ServerListener.h"
+#include "ServerTrust.h"
+#include "TlsIdentity.h"
 
 #include <atomic>
 #include <csignal>
@@ -136,6 +138,19 @@ bool ServerApp::start()
         fprintf(stderr, "orvanta-server: %s\n", qPrintable(e.message()));
         return false;
     }
+    if (m_config.tls) {
+        QString error;
+        const auto tls = TlsIdentity::load(m_config, &error);
+        if (!tls) {
+            fprintf(stderr, "orvanta-server: %s\n", qPrintable(error));
+            return false;
+        }
+        m_config.tlsConfiguration = *tls;
+        // What the desks are shown on first contact, for the administrator to confirm.
+        const QByteArray fingerprint = ovnet::ServerTrust::fingerprint(tls->localCertificate());
+        qInfo("orvanta-server: certificate fingerprint (SHA-256):\n%s",
+              qPrintable(ovnet::ServerTrust::readable(fingerprint)));
+    }
     installSignalHandlers();
     m_listener = std::make_unique<ServerListener>(m_config, m_tokens, m_watchdog, m_throttle);
     if (!m_listener->listen(QHostAddress(m_config.listen), m_config.port)) {
@@ -143,8 +158,9 @@ bool ServerApp::start()
                 unsigned(m_config.port), qPrintable(m_listener->errorString()));
         return false;
     }
-    qInfo("orvanta-server: listening on %s:%u, database %s", qPrintable(m_config.listen),
-          unsigned(m_listener->serverPort()), qPrintable(m_config.database));
+    qInfo("orvanta-server: listening on %s:%u (%s), database %s", qPrintable(m_config.listen),
+          unsigned(m_listener->serverPort()), m_config.tls ? "TLS" : "plain TCP",
+          qPrintable(m_config.database));
     return true;
 }
 

@@ -19,6 +19,16 @@ QString ServerConfig::filesRoot() const
     return QDir(dataDir).filePath(QStringLiteral("files"));
 }
 
+QString ServerConfig::tlsCertificatePath() const
+{
+    return tlsCertificate.isEmpty() ? QDir(dataDir).filePath(QStringLiteral("server.crt")) : tlsCertificate;
+}
+
+QString ServerConfig::tlsKeyPath() const
+{
+    return tlsKey.isEmpty() ? QDir(dataDir).filePath(QStringLiteral("server.key")) : tlsKey;
+}
+
 bool ServerConfig::loadIni(const QString &path, QString *error)
 {
     if (!QFileInfo(path).isReadable()) {
@@ -36,6 +46,12 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     identityPassword = ini.value(QStringLiteral("identity_password"), identityPassword).toString();
     compressionLevel = ini.value(QStringLiteral("compression"), compressionLevel).toInt();
     extraSchema = ini.value(QStringLiteral("extra_schema"), extraSchema).toString();
+    const QString tlsText = ini.value(QStringLiteral("tls"), QStringLiteral("true")).toString().toLower();
+    tls = !QStringList{QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("off"),
+                       QStringLiteral("no")}
+               .contains(tlsText.trimmed());
+    tlsCertificate = ini.value(QStringLiteral("tls_certificate"), tlsCertificate).toString();
+    tlsKey = ini.value(QStringLiteral("tls_key"), tlsKey).toString();
     const auto limit = [&ini](const char *key, int *value) {
         *value = ini.value(QLatin1String(key), *value).toInt();
     };

@@ -2,6 +2,7 @@
 
 #include "WireProtocol.h"
 
+#include <QSslConfiguration>
 #include <QString>
 
 // Settings of one server process: command line over INI file over defaults.
@@ -15,6 +16,12 @@ struct ServerConfig {
     QString identityPassword;
     QString extraSchema; // extra_schema: a script run once, after the schema, when the database is created
     int compressionLevel = 0; // 0: level 9, or 1 for bulk replies (WireFrame::kAutoLevel)
+    // TLS on the port (tls = false for plain TCP); tls_certificate and tls_key name PEM files,
+    // else the server makes server.crt and server.key in its data directory.
+    bool tls = true;
+    QString tlsCertificate;
+    QString tlsKey;
+    QSslConfiguration tlsConfiguration; // made from those files at start
 
     // Limits; the INI key of each is beside it.
     int maxConnections = 256;                                 // max_connections
@@ -33,6 +40,8 @@ struct ServerConfig {
 
     bool isEmbedded() const;
     QString filesRoot() const;
+    QString tlsCertificatePath() const;
+    QString tlsKeyPath() const;
     // Reads [server] keys of an INI file; false with *error set when it cannot be read.
     bool loadIni(const QString &path, QString *error);
     // Fills what is still empty once all sources have been read.

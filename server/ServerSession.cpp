@@ -2,7 +2,7 @@
 
 #include "ServerConfig.h"
 
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QTimer>
 
 ServerSession::ServerSession(qintptr socketDescriptor, const ServerConfig &config, TokenStore &tokens,
@@ -27,7 +27,7 @@ QTimer *ServerSession::timer(int ms, bool (ServerSession::*dropWhen)() const)
 
 void ServerSession::start()
 {
-    m_socket = new QTcpSocket(this);
+    m_socket = new QSslSocket(this);
     if (!m_socket->setSocketDescriptor(m_descriptor)) {
         emit finished();
         return;
@@ -37,6 +37,13 @@ void ServerSession::start()
     m_handler.setPeer(m_socket->peerAddress().toString(), int(m_socket->socketDescriptor()));
     connect(m_socket, &QTcpSocket::readyRead, this, &ServerSession::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &ServerSession::finished);
+    if (m_config.tls) {
+        m_socket->setSslConfiguration(m_config.tlsConfiguration);
+        connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+            if (e == QAbstractSocket::SslHandshakeFailedError)
+                drop();
+        });
+    }
     m_frameTimer = timer(m_config.frameTimeoutMs, &ServerSession::stalledInFrame);
     m_idleTimer = timer(m_config.idleTimeoutMs, &ServerSession::idle);
     timer(m_config.authTimeoutMs, &ServerSession::notAuthenticated)->start();
@@ -61,8 +68,27 @@ void ServerSession::send(const QByteArray &cbor)
     m_socket->flush();
 }
 
+// A TLS hello opens with a handshake record (0x16); a plain frame with the high byte of its
+// length, which no frame this server reads comes near. A plain client gets a reply it can read.
+void ServerSession::startEncryption()
+{
+    char first = 0;
+    if (m_socket->peek(&first, 1) != 1)
+        return;
+    if (first == 0x16) {
+        m_socket->startServerEncryption();
+        return;
+    }
+    send(RequestHandler::errorReply(ovnet::kTlsOnly));
+    m_socket->disconnectFromHost();
+}
+
 void ServerSession::onReadyRead()
 {
+    if (m_config.tls && m_socket->mode() == QSslSocket::UnencryptedMode) {
+        startEncryption();
+        return;
+    }
     for (;;) {
         const bool wasEmpty = m_reader.isEmpty();
         m_reader.append(m_socket->readAll());

@@ -7,10 +7,11 @@
 #include <memory>
 #include <QObject>
 
-class QTcpSocket;
+class QSslSocket;
 class QTimer;
 
-// One client connection, living in its own thread: reads frames, answers them in order.
+// One client connection, living in its own thread: reads frames, answers them in order, inside
+// TLS unless the server is set to plain TCP.
 // Until a request carries a valid identity and token only small frames are read, and a
 // connection that stalls in a frame, never authenticates or idles too long is dropped.
 class ServerSession : public QObject
@@ -32,6 +33,7 @@ signals:
 
 private:
     void onReadyRead();
+    void startEncryption();
     void send(const QByteArray &cbor);
     void drop();
     void applyLimits();
@@ -43,7 +45,7 @@ private:
     qintptr m_descriptor;
     const ServerConfig &m_config;
     RequestHandler m_handler;
-    QTcpSocket *m_socket = nullptr;
+    QSslSocket *m_socket = nullptr;
     ovnet::FrameReader m_reader;
     std::shared_ptr<std::atomic_bool> m_authenticated = std::make_shared<std::atomic_bool>(false);
     QTimer *m_frameTimer = nullptr;

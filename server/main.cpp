@@ -32,7 +32,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption config(
         QStringLiteral("config"),
         QStringLiteral("INI file with a [server] section: listen, port, data_dir, "
-                       "database, db_user, db_password, identity_password, compression, extra_schema "
+                       "database, db_user, db_password, identity_password, compression, extra_schema, "
+                       "tls, tls_certificate, tls_key "
                        "and the limits (see README)."),
         QStringLiteral("FILE"));
     parser.addOptions({listen, port, dataDir, database, config});

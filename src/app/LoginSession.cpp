@@ -1,6 +1,7 @@
 #include "LoginSession.h"
 
 #include "baseMainSettings.h"
+#include "CertificateTrust.h"
 #include "EncoderMenu.h"
 #include "ErrorTexts.h"
 #include "GlyphLoading.h"
@@ -12,6 +13,7 @@
 #include "ovDataError.h"
 #include "ovQuery.h"
 #include "ReportMenu.h"
+#include "ServerTrust.h"
 #include "SessionSaving.h"
 #include "StartupCheck.h"
 #include "TabManager.h"
@@ -191,6 +193,8 @@ bool TLoginSession::Login()
                                   {loginName, panel->edPassword->text()})
                     .toString();
     } catch (const ovnet::WireError &error) {
+        if (TrustChangedCertificate(error.message()))
+            return Login();
         ShowLoginFailure(error.message());
         return false;
     }
@@ -224,6 +228,20 @@ void TLoginSession::ShowLoginFailure(const QString &message)
                            : UserErrorText(message),
                false);
     panel->edPassword->setFocus();
+}
+
+// A changed certificate stops the login; only the person's explicit choice lets it go on.
+bool TLoginSession::TrustChangedCertificate(const QString &message)
+{
+    if (!message.startsWith(ovnet::wiretext::certificateChanged))
+        return false;
+    ovnet::WireClient &transport = FHC.Transport();
+    if (!AskTrustChangedCertificate(LocalSettingsPath(),
+                                    ovnet::ServerTrust::serverName(transport.host(), transport.port()),
+                                    transport.offeredFingerprint()))
+        return false;
+    FWindow.LoginPanel()->bLogin->setEnabled(true);
+    return true;
 }
 
 void TLoginSession::FocusWelcomePage()

@@ -64,6 +64,7 @@ private:
     bool ProveToken();
     void ShowProofError(const QString &message);
     void ShowLoginFailure(const QString &message);
+    bool TrustChangedCertificate(const QString &message);
     void FocusWelcomePage();
     void LoadSessionData(const QString &loginName);
     QVariant CallByToken(const QString &function);

@@ -1,5 +1,6 @@
 #include "StartupCheck.h"
 
+#include "CertificateTrust.h"
 #include "HotelConnection.h"
 #include "IniFile.h"
 #include "ovCommonDialogs.h"
@@ -39,6 +40,7 @@ TStartupSettings ReadStartupSettings(const QString &path)
     s.host = ini.ReadString(kHost, kIp, kDefaultHost);
     s.port = ini.ReadInteger(kHost, kPort, kDefaultPort);
     s.identityPassword = ini.ReadString(kHost, kIdentityPassword, ovnet::kDefaultIdentityPassword);
+    s.plainTcp = ini.ReadInteger(kHost, kTls, 1) == 0;
     return s;
 }
 
@@ -85,6 +87,7 @@ bool applyServer(TmHC &hc, const TStartupSettings &s)
         return false;
     hc.SetHost(s.host, quint16(s.port));
     hc.SetIdentityPassword(s.identityPassword);
+    hc.Transport().setPlainTcp(s.plainTcp);
     return true;
 }
 } // namespace

@@ -43,6 +43,7 @@ struct TStartupSettings {
     QString host = ovsettings::kDefaultHost;
     int port = ovsettings::kDefaultPort;
     QString identityPassword; // the deployment default when the file has none
+    bool plainTcp = false;    // [HOST] TLS=0, for a server set to plain TCP as well
 };
 TStartupSettings ReadStartupSettings(const QString &path);
 

@@ -1,4 +1,5 @@
 #include "baseMainSettings.h"
+#include "CertificateTrust.h"
 #include "ConnectionLossHandler.h"
 #include "GridHooks.h"
 #include "HotelConnection.h"
@@ -134,7 +135,9 @@ int main(int argc, char *argv[])
         TovMainSettings::SetInstance(&hc->MainSettings());
         TReportMenu::RegisterReportComponents();
         SetApplicationTitle(QStringLiteral("Orvanta"));
+        InstallCertificateTrust(LocalSettingsPath());
         runMainWindow(*hc);
+        RemoveCertificateTrust();
         TovMainSettings::SetInstance(nullptr);
     }
     hc.reset();

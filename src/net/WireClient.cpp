@@ -10,7 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScopedValueRollback>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QTimer>
 
 namespace ovnet
@@ -53,7 +53,8 @@ void WireClient::refuse(const QString &serverText, int engineCode)
 
 bool WireClient::isConnected() const
 {
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState &&
+           (m_plain || m_socket->isEncrypted());
 }
 
 bool WireClient::waitFor(const std::function<bool()> &done, int timeoutMs)
@@ -72,6 +73,7 @@ bool WireClient::waitFor(const std::function<bool()> &done, int timeoutMs)
     if (m_socket) {
         conns << connect(m_socket, &QTcpSocket::readyRead, &loop, check)
               << connect(m_socket, &QTcpSocket::connected, &loop, check)
+              << connect(m_socket, &QSslSocket::encrypted, &loop, check)
               << connect(m_socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit)
               << connect(m_socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit)
               << connect(m_socket, &QTcpSocket::bytesWritten, &loop, check);
@@ -87,13 +89,12 @@ bool WireClient::tryConnectOnce()
 {
     dropSocket();
     m_tokenShown = false;
-    m_socket = new QTcpSocket(this);
+    m_socket = new QSslSocket(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (!m_plain)
+        return connectEncrypted();
     m_socket->connectToHost(m_host, m_port);
-    const bool ok = waitFor([this] { return m_socket->state() == QAbstractSocket::ConnectedState; },
-                            m_connectTimeoutMs) &&
-                    m_socket->state() == QAbstractSocket::ConnectedState;
-    return ok;
+    return waitFor([this] { return isConnected(); }, m_connectTimeoutMs);
 }
 
 bool WireClient::ensureConnected()

@@ -7,7 +7,8 @@
 #include <QObject>
 #include <QStringList>
 
-class QTcpSocket;
+class QSslError;
+class QSslSocket;
 
 namespace ovnet
 {
@@ -51,6 +52,12 @@ public:
     // While a wait box offers its own button, waits let user input through (the box filters it).
     void setUserInputAllowed(bool on) { m_userInput = on; }
     bool userInputAllowed() const { return m_userInput; }
+    // TLS unless the settings of both sides ask for plain TCP (see WireProtocol.h).
+    void setPlainTcp(bool on) { m_plain = on; }
+    bool plainTcp() const { return m_plain; }
+    // SHA-256 of the certificate the server showed at the last handshake, e.g. the changed one
+    // a person may decide to trust (ServerTrust::pin) after a refusal.
+    QByteArray offeredFingerprint() const { return m_offered; }
 
     bool isConnected() const;
     void connectToServer();      // throws WireError
@@ -78,6 +85,9 @@ signals:
 private:
     bool ensureConnected();
     bool tryConnectOnce();
+    bool connectEncrypted(); // throws WireError when the certificate is refused
+    void checkCertificate(const QList<QSslError> &errors);
+    [[noreturn]] void refuseCertificate();
     bool waitFor(const std::function<bool()> &done, int timeoutMs);
     std::optional<QByteArray> exchange(const QByteArray &frame, QString *error, bool *nothingReceived);
     QByteArray requestRaw(QCborMap body); // the reply's CBOR, not yet parsed
@@ -95,7 +105,9 @@ private:
     QEventLoop::ProcessEventsFlags waitFlags() const;
     [[noreturn]] void refuse(const QString &serverText, int engineCode = 0);
 
-    QTcpSocket *m_socket = nullptr;
+    enum class PeerTrust { Unchecked, Pinned, FirstContact, Changed, WrongHost, Refused };
+
+    QSslSocket *m_socket = nullptr;
     QString m_host = QStringLiteral("127.0.0.1");
     quint16 m_port = 3005;
     QString m_user;
@@ -110,6 +122,10 @@ private:
     bool m_userInput = false;
     bool m_inFlight = false;
     bool m_tokenShown = false; // this connection has carried the token in a request
+    bool m_plain = false;
+    PeerTrust m_trust = PeerTrust::Unchecked;
+    QString m_trustDetail; // why a certificate was refused
+    QByteArray m_offered;
 };
 
 } // namespace ovnet

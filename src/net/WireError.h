@@ -18,6 +18,13 @@ inline constexpr QLatin1StringView timedOut{"Request timed out"};
 inline constexpr QLatin1StringView malformedReply{"Malformed reply"};
 inline constexpr QLatin1StringView replyTooLarge{"Reply too large"};
 inline constexpr QLatin1StringView requestInFlight{"Another request is under way on this connection"};
+// The TLS layer's refusals; each is followed by host:port (the host alone for wrongHost, the
+// TLS library's reason for certificateRefused).
+inline constexpr QLatin1StringView notEncrypted{"No encrypted link could be set up with "};
+inline constexpr QLatin1StringView certificateChanged{"The server's certificate has changed: "};
+inline constexpr QLatin1StringView certificateNotTrusted{"The server's certificate is not trusted: "};
+inline constexpr QLatin1StringView certificateWrongHost{"The server's certificate is not made out to "};
+inline constexpr QLatin1StringView certificateRefused{"The server's certificate is refused: "};
 } // namespace wiretext
 
 // A failed request; message() is the server's text (or the transport's, when no server answered),

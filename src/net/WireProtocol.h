@@ -2,6 +2,16 @@
 
 // Shared vocabulary of the client/server wire format: one frame = 4-byte big-endian length,
 // then a zlib (RFC 1950) stream of one CBOR map.
+//
+// The frames travel inside TLS (1.2 at least, 1.3 when both ends have it), unchanged. The server
+// shows its own certificate (made on first start, or named in its config); the client accepts one
+// a trusted CA signed for the host it dialled, or one whose SHA-256 fingerprint (of the DER bytes)
+// it has pinned for that host:port. A CA-signed certificate for another name is refused; an
+// unknown self-signed one is shown to a person once (ServerTrust), a changed one stops the
+// connection until someone trusts it explicitly. Plain TCP only when the server's config and the
+// client's settings both say so. A TLS server answers a plain first frame with the error reply
+// kTlsOnly and hangs up; a plain server reads a TLS hello as an oversized frame and hangs up, which
+// the client reports as no encrypted link.
 
 #include <QLatin1StringView>
 
@@ -20,6 +30,7 @@ inline constexpr QLatin1StringView kFileService{"HOTEL_SERVICE_FILESERVICE"};
 inline constexpr QLatin1StringView kServiceVersion{"kbmMW_1.0"};
 inline constexpr QLatin1StringView kClientUser{"_resources_"};
 inline constexpr QLatin1StringView kNotAuthenticated{"Not authenticated"};
+inline constexpr QLatin1StringView kTlsOnly{"This server accepts encrypted connections only"};
 // Named function that revokes the token of the request it arrives with (the client's logout).
 inline constexpr QLatin1StringView kLogoutFunction{"LOGOUT"};
 // Deployment default of the client identity password; both sides read it from their settings.

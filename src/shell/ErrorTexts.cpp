@@ -68,6 +68,18 @@ std::optional<QString> transportText(const QString &message)
         return text("err_badreply");
     if (message == wiretext::requestInFlight)
         return text("err_requestinflight");
+    if (message == kTlsOnly)
+        return text("err_tlsonly");
+    const QList<QPair<QLatin1StringView, const char *>> tlsTexts = {
+        {wiretext::notEncrypted, "err_notencrypted"},
+        {wiretext::certificateChanged, "err_certchanged"},
+        {wiretext::certificateNotTrusted, "err_certnottrusted"},
+        {wiretext::certificateWrongHost, "err_certwronghost"},
+        {wiretext::certificateRefused, "err_certrefused"},
+    };
+    for (const auto &[prefix, key] : tlsTexts)
+        if (message.startsWith(prefix))
+            return text(key).arg(message.mid(prefix.size()));
     return std::nullopt;
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "TestServer.h"
 
+#include "ServerTrust.h"
 #include "WireError.h"
 #include "WireFrame.h"
 #include "WireProtocol.h"
@@ -7,6 +8,9 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSettings>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -31,7 +35,45 @@ TestServer::~TestServer()
 bool TestServer::start(QString *error)
 {
     m_port = freePort();
-    return launch(error);
+    if (!launch(error))
+        return false;
+    if (tls())
+        ovnet::ServerTrust::pin(serverName(), fingerprint());
+    return true;
+}
+
+bool TestServer::tls() const
+{
+    const QString value = m_settings.value(QStringLiteral("tls"), true).toString();
+    return value != QLatin1String("false") && value != QLatin1String("0");
+}
+
+QString TestServer::serverName() const
+{
+    return ovnet::ServerTrust::serverName(QStringLiteral("127.0.0.1"), m_port);
+}
+
+QByteArray TestServer::fingerprint() const
+{
+    const QString named = m_settings.value(QStringLiteral("tls_certificate")).toString();
+    const QList<QSslCertificate> chain =
+        QSslCertificate::fromPath(named.isEmpty() ? m_dir.filePath(QStringLiteral("server.crt")) : named);
+    return chain.isEmpty() ? QByteArray() : ovnet::ServerTrust::fingerprint(chain.first());
+}
+
+std::unique_ptr<QSslSocket> TestServer::rawSocket(const QString &from) const
+{
+    auto s = std::make_unique<QSslSocket>();
+    s->bind(QHostAddress(from), 0);
+    if (!tls()) {
+        s->connectToHost(QHostAddress::LocalHost, m_port);
+        s->waitForConnected(3000);
+        return s;
+    }
+    s->setPeerVerifyMode(QSslSocket::VerifyNone); // our own server, whose certificate start() read
+    s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_port);
+    s->waitForEncrypted(3000);
+    return s;
 }
 
 void TestServer::writeConfig()
@@ -107,6 +149,7 @@ std::unique_ptr<ovnet::WireClient> TestServer::client(const QString &login, cons
     c->setIdentity(ovnet::kClientUser, ovnet::kDefaultIdentityPassword);
     c->setMaxReconnectAttempts(3);
     c->setReconnectInterval(200);
+    c->setPlainTcp(!tls());
     if (!login.isEmpty())
         c->setToken(c->callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"),
                                     {login, password})

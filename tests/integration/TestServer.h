@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+class QSslSocket;
 class QTcpSocket;
 
 // A real orvanta-server on a free loopback port with a fresh database, for one test program.
@@ -33,9 +34,17 @@ public:
     qint64 pid() const { return m_process.processId(); }
     QProcess &process() { return m_process; }
 
+    // TLS unless the setting "tls" is false; start() pins the server's certificate for this
+    // program, so every client here trusts it as a person would have on first contact.
+    bool tls() const;
+    QString serverName() const;     // host:port, as pins are kept
+    QByteArray fingerprint() const; // of the certificate the server shows
+
     // A client connected to this server; logged in when a login is given.
     std::unique_ptr<ovnet::WireClient> client(const QString &login = {}, const QString &password = {});
 
+    // A socket of this test's own, connected (and encrypted when the server is), from address from.
+    std::unique_ptr<QSslSocket> rawSocket(const QString &from = QStringLiteral("127.0.0.1")) const;
     // One request on a raw socket (identity added), for tests that speak the protocol by hand.
     // An empty map when no reply came within timeoutMs.
     static QCborMap exchange(QTcpSocket &socket, QCborMap body, int timeoutMs = 5000);

@@ -9,7 +9,7 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QDateTime>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QtTest>
 
 using namespace ovnet;
@@ -379,13 +379,12 @@ void tst_Server::filePathsOutsideRootRefused()
 void tst_Server::hostileFrames()
 {
     auto sendRaw = [&](const QByteArray &bytes) {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, m_server.port());
-        QVERIFY(s.waitForConnected(3000));
-        s.write(bytes);
-        s.waitForBytesWritten(3000);
-        s.waitForReadyRead(1000);
-        s.close();
+        auto s = m_server.rawSocket();
+        QVERIFY(s->state() == QAbstractSocket::ConnectedState);
+        s->write(bytes);
+        s->waitForBytesWritten(3000);
+        s->waitForReadyRead(1000);
+        s->close();
     };
     sendRaw(QByteArray::fromHex("FFFFFFFF00000000"));      // absurd length
     sendRaw(QByteArray::fromHex("0000000A789C"));          // truncated frame, then hang up

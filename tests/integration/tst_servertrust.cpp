@@ -160,11 +160,7 @@ QString tst_ServerTrust::errorOf(const QCborMap &body)
 
 std::unique_ptr<QTcpSocket> tst_ServerTrust::rawSocket(const QString &from)
 {
-    auto s = std::make_unique<QTcpSocket>();
-    s->bind(QHostAddress(from), 0);
-    s->connectToHost(QHostAddress::LocalHost, m_server.port());
-    s->waitForConnected(3000);
-    return s;
+    return m_server.rawSocket(from);
 }
 
 QString tst_ServerTrust::rawLogin(QTcpSocket &s, const QString &login, const QString &password)

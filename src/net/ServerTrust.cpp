@@ -1,0 +1,88 @@
+#include "ServerTrust.h"
+
+#include <QCryptographicHash>
+#include <QHash>
+#include <QMutex>
+#include <QSslCertificate>
+#include <QStringList>
+
+namespace ovnet
+{
+
+namespace
+{
+constexpr int kFingerprintBytes = 32;
+
+// Clients of several threads (the benchmark's) share the pins.
+struct Pins {
+    QMutex mutex;
+    QHash<QString, QByteArray> byServer;
+};
+
+Pins &pins()
+{
+    static Pins p;
+    return p;
+}
+} // namespace
+
+ServerTrust::Hooks &ServerTrust::hooks()
+{
+    static Hooks h;
+    return h;
+}
+
+QString ServerTrust::serverName(const QString &host, quint16 port)
+{
+    return host + u':' + QString::number(port);
+}
+
+QByteArray ServerTrust::pinned(const QString &server)
+{
+    const QMutexLocker lock(&pins().mutex);
+    return pins().byServer.value(server);
+}
+
+void ServerTrust::pin(const QString &server, const QByteArray &fingerprint)
+{
+    const QMutexLocker lock(&pins().mutex);
+    pins().byServer.insert(server, fingerprint);
+}
+
+void ServerTrust::forget(const QString &server)
+{
+    const QMutexLocker lock(&pins().mutex);
+    pins().byServer.remove(server);
+}
+
+QByteArray ServerTrust::fingerprint(const QSslCertificate &certificate)
+{
+    return certificate.digest(QCryptographicHash::Sha256);
+}
+
+QString ServerTrust::readable(const QByteArray &fingerprint)
+{
+    const QString hex = toText(fingerprint);
+    QStringList lines;
+    for (int line = 0; line < hex.size(); line += 32) {
+        QStringList groups;
+        for (int i = line; i < qMin(line + 32, int(hex.size())); i += 4)
+            groups << hex.mid(i, 4);
+        lines << groups.join(u' ');
+    }
+    return lines.join(u'\n');
+}
+
+QString ServerTrust::toText(const QByteArray &fingerprint)
+{
+    return QString::fromLatin1(fingerprint.toHex().toUpper());
+}
+
+QByteArray ServerTrust::fromText(const QString &text)
+{
+    const QByteArray hex = text.trimmed().toLatin1();
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    return bytes.size() == kFingerprintBytes && hex.size() == 2 * kFingerprintBytes ? bytes : QByteArray();
+}
+
+} // namespace ovnet

@@ -1,0 +1,41 @@
+#pragma once
+
+// What the client trusts of a server's TLS certificate: a certificate a trusted CA signed for the
+// host it is reached by, or one whose fingerprint is pinned for that server (host:port), and the
+// hook through which a person decides on first contact.
+
+#include <functional>
+#include <QByteArray>
+#include <QString>
+
+class QSslCertificate;
+
+namespace ovnet
+{
+
+class ServerTrust
+{
+public:
+    struct Hooks {
+        // First contact with a server whose certificate no trusted CA signed: true trusts it. The
+        // hook keeps the fingerprint where it wants; it is pinned for this run either way.
+        // Without a hook no such certificate is trusted.
+        std::function<bool(const QString &server, const QByteArray &fingerprint)> firstContact;
+    };
+    static Hooks &hooks();
+
+    static QString serverName(const QString &host, quint16 port);
+    // SHA-256 of the certificate's DER bytes, empty when none is pinned.
+    static QByteArray pinned(const QString &server);
+    static void pin(const QString &server, const QByteArray &fingerprint);
+    static void forget(const QString &server);
+
+    static QByteArray fingerprint(const QSslCertificate &certificate);
+    // Upper-case hex in groups of four digits, eight groups a line, for reading aloud.
+    static QString readable(const QByteArray &fingerprint);
+    // Hex as settings keep it; fromText gives empty for anything but 32 bytes of hex.
+    static QString toText(const QByteArray &fingerprint);
+    static QByteArray fromText(const QString &text);
+};
+
+} // namespace ovnet
