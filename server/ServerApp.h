@@ -25,6 +25,8 @@ public:
 private:
     void prepareEnvironment();
     void prepareDatabase();
+    void prepareServerDatabase();
+    void buildDatabase(const QString &name);
     void installSignalHandlers();
     void stop();
     static void raiseDescriptorLimit();

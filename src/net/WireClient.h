@@ -78,6 +78,7 @@ signals:
 private:
     bool ensureConnected();
     bool tryConnectOnce();
+    bool linkStillUp();
     bool waitFor(const std::function<bool()> &done, int timeoutMs);
     std::optional<QByteArray> exchange(const QByteArray &frame, QString *error, bool *nothingReceived);
     QByteArray requestRaw(QCborMap body); // the reply's CBOR, not yet parsed
