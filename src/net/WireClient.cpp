@@ -312,7 +312,7 @@ QCborMap WireClient::replyMap(const QByteArray &cbor)
     }
     const QCborMap reply = v.toMap();
     if (!reply.value(key::ok).toBool())
-        refuse(reply.value(key::error).toString(), int(reply.value(key::code).toInteger()));
+        refuse(reply.value(key::error).toString(), int(WireValue::integerOf(reply.value(key::code))));
     return reply;
 }
 
@@ -352,7 +352,8 @@ WireDataset WireClient::open(const QString &sql, const QList<WireParam> &params)
 
 qint64 WireClient::execute(const QString &sql, const QList<WireParam> &params)
 {
-    return replyMap(requestRaw(statementRequest(op::exec, sql, params))).value(key::rowsAffected).toInteger();
+    return WireValue::integerOf(
+        replyMap(requestRaw(statementRequest(op::exec, sql, params))).value(key::rowsAffected));
 }
 
 void WireClient::resolve(const ResolveDelta &delta)
@@ -391,7 +392,7 @@ QByteArray WireClient::fileGetBlock(const QString &path, qint64 offset, qint64 *
     body.insert(key::offset, offset);
     const QCborMap reply = request(body);
     if (total)
-        *total = reply.value(key::total).toInteger();
+        *total = WireValue::integerOf(reply.value(key::total));
     return reply.value(key::data).toByteArray();
 }
 

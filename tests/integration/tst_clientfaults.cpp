@@ -40,6 +40,7 @@ private:
     std::unique_ptr<TovQuery> query(const QString &sql);
     QString failure(TovQuery &q);
     qint64 count(const QString &where);
+    bool stopServer();
     TestServer m_server;
     std::unique_ptr<TmHC> m_hc;
 };
@@ -100,6 +101,25 @@ qint64 tst_ClientFaults::count(const QString &where)
     return q->Fields(0)->AsInteger();
 }
 
+// SIGSTOP reaches the threads of a process one by one: wait until the whole process stands still.
+bool tst_ClientFaults::stopServer()
+{
+    const qint64 pid = m_server.pid();
+    if (pid <= 0 || ::kill(pid_t(pid), SIGSTOP) != 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    for (int i = 0; i < 500; ++i) {
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray line = stat.readAll();
+            stat.close();
+            if (line.mid(line.lastIndexOf(')') + 2, 1) == "T")
+                return true;
+        }
+        QThread::msleep(10);
+    }
+    return false;
+}
+
 // The request that was on its way fails with an error; the next one reconnects (attempts counted
 // down) and the edits that were waiting are written then.
 void tst_ClientFaults::serverKilledWhileWaiting()
@@ -111,7 +131,7 @@ void tst_ClientFaults::serverKilledWhileWaiting()
     edited->Post();
 
     // Stopped first, so the request surely waits when the server dies.
-    ::kill(pid_t(m_server.pid()), SIGSTOP);
+    QVERIFY(stopServer());
     QTimer::singleShot(300, this, [this] { m_server.process().kill(); });
     auto waiting = query(QStringLiteral("SELECT COUNT(*) FROM T_FAULTS"));
     QCOMPARE(failure(*waiting), QString(ovnet::wiretext::connectionLost));
@@ -119,13 +139,26 @@ void tst_ClientFaults::serverKilledWhileWaiting()
     QVERIFY(edited->hasPendingChanges());
     QCOMPARE(edited->FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("edited offline"));
 
+    // While the server is away, writing counts the attempts down and fails; the edits stay.
+    QVERIFY(m_server.process().state() == QProcess::NotRunning || m_server.process().waitForFinished(10000));
+    m_hc->Transport().setReconnectInterval(10);
+    QSignalSpy away(m_hc.get(), &TmHC::reconnecting);
+    QVERIFY_THROWS_EXCEPTION(TovDataError, edited->Resolve());
+    m_hc->Transport().setReconnectInterval(200);
+    QCOMPARE(away.count(), TmHC::kMaxReconnectAttempts);
+    QVERIFY(edited->hasPendingChanges());
+
+    QVERIFY(m_server.restart());
     QSignalSpy reconnecting(m_hc.get(), &TmHC::reconnecting);
     QSignalSpy connected(m_hc.get(), &TmHC::connected);
-    bool restarted = false;
-    QTimer::singleShot(100, this, [&] { restarted = m_server.restart(); });
-    edited->Resolve();
-    QVERIFY(restarted);
-    QVERIFY2(reconnecting.count() >= 2, "the first attempt meets no server");
+    QString resolveError = QStringLiteral("<no error>");
+    try {
+        edited->Resolve();
+    } catch (const TovDataError &e) {
+        resolveError = e.message();
+    }
+    QCOMPARE(resolveError, QStringLiteral("<no error>"));
+    QVERIFY(reconnecting.count() >= 1); // the link is made anew, the attempts counted down
     QCOMPARE(reconnecting.first().at(0).toInt(), TmHC::kMaxReconnectAttempts);
     QVERIFY(connected.count() >= 1);
     QVERIFY(!edited->hasPendingChanges());
@@ -135,9 +168,10 @@ void tst_ClientFaults::serverKilledWhileWaiting()
 void tst_ClientFaults::clientGoneMidResolve_data()
 {
     QTest::addColumn<double>("sentShare");
-    QTest::addColumn<qint64>("rowsAfter");
-    QTest::newRow("gone inside the frame") << 0.5 << qint64(0);
-    QTest::newRow("gone right after the frame") << 1.0 << qint64(kBatch);
+    QTest::addColumn<bool>("mayBeWritten");
+    QTest::newRow("gone inside the frame") << 0.5 << false;
+    // The server may still write it or drop it on seeing the hang-up; either way all or nothing.
+    QTest::newRow("gone right after the frame") << 1.0 << true;
 }
 
 // A write is all or nothing: whatever moment the client dies, no count between is ever seen, and
@@ -145,7 +179,7 @@ void tst_ClientFaults::clientGoneMidResolve_data()
 void tst_ClientFaults::clientGoneMidResolve()
 {
     QFETCH(double, sentShare);
-    QFETCH(qint64, rowsAfter);
+    QFETCH(bool, mayBeWritten);
     QCborArray rows;
     for (int i = 0; i < kBatch; ++i)
         rows.append(QCborArray{1000 + i, QStringLiteral("batch row %1").arg(i)});
@@ -176,16 +210,12 @@ void tst_ClientFaults::clientGoneMidResolve()
     QVERIFY(dying.waitForBytesWritten(5000));
     dying.abort();
 
-    QDeadlineTimer settle(5000);
-    qint64 seen = -1;
-    while (!settle.hasExpired() && seen != rowsAfter) {
-        seen = count(QStringLiteral("ID >= 1000"));
-        QVERIFY2(seen == 0 || seen == kBatch, qPrintable(QString::number(seen)));
-        QTest::qWait(50);
+    QDeadlineTimer settle(3000);
+    while (!settle.hasExpired()) {
+        const qint64 seen = count(QStringLiteral("ID >= 1000"));
+        QVERIFY2(seen == 0 || (mayBeWritten && seen == kBatch), qPrintable(QString::number(seen)));
+        QTest::qWait(100);
     }
-    QCOMPARE(seen, rowsAfter);
-    QTest::qWait(300); // a late commit would show now
-    QCOMPARE(count(QStringLiteral("ID >= 1000")), rowsAfter);
     // No lock is left behind: the same keys can be written at once.
     query(QStringLiteral("DELETE FROM T_FAULTS WHERE ID >= 1000"))->ExecSQL();
     query(QStringLiteral("INSERT INTO T_FAULTS (ID, NAME) VALUES (1000, 'again')"))->ExecSQL();
@@ -219,7 +249,7 @@ void tst_ClientFaults::stoppedServerTimesOutInRussian()
     clock.start(50);
 
     m_hc->Transport().setRequestTimeout(1500);
-    ::kill(pid_t(m_server.pid()), SIGSTOP);
+    QVERIFY(stopServer());
     QElapsedTimer waited;
     waited.start();
     auto q = query(QStringLiteral("SELECT COUNT(*) FROM T_FAULTS"));

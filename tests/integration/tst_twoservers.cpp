@@ -1,15 +1,25 @@
 // Two orvanta-server processes on one database of a Firebird server: clients on both see the same
-// data, record locks and generators hold across them, and a desk moves from one to the other.
+// data, record locks and generators hold across them, and a desk moves from one to the other
+// through the login panel's server list.
 #include "baseMainSettings.h"
 #include "FirebirdServer.h"
 #include "HotelConnection.h"
+#include "HotelWelcome.h"
 #include "LoadRun.h"
+#include "LoginPanel.h"
+#include "LoginSession.h"
 #include "ovQuery.h"
+#include "SessionSaving.h"
+#include "TabManager.h"
 #include "TestServer.h"
 #include "WireProtocol.h"
 
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QtTest>
+#include <utility>
 
 class tst_TwoServers : public QObject
 {
@@ -19,12 +29,13 @@ private slots:
     void recordLocksAcrossServers();
     void generatorsAcrossServers();
     void writesFromBothAddUp();
-    void deskMovesToTheOtherServer();
+    void deskMovesThroughTheServerList();
 
 private:
     bool startServer(TestServer &server, bool buildsDatabase, QString *error);
     std::unique_ptr<TmHC> desk(const TestServer &server, const QString &computer);
     static void login(TmHC &hc);
+    static bool loginOnPanel(TfTabManager &window, TLoginSession &session);
 
     FirebirdServer m_firebird;
     TestServer m_a;
@@ -108,44 +119,80 @@ void tst_TwoServers::writesFromBothAddUp()
     QCOMPARE(r.inserts + r.updates + r.deletes, qint64(600));
 }
 
-// As from the login panel's server list: the link and token go, the desk logs in on the other
-// server and goes on with the same rows and its own lock.
-void tst_TwoServers::deskMovesToTheOtherServer()
+bool tst_TwoServers::loginOnPanel(TfTabManager &window, TLoginSession &session)
 {
-    auto hc = desk(m_a, QStringLiteral("DESK-M"));
-    TovMainSettings::SetInstance(&hc->MainSettings());
-    const auto unset = qScopeGuard([] { TovMainSettings::SetInstance(nullptr); });
+    window.LoginPanel()->edLogin->setText(QStringLiteral("admin"));
+    window.LoginPanel()->edPassword->setText(QStringLiteral("admin"));
+    QTest::mouseClick(window.LoginPanel()->bLogin, Qt::LeftButton);
+    return session.IsLoggedIn();
+}
+
+// From the login panel's server list: the desk logs out on one server, picks the other and goes on
+// with the rows it wrote there; a lock it takes shows on the first server at once.
+void tst_TwoServers::deskMovesThroughTheServerList()
+{
+    TmHC hc;
+    hc.SetHost(QStringLiteral("127.0.0.1"), m_a.port());
+    TovMainSettings::SetInstance(&hc.MainSettings());
+    QStringList errors;
+    const auto reporter =
+        std::exchange(TfTabManager::ErrorReporter(), [&errors](const QString &text) { errors << text; });
+    const auto ask = std::exchange(TSessionSaving::Ask(), [](const QString &, const QString &, int,
+                                                             const QList<int> &, const QString &) {
+        return 2; // leave without saving the tabs
+    });
+    const auto reset = qScopeGuard([&] {
+        TovMainSettings::SetInstance(nullptr);
+        TfTabManager::ErrorReporter() = reporter;
+        TSessionSaving::Ask() = ask;
+    });
+    RegisterHotelWelcome();
+    TfTabManager window;
+    TLoginSession session(hc, window);
+    window.HostValues() = {QStringLiteral("Корпус 1=127.0.0.1:%1").arg(m_a.port()),
+                           QStringLiteral("Корпус 2=127.0.0.1:%1").arg(m_b.port())};
+    window.LoginPanel()->lbHosts->addItems({QStringLiteral("Корпус 1"), QStringLiteral("Корпус 2")});
+    window.LoginPanel()->lbHosts->setVisible(true);
+    window.show();
+
+    QVERIFY(loginOnPanel(window, session));
     std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
     q->SetSQLText(QStringLiteral("SELECT ID, CLIENT, VAL FROM LOAD_ROWS WHERE CLIENT = 900"));
     q->SetTableName(QStringLiteral("LOAD_ROWS"));
     q->Open();
     q->Append();
-    q->FieldByName(QStringLiteral("ID")).SetAsInteger(hc->GetNewGeneratorValue(QStringLiteral("LOAD_IDS")));
+    q->FieldByName(QStringLiteral("ID")).SetAsInteger(hc.GetNewGeneratorValue(QStringLiteral("LOAD_IDS")));
     q->FieldByName(QStringLiteral("CLIENT")).SetAsInteger(900);
     q->FieldByName(QStringLiteral("VAL")).SetAsInteger(1);
     q->Post();
     q->Resolve();
-    QVERIFY(hc->MainSettings().LockRecord(QStringLiteral("LOAD_ROWS"), 900, 0, false));
-
-    hc->DropConnections();
-    hc->ClearToken();
-    hc->SetHost(QStringLiteral("127.0.0.1"), m_b.port());
-    login(*hc);
     q->Close();
+    QVERIFY(session.Logout());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    window.LoginPanel()->lbHosts->setCurrentRow(1);
+    QTest::keyClick(window.LoginPanel()->lbHosts, Qt::Key_Return);
+    QCOMPARE(hc.Transport().port(), m_b.port());
+    QVERIFY(loginOnPanel(window, session));
     q->Open();
     QCOMPARE(q->RecordCount(), 1);
-    QVERIFY(!hc->MainSettings().LockRecord(QStringLiteral("LOAD_ROWS"), 900, 0, false)); // still its own
+    QVERIFY(hc.MainSettings().LockRecord(QStringLiteral("LOAD_ROWS"), 900, 0, false));
+    auto onA = desk(m_a, QStringLiteral("DESK-A"));
+    QVERIFY(!onA->MainSettings().LockRecord(QStringLiteral("LOAD_ROWS"), 900, 0, false));
     q->Edit();
     q->FieldByName(QStringLiteral("VAL")).SetAsInteger(2);
     q->Post();
     q->Resolve();
-    hc->MainSettings().UnLockRecord(QStringLiteral("LOAD_ROWS"), 900);
-    const auto onA = m_a.client(QStringLiteral("admin"), QStringLiteral("admin"));
-    QCOMPARE(onA->open(QStringLiteral("SELECT VAL FROM LOAD_ROWS WHERE CLIENT = 900"), {})
+    hc.MainSettings().UnLockRecord(QStringLiteral("LOAD_ROWS"), 900);
+    QCOMPARE(onA->Transport()
+                 .open(QStringLiteral("SELECT VAL FROM LOAD_ROWS WHERE CLIENT = 900"), {})
                  .rows.value(0)
                  .value(0)
                  .toInt(),
              2);
+    q.reset();
+    QVERIFY(session.Logout());
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
 }
 
 QTEST_MAIN(tst_TwoServers)
