@@ -1,6 +1,7 @@
 #include "BenchFixture.h"
 
 #include "BenchSql.h"
+#include "LoadRun.h"
 #include "WireError.h"
 #include "WireProtocol.h"
 
@@ -15,7 +16,7 @@ bool BenchFixture::prepare(QString *error)
     }
     // Clients may not change the structure: the table comes with the database, the rows by a client.
     m_server.setFixture(QString(benchsql::kCreateTable) + QStringLiteral(";\n") +
-                        QString::fromUtf8(benchsql::kBookFixture));
+                        QString::fromUtf8(benchsql::kBookFixture) + loadrun::kFixture);
     if (!m_server.start(error) || !fillTable(error))
         return false;
     m_server.stop();

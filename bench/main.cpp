@@ -10,6 +10,7 @@
 #include "DataSetBench.h"
 #include "GridBench.h"
 #include "InProcessBaseline.h"
+#include "LoadRun.h"
 #include "LoopbackFloor.h"
 #include "MarksBench.h"
 #include "RefBooksBench.h"
@@ -41,7 +42,8 @@ struct Settings {
     bool check = false;
     QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"),      QStringLiteral("tls"),
                       QStringLiteral("grid"),      QStringLiteral("marks"),     QStringLiteral("refbooks"),
-                      QStringLiteral("report"),    QStringLiteral("scheduler"), QStringLiteral("clients")};
+                      QStringLiteral("report"),    QStringLiteral("scheduler"), QStringLiteral("clients"),
+                      QStringLiteral("load")};
     int roundtripWarmup = 200;
     int roundtripIterations = 3000;
     int rounds = 10;
@@ -50,6 +52,8 @@ struct Settings {
     int maxRequestsPerClient = 100000;
     int gridPages = 400;
     int schedulerFrames = 400;
+    int loadClients = 50;
+    int loadOpsPerClient = 1000;
 };
 
 Settings parseSettings(const QApplication &app)
@@ -64,8 +68,8 @@ Settings parseSettings(const QApplication &app)
                       QStringLiteral("Exit with 2 when a figure misses its target by more than 20 %.")});
     parser.addOption(
         {QStringLiteral("part"),
-         QStringLiteral("Run only this part: roundtrip, rows, tls, grid, marks, refbooks, report, scheduler "
-                        "or clients (repeatable)."),
+         QStringLiteral("Run only this part: roundtrip, rows, tls, grid, marks, refbooks, report, scheduler, "
+                        "clients or load (repeatable)."),
          QStringLiteral("name")});
     parser.process(app);
     Settings s;
@@ -83,6 +87,8 @@ Settings parseSettings(const QApplication &app)
         s.maxRequestsPerClient = 2000;
         s.gridPages = 40;
         s.schedulerFrames = 40;
+        s.loadClients = 10;
+        s.loadOpsPerClient = 50;
     }
     return s;
 }
@@ -346,6 +352,31 @@ void runConcurrencyFigures(BenchFixture &fx, const Settings &s, BenchReport &rep
     }
 }
 
+// Writes through resolve from many clients at once; the run fails unless the table adds up afterwards.
+void runLoadFigures(BenchFixture &fx, const Settings &s, BenchReport &report)
+{
+    const loadrun::Result r = loadrun::Run({{fx.port()}, s.loadClients, s.loadOpsPerClient});
+    const std::pair<const char *, qint64> counts[] = {
+        {"load_clients", s.loadClients},
+        {"load_inserts", r.inserts},
+        {"load_updates", r.updates},
+        {"load_deletes", r.deletes},
+        {"load_reads", r.reads},
+        {"load_rows_expected", r.rowsExpected},
+        {"load_rows_found", r.rowsFound},
+        {"load_rows_duplicated", r.duplicates},
+        {"load_rows_missing_or_wrong", r.missing + r.unexpected + r.wrongValues},
+        {"load_generator_steps", r.generatorSteps},
+    };
+    for (const auto &[name, value] : counts)
+        report.integer(name, value);
+    report.figure("load_seconds", r.seconds, 2);
+    report.figure("load_throughput_ops", r.throughputOps, 0);
+    report.figure("load_p99_ms", r.p99Ms, 2);
+    if (!r.consistent())
+        throw ovnet::WireError(QStringLiteral("load: ") + r.summary());
+}
+
 QStringList expectedFigures(const Settings &s)
 {
     QStringList names;
@@ -379,6 +410,8 @@ QStringList expectedFigures(const Settings &s)
     if (s.parts.contains(QLatin1String("scheduler")))
         names << QStringLiteral("scheduler2k_worst_frame_ms")
               << QStringLiteral("scheduler2k_switch_vs_roundtrip_fetch_ratio");
+    if (s.parts.contains(QLatin1String("load")))
+        names << QStringLiteral("load_throughput_ops") << QStringLiteral("load_p99_ms");
     return names;
 }
 
@@ -421,6 +454,8 @@ int runAll(const Settings &s)
         runTlsFigures(fx, s, report);
     if (s.parts.contains(QLatin1String("clients")))
         runConcurrencyFigures(fx, s, report);
+    if (s.parts.contains(QLatin1String("load")))
+        runLoadFigures(fx, s, report);
     const QStringList missing = report.missing(expectedFigures(s));
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "orvanta-bench: figures missing: %s\n", qPrintable(missing.join(u' ')));

@@ -3,9 +3,9 @@
 set -euo pipefail
 
 PKGS=(
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang-format clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev libqt6sql6-ibase qt6-translations-l10n
-  firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2
+  firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2 firebird3.0-server
   zlib1g-dev libxlsxwriter-dev poppler-utils python3 libssl-dev openssl
 )
 

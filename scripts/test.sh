@@ -4,5 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 BUILD_DIR=${BUILD_DIR:-build-test} ./scripts/build.sh -DORVANTA_WERROR=ON
+# Each fuzz target for a few seconds on its corpus (a separate clang build).
+./scripts/fuzz.sh "${FUZZ_SECONDS:-6}"
 cd "${BUILD_DIR:-build-test}"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j2

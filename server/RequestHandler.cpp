@@ -330,7 +330,8 @@ QByteArray RequestHandler::fileRequest(const QCborMap &request, const QString &o
     const QString path = request.value(key::path).toString();
     if (operation == op::fileGet) {
         qint64 total = 0;
-        const QByteArray data = m_files.readBlock(path, request.value(key::offset).toInteger(), &total);
+        const QByteArray data =
+            m_files.readBlock(path, ovnet::WireValue::integerOf(request.value(key::offset)), &total);
         return okReply([&](QCborStreamWriter &w) {
             w.append(key::data);
             w.append(data);
@@ -339,7 +340,7 @@ QByteArray RequestHandler::fileRequest(const QCborMap &request, const QString &o
         });
     }
     if (operation == op::filePut) {
-        m_files.writeBlock(path, request.value(key::offset).toInteger(),
+        m_files.writeBlock(path, ovnet::WireValue::integerOf(request.value(key::offset)),
                            request.value(key::data).toByteArray(), request.value(key::final_).toBool());
         return okReply([](QCborStreamWriter &) {});
     }

@@ -56,21 +56,43 @@ void ServerApp::prepareEnvironment()
         qputenv("FIREBIRD_TMP", QFile::encodeName(tmp));
 }
 
+void ServerApp::buildDatabase(const QString &name)
+{
+    FbConnection::create(name, m_config.dbUser, m_config.dbPassword);
+    if (m_config.isEmbedded()) // the engine creates the file group-writable; it is for its owner only
+        QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    FbConnection conn;
+    conn.attach(name, m_config.dbUser, m_config.dbPassword);
+    SchemaInstaller::install(conn, m_config.extraSchema);
+    Privileges::install(conn);
+}
+
+// On a Firebird server the first orvanta-server to start builds the database in place; the others
+// that share it find it there.
+void ServerApp::prepareServerDatabase()
+{
+    try {
+        FbConnection probe;
+        probe.attach(m_config.database, m_config.dbUser, m_config.dbPassword);
+        return;
+    } catch (const FbError &e) {
+        if (e.engineCode() != isc_io_error) // anything but a missing file: wrong password, no server
+            throw;
+    }
+    buildDatabase(m_config.database);
+    installDemoReports();
+    qInfo("orvanta-server: created database %s", qPrintable(m_config.database));
+}
+
 void ServerApp::prepareDatabase()
 {
-    if (!m_config.isEmbedded() || QFile::exists(m_config.database))
+    if (!m_config.isEmbedded())
+        return prepareServerDatabase();
+    if (QFile::exists(m_config.database))
         return;
     const QString partial = m_config.database + QStringLiteral(".new");
     QFile::remove(partial);
-    FbConnection::create(partial, m_config.dbUser, m_config.dbPassword);
-    // The engine creates the file group-writable; the database is for its owner only.
-    QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    {
-        FbConnection conn;
-        conn.attach(partial, m_config.dbUser, m_config.dbPassword);
-        SchemaInstaller::install(conn, m_config.extraSchema);
-        Privileges::install(conn);
-    }
+    buildDatabase(partial);
     installDemoReports();
     // Only a fully built database takes the real name, so a failed first start is retried cleanly.
     if (!QFile::rename(partial, m_config.database))

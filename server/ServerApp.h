@@ -26,6 +26,8 @@ private:
     void prepareEnvironment();
     void prepareDatabase();
     void installDemoReports();
+    void prepareServerDatabase();
+    void buildDatabase(const QString &name);
     void installSignalHandlers();
     void stop();
     static void raiseDescriptorLimit();

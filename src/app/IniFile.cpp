@@ -1,9 +1,9 @@
 #include "IniFile.h"
 
 #include "ovCodePages.h"
+#include "TextLoading.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -40,10 +40,9 @@ bool TIniFile::Load(const QString &path)
 
 void TIniFile::LoadFromText(const QString &text)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    FLines = text.split(lineBreak);
-    if (!FLines.isEmpty() && FLines.back().isEmpty())
-        FLines.removeLast();
+    // Split by hand: a regular expression refuses the whole text over one stray UTF-16 surrogate,
+    // which made a file with one damaged character a single line of nothing.
+    FLines = TTextTable::SplitLines(text);
 }
 
 QString TIniFile::DecodeBytes(const QByteArray &bytes)

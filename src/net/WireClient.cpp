@@ -253,23 +253,35 @@ QByteArray WireClient::requestRaw(const QByteArray &cbor)
         throw WireError(wiretext::requestInFlight);
     const QScopedValueRollback<bool> inFlight(m_inFlight, true);
     const QByteArray frame = WireFrame::pack(cbor, m_level);
+    // A link the server closed while it stood idle (idle time-out, restart) is replaced before the
+    // request goes out. One that breaks after it went out fails the request: the server may have
+    // done it, and an insert or a generator step done twice is worse than an error the user sees.
+    if (m_socket && !linkStillUp())
+        dropSocket();
+    if (!ensureConnected())
+        throw WireError(cannotConnectText());
+    if (frame.size() > qsizetype(kMaxFrameBeforeLogin) + 4 && !m_tokenShown && !m_token.isEmpty())
+        showToken();
     QString error;
-    for (int round = 0; round < 2; ++round) {
-        if (!ensureConnected())
-            throw WireError(cannotConnectText());
-        if (frame.size() > qsizetype(kMaxFrameBeforeLogin) + 4 && !m_tokenShown && !m_token.isEmpty())
-            showToken();
-        bool nothingReceived = true;
-        if (auto reply = exchange(frame, &error, &nothingReceived)) {
-            m_tokenShown = !m_token.isEmpty();
-            return *reply;
-        }
-        // A link that died before anything came back (server restarted): reconnect and send once more.
-        if (!(nothingReceived && error == wiretext::connectionLost))
-            break;
-        disconnectFromServer();
+    bool nothingReceived = true;
+    if (auto reply = exchange(frame, &error, &nothingReceived)) {
+        m_tokenShown = !m_token.isEmpty();
+        return *reply;
     }
+    if (error == wiretext::connectionLost)
+        dropSocket(); // the next request reconnects, counting its attempts down
     throw WireError(error);
+}
+
+bool WireClient::linkStillUp()
+{
+    if (!isConnected())
+        return false;
+    // Reads what came while the link was idle: a hang-up changes the state, and stray bytes would be
+    // taken for the next reply.
+    if (m_socket->bytesAvailable() == 0)
+        m_socket->waitForReadyRead(0);
+    return isConnected() && m_socket->bytesAvailable() == 0;
 }
 
 // The server reads no frame larger than a login before the connection has shown a valid token:
@@ -291,14 +303,17 @@ QCborMap WireClient::request(QCborMap body)
 
 QCborMap WireClient::replyMap(const QByteArray &cbor)
 {
-    const QCborValue v = QCborValue::fromCbor(cbor);
-    if (!v.isMap()) {
+    // A damaged reply is refused before it is looked into: what the parser built of it up to the
+    // fault is not safe to read.
+    QCborParserError error;
+    const QCborValue v = QCborValue::fromCbor(cbor, &error);
+    if (error.error != QCborError::NoError || !v.isMap()) {
         disconnectFromServer();
         throw WireError(wiretext::malformedReply);
     }
     const QCborMap reply = v.toMap();
     if (!reply.value(key::ok).toBool())
-        refuse(reply.value(key::error).toString(), int(reply.value(key::code).toInteger()));
+        refuse(reply.value(key::error).toString(), int(WireValue::integerOf(reply.value(key::code))));
     return reply;
 }
 
@@ -338,7 +353,8 @@ WireDataset WireClient::open(const QString &sql, const QList<WireParam> &params)
 
 qint64 WireClient::execute(const QString &sql, const QList<WireParam> &params)
 {
-    return replyMap(requestRaw(statementRequest(op::exec, sql, params))).value(key::rowsAffected).toInteger();
+    return WireValue::integerOf(
+        replyMap(requestRaw(statementRequest(op::exec, sql, params))).value(key::rowsAffected));
 }
 
 void WireClient::resolve(const ResolveDelta &delta)
@@ -377,7 +393,7 @@ QByteArray WireClient::fileGetBlock(const QString &path, qint64 offset, qint64 *
     body.insert(key::offset, offset);
     const QCborMap reply = request(body);
     if (total)
-        *total = reply.value(key::total).toInteger();
+        *total = WireValue::integerOf(reply.value(key::total));
     return reply.value(key::data).toByteArray();
 }
 

@@ -88,6 +88,7 @@ private:
     bool connectEncrypted(); // throws WireError when the certificate is refused
     void checkCertificate(const QList<QSslError> &errors);
     [[noreturn]] void refuseCertificate();
+    bool linkStillUp();
     bool waitFor(const std::function<bool()> &done, int timeoutMs);
     std::optional<QByteArray> exchange(const QByteArray &frame, QString *error, bool *nothingReceived);
     QByteArray requestRaw(QCborMap body); // the reply's CBOR, not yet parsed

@@ -41,9 +41,9 @@ QList<WireColumn> WireDataset::columnsFromCbor(const QCborArray &array)
         const QCborMap m = v.toMap();
         WireColumn c;
         c.name = m.value(key::name).toString();
-        c.type = FieldType(m.value(key::type).toInteger());
-        c.size = int(m.value(key::size).toInteger());
-        c.scale = int(m.value(key::scale).toInteger());
+        c.type = FieldType(WireValue::integerOf(m.value(key::type)));
+        c.size = int(WireValue::integerOf(m.value(key::size)));
+        c.scale = int(WireValue::integerOf(m.value(key::scale)));
         c.relation = m.value(key::relation).toString();
         c.field = m.value(key::field).toString();
         out.append(c);
@@ -84,8 +84,8 @@ QList<WireParam> WireDataset::paramsFromCbor(const QCborArray &array)
         const QCborMap m = v.toMap();
         WireParam p;
         p.name = m.value(key::name).toString();
-        p.type = FieldType(m.value(key::type).toInteger());
-        p.scale = int(m.value(key::scale).toInteger());
+        p.type = FieldType(WireValue::integerOf(m.value(key::type)));
+        p.scale = int(WireValue::integerOf(m.value(key::scale)));
         p.value = WireValue::decode(m.value(key::value), p.type, p.scale);
         out.append(p);
     }

@@ -10,6 +10,13 @@ namespace ovnet
 
 namespace
 {
+// A damaged stream stops every loop: after an error the reader stands still, and hasNext() may
+// go on saying yes.
+bool more(QCborStreamReader &r)
+{
+    return r.lastError() == QCborError::NoError && r.hasNext();
+}
+
 QString readText(QCborStreamReader &r)
 {
     QString out;
@@ -70,7 +77,9 @@ QVariant readCell(QCborStreamReader &r, const WireColumn &c)
     } else if (r.isNull() || r.isUndefined()) {
         r.next();
     } else {
-        v = WireValue::decode(QCborValue::fromCbor(r), c.type, c.scale);
+        const QCborValue tree = QCborValue::fromCbor(r);
+        if (r.lastError() == QCborError::NoError) // a value cut off by a fault is no value
+            v = WireValue::decode(tree, c.type, c.scale);
     }
     return v;
 }
@@ -80,11 +89,11 @@ bool readColumns(QCborStreamReader &r, QList<WireColumn> *columns)
 {
     if (!r.isArray() || !r.enterContainer())
         return false;
-    while (r.hasNext() && r.lastError() == QCborError::NoError) {
+    while (more(r)) {
         if (!r.isMap() || !r.enterContainer())
             return false;
         WireColumn c;
-        while (r.hasNext() && r.lastError() == QCborError::NoError) {
+        while (more(r)) {
             if (!r.isString()) { // a key of another kind and its value
                 r.next();
                 r.next();
@@ -116,14 +125,14 @@ bool readRows(QCborStreamReader &r, WireDataset *ds)
     if (!r.isArray() || !r.enterContainer())
         return false;
     const int n = int(ds->columns.size());
-    while (r.hasNext() && r.lastError() == QCborError::NoError) {
+    while (more(r)) {
         if (!r.isArray() || !r.enterContainer())
             return false;
         QVariantList row;
         row.reserve(n);
-        for (int i = 0; i < n && r.hasNext(); ++i)
+        for (int i = 0; i < n && more(r); ++i)
             row.append(readCell(r, ds->columns[i]));
-        while (r.hasNext()) // tolerate extra cells from a newer server
+        while (more(r)) // tolerate extra cells from a newer server
             r.next();
         r.leaveContainer();
         ds->rows.append(std::move(row));
@@ -135,7 +144,7 @@ bool readDataset(QCborStreamReader &r, WireDataset *ds)
 {
     if (!r.isMap() || !r.enterContainer())
         return false;
-    while (r.hasNext() && r.lastError() == QCborError::NoError) {
+    while (more(r)) {
         const QString k = r.isString() ? readText(r) : QString();
         if (k == key::columns) {
             if (!readColumns(r, &ds->columns))
@@ -155,7 +164,7 @@ bool WireReplyReader::read(const QByteArray &cbor, Reply *out)
     QCborStreamReader r(cbor);
     if (!r.isMap() || !r.enterContainer())
         return false;
-    while (r.hasNext() && r.lastError() == QCborError::NoError) {
+    while (more(r)) {
         const QString k = r.isString() ? readText(r) : QString();
         if (k == key::ok && r.isBool()) {
             out->ok = r.toBool();

@@ -46,11 +46,11 @@ QVariant WireValue::decode(const QCborValue &value, FieldType type, int scale)
         return QVariant();
     switch (type) {
     case FieldType::Integer:
-        return QVariant(qlonglong(value.toInteger()));
+        return QVariant(qlonglong(integerOf(value)));
     case FieldType::Double:
         return QVariant(value.toDouble());
     case FieldType::Decimal:
-        return QVariant::fromValue(OvDecimal{value.toInteger(), scale});
+        return QVariant::fromValue(OvDecimal{integerOf(value), scale});
     case FieldType::Text:
     case FieldType::Memo:
         return QVariant(value.toString());
@@ -58,11 +58,11 @@ QVariant WireValue::decode(const QCborValue &value, FieldType type, int scale)
     case FieldType::Blob:
         return QVariant(value.toByteArray());
     case FieldType::Date:
-        return QVariant(QDate::fromJulianDay(value.toInteger()));
+        return QVariant(QDate::fromJulianDay(integerOf(value)));
     case FieldType::Time:
-        return QVariant(unitsToTime(value.toInteger()));
+        return QVariant(unitsToTime(integerOf(value)));
     case FieldType::Timestamp: {
-        const qint64 raw = value.toInteger();
+        const qint64 raw = integerOf(value);
         return QVariant(
             QDateTime(QDate::fromJulianDay(raw / kTimeUnitsPerDay), unitsToTime(raw % kTimeUnitsPerDay)));
     }

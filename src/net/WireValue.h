@@ -35,6 +35,9 @@ public:
     static QVariant decode(const QCborValue &value, FieldType type, int scale);
     // The wire type a QVariant naturally travels as (parameters set without an explicit type).
     static FieldType typeOf(const QVariant &value);
+    // An integer field of a message; anything else is 0 (QCborValue::toInteger() of a double
+    // outside the 64-bit range is undefined).
+    static qint64 integerOf(const QCborValue &value) { return value.isInteger() ? value.toInteger() : 0; }
 
     static qint64 timeToUnits(const QTime &t) { return qint64(t.msecsSinceStartOfDay()) * 10; }
     static QTime unitsToTime(qint64 units) { return QTime::fromMSecsSinceStartOfDay(int(units / 10)); }

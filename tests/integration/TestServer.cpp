@@ -110,15 +110,8 @@ bool TestServer::launch(QString *error)
         return false;
     }
     // The first start builds the demo database; wait until the port answers.
-    for (int i = 0; i < 1200; ++i) {
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, m_port);
-        if (s.waitForConnected(100))
-            return true;
-        if (m_process.state() == QProcess::NotRunning)
-            break;
-        QThread::msleep(100);
-    }
+    if (waitForPort(m_process, m_port, 1200))
+        return true;
     if (error)
         *error = QStringLiteral("server did not start (exit code %1)").arg(m_process.exitCode());
     return false;
@@ -126,12 +119,31 @@ bool TestServer::launch(QString *error)
 
 void TestServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
+    stopProcess(m_process);
+}
+
+bool TestServer::waitForPort(const QProcess &process, quint16 port, int tries)
+{
+    for (int i = 0; i < tries; ++i) {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (s.waitForConnected(100))
+            return true;
+        if (process.state() == QProcess::NotRunning)
+            return false;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+void TestServer::stopProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
         return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(20000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
+    process.terminate();
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished(5000);
     }
 }
 

@@ -50,6 +50,10 @@ public:
     static QCborMap exchange(QTcpSocket &socket, QCborMap body, int timeoutMs = 5000);
     // The server's error text for what fn sends, or "<no error>".
     static QString failure(const std::function<void()> &fn);
+    // Polls until a loopback port answers (100 ms a try); false when the process ended first.
+    static bool waitForPort(const QProcess &process, quint16 port, int tries);
+    // SIGTERM, then SIGKILL when it is not gone in 20 s.
+    static void stopProcess(QProcess &process);
 
 private:
     bool launch(QString *error);

@@ -72,6 +72,11 @@ private slots:
                                       << "HOST"
                                       << "IP"
                                       << "3.3.3.3";
+        QTest::newRow("a stray surrogate spoils only its line")
+            << QStringLiteral("[SKIN]\nName=") + QChar(0xDEDE) + QStringLiteral("\n[HOST]\nIP=4.4.4.4\n")
+            << "HOST"
+            << "IP"
+            << "4.4.4.4";
     }
     void readsWindowsConventions()
     {
