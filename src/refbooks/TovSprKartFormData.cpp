@@ -32,9 +32,21 @@ const QString kPasswordColumn = QStringLiteral("OVUSERPSW_USERPASSWORD");
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 const QString kDateTimeFormat = QStringLiteral("dd.MM.yyyy hh:mm:ss");
 
+// Shown with groups of thousands and the column's decimals, as the mask of the book shows them.
 QString NumberText(const TovField &f)
 {
-    return f.IsNull() ? QString() : f.AsString().replace(u'.', u',');
+    if (f.IsNull())
+        return QString();
+    QString text = f.AsString();
+    const bool negative = text.startsWith(u'-');
+    if (negative)
+        text.remove(0, 1);
+    const qsizetype dot = text.indexOf(u'.');
+    QString whole = dot < 0 ? text : text.left(dot);
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
+        whole.insert(at, u' ');
+    return (negative ? QStringLiteral("-") : QString()) + whole +
+           (dot < 0 ? QString() : u',' + text.mid(dot + 1));
 }
 
 // "1 500,25" and "1500.25" are the same number; anything else is not one.
@@ -262,8 +274,10 @@ QString TovSprKartForm::StoreEditor(const TEditor &e)
         const QString typed = code->EditCodeText().trimmed();
         if (typed != code->Code().trimmed())
             code->AfterSetCode(); // typed and saved without leaving the box
-        if (!typed.isEmpty() && code->GetId() == 0)
+        if (!typed.isEmpty() && code->GetId() == 0) {
+            code->CodeEdit()->setText(typed); // kept for the user to correct
             return TextByKey(QStringLiteral("kartcodenotfound")).arg(label, typed);
+        }
         if (TovField *f = LocalTable->FindField(code->OuterFieldName))
             f->SetValue(code->GetId() > 0 ? QVariant(code->GetId()) : QVariant());
         if (TovField *n = LocalTable->FindField(code->OuterFieldName + QStringLiteral("_N")))

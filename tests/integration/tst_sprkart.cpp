@@ -4,6 +4,7 @@
 
 #include "baseMainSettings.h"
 #include "HotelConnection.h"
+#include "HotelResources.h"
 #include "ovCodePages.h"
 #include "ovMemTable.h"
 #include "ovMessages.h"
@@ -98,6 +99,7 @@ private:
 
     TestServer m_server;
     std::unique_ptr<TmHC> m_hc;
+    std::unique_ptr<TdHR> m_session; // the admin's rights: the book may be edited
     std::unique_ptr<THostForm> m_host;
     TfAnyTableFiltered *m_list = nullptr;
     QPointer<TovSprKartForm> m_card;
@@ -135,10 +137,14 @@ void tst_SprKart::initTestCase()
     d.AskYesNo = [](const QString &, const QString &) { return true; };
     TovPanelCode::FailureNotice() = [this](const QString &text) { m_notices << text; };
     RegisterRefBookForms();
+    m_session = std::make_unique<TdHR>();
+    m_session->UserID = 1;
+    m_session->LoadUserRights();
 }
 
 void tst_SprKart::cleanupTestCase()
 {
+    m_session.reset();
     TovMainSettings::SetInstance(nullptr);
     m_hc.reset();
 }
@@ -295,7 +301,7 @@ void tst_SprKart::lockReleasedAtEveryWayOut()
     if (mode == TfEntityListForm::cmView) {
         QVERIFY(!TovRecordLock::Holder(m_hc->MainSettings(), kTable, kRecord).Locked);
         card->Button(QStringLiteral("changing"))->click();
-        QCOMPARE(card->RecordMode(), ovEditRecordMode);
+        QVERIFY2(card->RecordMode() == ovEditRecordMode, qPrintable(m_messages.join(u'\n')));
     }
     QVERIFY(TovRecordLock::Holder(m_hc->MainSettings(), kTable, kRecord).Locked);
     if (way == QLatin1String("save"))
