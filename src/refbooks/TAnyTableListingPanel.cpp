@@ -7,7 +7,6 @@
 #include "ovSprBuilders.h"
 #include "TextLoading.h"
 #include "TfrSprKart.h"
-#include "TovSprKartForm.h"
 
 #include <QAction>
 #include <QVBoxLayout>
@@ -60,9 +59,8 @@ TAnyTableListingPanel::~TAnyTableListingPanel()
     FLocalTable->Close();
 }
 
-void TAnyTableListingPanel::Init(TovSprKartForm *card)
+void TAnyTableListingPanel::Init()
 {
-    FCard = card;
     TovMainSettings *ms = TovMainSettings::Instance();
     TovMemTable &d = ms->GetSprDefinition(FIdTypeSpr);
     auto text = [&d](const char *name) { return d.FieldByName(QLatin1String(name)).AsString().trimmed(); };
@@ -256,31 +254,9 @@ void TAnyTableListingPanel::ApplyReadOnly()
     FPacketInput->setEnabled(FPacketInput->isVisible() && !FIsReadOnly);
 }
 
-// A nested card edits the current local row only; its cancel leaves the table as it was.
 void TAnyTableListingPanel::OpenCard(int mode)
 {
-    const bool fresh = mode == ovNewRecordMode || mode == ovCopyRecordMode;
-    if (!FCard || !FLocalTable->Active() || (!fresh && FLocalTable->IsEmpty()) ||
-        (mode == ovCopyRecordMode && FLocalTable->IsEmpty()))
+    if (!OnOpenCard || !FLocalTable->Active() || (mode != ovNewRecordMode && FLocalTable->IsEmpty()))
         return;
-    auto *card = new TovSprKartForm;
-    card->IdTypeSpr = FIdTypeSpr;
-    card->AliasName = FAliasName;
-    card->TableName = FTableName;
-    card->MakeControls();
-    card->isLocalTable = true;
-    card->LocalTable = FLocalTable;
-    card->IdRecord = fresh ? TovMainSettings::Instance()->GenId().GetId(FTableName)
-                           : FLocalTable->FieldByName(kId).AsInteger();
-    card->RelationField = FRelationField;
-    card->RelationValue = FRelationValue;
-    if (mode == ovNewRecordMode) {
-        card->SetRecordMode(TovRecordMode(mode));
-        card->LoadData();
-    } else {
-        card->LoadData();
-        card->SetRecordMode(TovRecordMode(mode));
-    }
-    FOpenCard = card;
-    FCard->ShowAdvModal(card, [this](TAdvancedForm *) { FOpenCard = nullptr; });
+    OnOpenCard(this, TovRecordMode(mode));
 }

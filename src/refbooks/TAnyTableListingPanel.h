@@ -5,16 +5,19 @@
 // save in the same transaction as the record.
 
 #include "ovStringList.h"
+#include "TovRecordMode.h"
 #include "WireClient.h"
 
+#include <functional>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
 class TfrSprKart;
 class TovDBGrid;
 class TovMemTable;
-class TovSprKartForm;
+class TAdvancedForm;
 
 class TAnyTableListingPanel : public QWidget
 {
@@ -30,7 +33,7 @@ public:
     QString FTableName, FAliasName, FFieldsPrefix, FFieldCode, FFieldName, FDataFilterText, FPIFieldName;
     TovStringList FS_FieldsInReestr, S_DeletedRecords;
 
-    void Init(TovSprKartForm *card);
+    void Init();
     void ReadData();
     qint64 RelationValue() const { return FRelationValue; }
     // A new parent: the rows read for the old one get identifiers of their own and become new
@@ -42,20 +45,19 @@ public:
     // What the card's save writes after its own row: inserted and changed rows, deletions.
     QList<ovnet::ResolveDelta> PendingDeltas() const;
     void ChangesWritten();
+    // Opens a record card over the current row (the card of the panel's record does it).
     void OpenCard(int mode);
+    std::function<void(TAnyTableListingPanel *panel, TovRecordMode mode)> OnOpenCard;
+    QPointer<TAdvancedForm> OpenedCard;
 
     TovMemTable *LocalTable() const { return FLocalTable; }
     TovDBGrid *Grid() const { return FGrid; }
-    // The card opened over a row now, if any.
-    TovSprKartForm *Card() const { return FOpenCard; }
 
 private:
     QString Statement() const;
     void CreateLocalTable(const QList<ovnet::WireColumn> &server);
     void ApplyReadOnly();
 
-    TovSprKartForm *FCard = nullptr;
-    TovSprKartForm *FOpenCard = nullptr;
     TovDBGrid *FGrid = nullptr;
     TovMemTable *FLocalTable = nullptr;
     QAction *FPacketInput = nullptr;

@@ -291,8 +291,36 @@ QWidget *TovSprKartForm::CreateListingPanel(const TFieldDef &d)
     panel->FRelationField = d.relation;
     panel->FParentField = d.parentSpr;
     panel->setToolTip(d.note + TextByKey(QStringLiteral("kartpanelhint")));
-    panel->Init(this);
+    panel->Init();
+    panel->OnOpenCard = [this](TAnyTableListingPanel *p, TovRecordMode mode) { OpenOverPanel(p, mode); };
     return panel;
+}
+
+// A nested card edits the current local row only; its cancel leaves the table as it was.
+void TovSprKartForm::OpenOverPanel(TAnyTableListingPanel *panel, TovRecordMode mode)
+{
+    TovMemTable *local = panel->LocalTable();
+    const bool fresh = mode == ovNewRecordMode || mode == ovCopyRecordMode;
+    auto *card = new TovSprKartForm;
+    card->IdTypeSpr = panel->FIdTypeSpr;
+    card->AliasName = panel->FAliasName;
+    card->TableName = panel->FTableName;
+    card->MakeControls();
+    card->isLocalTable = true;
+    card->LocalTable = local;
+    card->IdRecord = fresh ? TovMainSettings::Instance()->GenId().GetId(panel->FTableName)
+                           : local->FieldByName(QStringLiteral("ID")).AsInteger();
+    card->RelationField = panel->FRelationField;
+    card->RelationValue = panel->RelationValue();
+    if (mode == ovNewRecordMode) {
+        card->SetRecordMode(mode);
+        card->LoadData();
+    } else {
+        card->LoadData();
+        card->SetRecordMode(mode);
+    }
+    panel->OpenedCard = card;
+    ShowAdvModal(card, [](TAdvancedForm *) {});
 }
 
 void TovSprKartForm::InitQuery()

@@ -5,6 +5,7 @@
 // rows of its listing panels, or editing one row of a listing panel's local table.
 
 #include "TfEntityListForm.h"
+#include "TovRecordMode.h"
 #include "uAdvancedForm.h"
 
 #include <QList>
@@ -19,8 +20,6 @@ class TovMemTable;
 class TovQuery;
 class TovRecordLock;
 class TovSprPanelCode;
-
-enum TovRecordMode { ovViewRecordMode = 0, ovNewRecordMode = 1, ovEditRecordMode = 2, ovCopyRecordMode = 3 };
 
 class TovSprKartForm : public TAdvancedForm
 {
@@ -83,6 +82,7 @@ private:
     QWidget *Page(int number, const QString &note);
     QWidget *CreateEditor(const TFieldDef &d, bool &fills, bool &noCaption);
     QWidget *CreateListingPanel(const TFieldDef &d);
+    void OpenOverPanel(TAnyTableListingPanel *panel, TovRecordMode mode);
     void WatchChanges(QWidget *editor);
     void MarkEdited(QWidget *editor);
     void ClearMarks();

@@ -439,7 +439,7 @@ void tst_SprKart::panelCancelLeavesLocalTable()
     local->First();
     const QString name = local->FieldByName(QStringLiteral("SCT_NAME")).AsString();
     panel->OpenCard(mode);
-    QPointer<TovSprKartForm> row = panel->Card();
+    QPointer<TovSprKartForm> row = qobject_cast<TovSprKartForm *>(panel->OpenedCard.data());
     QVERIFY(row);
     TypeInto(row->EditorOf(QStringLiteral("NAME")), QStringLiteral("Не сохранять"));
     row->CancelCard(false);
