@@ -13,6 +13,7 @@
 #include "TAnyTableListingPanel.h"
 #include "TestServer.h"
 #include "TestSession.h"
+#include "TestSql.h"
 #include "TextLoading.h"
 #include "TfAnyTableFiltered.h"
 #include "TovRecordLock.h"
@@ -94,8 +95,6 @@ private slots:
 
 private:
     TovSprKartForm *openCard(int book, qint64 id, int mode);
-    static void exec(const QString &sql);
-    static QString textOf(const QString &sql);
 
     TestServer m_server;
     std::unique_ptr<TmHC> m_hc;
@@ -105,21 +104,6 @@ private:
     QPointer<TovSprKartForm> m_card;
     QStringList m_messages, m_notices;
 };
-
-void tst_SprKart::exec(const QString &sql)
-{
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
-    q->SetSQLText(sql);
-    q->ExecSQL();
-}
-
-QString tst_SprKart::textOf(const QString &sql)
-{
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
-    q->SetSQLText(sql);
-    q->Open();
-    return q->Fields(0)->IsNull() ? QStringLiteral("<null>") : q->Fields(0)->AsString().trimmed();
-}
 
 void tst_SprKart::initTestCase()
 {
@@ -164,10 +148,10 @@ void tst_SprKart::cleanup()
 {
     m_host.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    exec(QStringLiteral("DELETE FROM EditedRecord"));
-    exec(QStringLiteral("DELETE FROM HOTEL_SUPPLIERCONTACTS WHERE ID > 3"));
-    exec(QStringLiteral("DELETE FROM HOTEL_SUPPLIERS WHERE ID > 10"));
-    exec(QStringLiteral(
+    ExecSql(QStringLiteral("DELETE FROM EditedRecord"));
+    ExecSql(QStringLiteral("DELETE FROM HOTEL_SUPPLIERCONTACTS WHERE ID > 3"));
+    ExecSql(QStringLiteral("DELETE FROM HOTEL_SUPPLIERS WHERE ID > 10"));
+    ExecSql(QStringLiteral(
         "UPDATE HOTEL_SUPPLIERS SET CODE = '50X', NAME = 'Цветы и декор', KIND = 1, IDRESOURCE = "
         "NULL, FREECODE = NULL, PRICE = NULL, SINCE = NULL, RATING = NULL, NOTE = NULL, ISACTIVE = "
         "NULL, LASTVISIT = NULL, RECORDCOLOR = NULL WHERE ID = 8"));
@@ -238,7 +222,7 @@ void tst_SprKart::roundTripEveryFieldType()
     QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
     QCOMPARE(m_notices.value(0), TextByKey(QStringLiteral("datasaved")));
     QCOMPARE(
-        textOf(
+        FirstText(
             QStringLiteral("SELECT CAST(%1 AS VARCHAR(200)) FROM HOTEL_SUPPLIERS WHERE ID = 8").arg(field)),
         stored);
     // and the card shows it again as typed
@@ -261,24 +245,24 @@ void tst_SprKart::copyWritesSubordinateRowsUnderNewParent()
     QCOMPARE(card->ListingPanels()[0]->LocalTable()->RecordCount(), 2);
     TypeInto(card->EditorOf(QStringLiteral("FREECODE")), QStringLiteral("IN-COPY"));
     QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
-    QCOMPARE(textOf(QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = %1").arg(copy)),
+    QCOMPARE(FirstText(QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = %1").arg(copy)),
              QStringLiteral("ООО «Чистый дом»"));
-    QCOMPARE(
-        textOf(QStringLiteral("SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = %1 AND ID > 3")
-                   .arg(copy)),
-        QStringLiteral("2"));
-    QCOMPARE(textOf(QStringLiteral("SELECT LIST(ID) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 1")),
+    QCOMPARE(FirstText(QStringLiteral(
+                           "SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = %1 AND ID > 3")
+                           .arg(copy)),
+             QStringLiteral("2"));
+    QCOMPARE(FirstText(QStringLiteral("SELECT LIST(ID) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 1")),
              QStringLiteral("1,2"));
     const QString copied = QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM HOTEL_SUPPLIERCONTACTS WHERE "
                                           "IDSUPPLIER = %2 AND CODE = '%3'");
-    QCOMPARE(textOf(copied.arg(QStringLiteral("LASTCALL")).arg(copy).arg(QStringLiteral("C1"))),
+    QCOMPARE(FirstText(copied.arg(QStringLiteral("LASTCALL")).arg(copy).arg(QStringLiteral("C1"))),
              QStringLiteral("2026-10-01 09:15:30.0000"));
-    QCOMPARE(textOf(copied.arg(QStringLiteral("AMOUNT")).arg(copy).arg(QStringLiteral("C1"))),
+    QCOMPARE(FirstText(copied.arg(QStringLiteral("AMOUNT")).arg(copy).arg(QStringLiteral("C1"))),
              QStringLiteral("1200.50"));
-    QCOMPARE(textOf(copied.arg(QStringLiteral("AMOUNT")).arg(copy).arg(QStringLiteral("C2"))),
+    QCOMPARE(FirstText(copied.arg(QStringLiteral("AMOUNT")).arg(copy).arg(QStringLiteral("C2"))),
              QStringLiteral("<null>"));
     // the contact of the other supplier (the filter's OR) was not pulled in
-    QCOMPARE(textOf(QStringLiteral("SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 2")),
+    QCOMPARE(FirstText(QStringLiteral("SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 2")),
              QStringLiteral("1"));
 }
 
@@ -341,12 +325,12 @@ void tst_SprKart::refusedSaveKeepsTypedValues()
     QVERIFY2(m_messages[0].contains(serverSays), qPrintable(m_messages[0]));
     QCOMPARE(TypedIn(card->EditorOf(QStringLiteral("NAME"))), QStringLiteral("Имя при отказе"));
     QCOMPARE(TypedIn(card->EditorOf(field)), typed);
-    QCOMPARE(textOf(QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = 8")),
+    QCOMPARE(FirstText(QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = 8")),
              QStringLiteral("Цветы и декор"));
     // mended, the same card saves
     TypeInto(card->EditorOf(field), QStringLiteral("77"));
     QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
-    QCOMPARE(textOf(QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = 8")),
+    QCOMPARE(FirstText(QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = 8")),
              QStringLiteral("Имя при отказе"));
 }
 
@@ -385,7 +369,7 @@ void tst_SprKart::badInputLosesNothing()
     QVERIFY2(m_messages[0].contains(says), qPrintable(m_messages[0]));
     QCOMPARE(TypedIn(card->EditorOf(field)), typed);
     QCOMPARE(TypedIn(card->EditorOf(QStringLiteral("NAME"))), QStringLiteral("Набрано"));
-    QCOMPARE(textOf(QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = 8")),
+    QCOMPARE(FirstText(QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = 8")),
              QStringLiteral("Цветы и декор"));
 }
 
@@ -408,16 +392,16 @@ void tst_SprKart::passwordDigestKept()
     QCOMPARE(TypedIn(card->EditorOf(QStringLiteral("USERPASSWORD"))), QString());
     TypeInto(card->EditorOf(QStringLiteral("USERPASSWORD")), typed);
     QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
-    const QString stored = textOf(QStringLiteral("SELECT USERPASSWORD FROM HOTEL_USERS WHERE ID = 1"));
+    const QString stored = FirstText(QStringLiteral("SELECT USERPASSWORD FROM HOTEL_USERS WHERE ID = 1"));
     QCOMPARE(
         stored,
         QString::fromLatin1(
             QCryptographicHash::hash(ovutil::ToCp1251(digestOf), QCryptographicHash::Md5).toHex().toUpper()));
-    exec(QStringLiteral("UPDATE HOTEL_USERS SET USERPASSWORD = '%1' WHERE ID = 1")
-             .arg(QString::fromLatin1(
-                 QCryptographicHash::hash(ovutil::ToCp1251(QStringLiteral("admin")), QCryptographicHash::Md5)
-                     .toHex()
-                     .toUpper())));
+    ExecSql(QStringLiteral("UPDATE HOTEL_USERS SET USERPASSWORD = '%1' WHERE ID = 1")
+                .arg(QString::fromLatin1(QCryptographicHash::hash(ovutil::ToCp1251(QStringLiteral("admin")),
+                                                                  QCryptographicHash::Md5)
+                                             .toHex()
+                                             .toUpper())));
 }
 
 void tst_SprKart::panelCancelLeavesLocalTable_data()
@@ -447,7 +431,7 @@ void tst_SprKart::panelCancelLeavesLocalTable()
     local->First();
     QCOMPARE(local->FieldByName(QStringLiteral("SCT_NAME")).AsString(), name);
     QVERIFY(card->Save());
-    QCOMPARE(textOf(QStringLiteral("SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 1")),
+    QCOMPARE(FirstText(QStringLiteral("SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 1")),
              QStringLiteral("2"));
 }
 
