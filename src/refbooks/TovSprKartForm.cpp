@@ -147,6 +147,7 @@ QList<TovSprKartForm::TFieldDef> TovSprKartForm::ReadFieldDefs() const
         d.listValues = f.FieldByName(QStringLiteral("LISTVALUES")).AsString();
         d.relation = text("RELATIONFIELDFORPARENT");
         d.parentSpr = text("PARENTFIELDSPR");
+        d.addedTable = text("ADDITIONTABLENAME").toUpper();
         out << d;
     }
     std::stable_sort(out.begin(), out.end(), [](const TFieldDef &a, const TFieldDef &b) {
@@ -195,7 +196,11 @@ void TovSprKartForm::MakeControls()
             caption->setFont(font);
             form->addRow(caption, editor);
         }
-        FEditors << TEditor{d.name, AliasName + u'_' + d.name, d.type, editor, caption};
+        // a field of an added table is selected under that table's name
+        const bool added =
+            !d.addedTable.isEmpty() && d.addedTable.compare(TableName, Qt::CaseInsensitive) != 0;
+        FEditors << TEditor{d.name, (added ? d.addedTable : AliasName) + u'_' + d.name, d.type, editor,
+                            caption};
         if (FEditors.last().column == QLatin1String("OVUSERPSW_USERPASSWORD"))
             static_cast<QLineEdit *>(editor)->setEchoMode(QLineEdit::Password);
         WatchChanges(editor);
@@ -334,7 +339,8 @@ void TovSprKartForm::InitQuery()
     ms->FillFieldsStrings(lists, QStringLiteral("AnyTable"), IdTypeSpr, QString(), AliasName + u'_', true,
                           anyBoolean, true);
     QStringList sql{QStringLiteral("SELECT "), AliasName + QStringLiteral(".Id ")};
-    QStringList joins;
+    QStringList &joins = FAddedTables;
+    joins.clear();
     for (int i = 0; i < fields.Count(); ++i) {
         const QString n = fields.Names(i);
         const int dot = n.indexOf(u'.');

@@ -7,6 +7,7 @@
 #include "TfEntityListForm.h"
 #include "TovRecordMode.h"
 #include "uAdvancedForm.h"
+#include "WireClient.h"
 
 #include <QList>
 #include <QPointer>
@@ -76,7 +77,7 @@ public:
 private:
     struct TFieldDef {
         int page = 1, nomer = 0, type = 0, isAlways = 0;
-        QString name, note, length, spr, listValues, relation, parentSpr;
+        QString name, note, length, spr, listValues, relation, parentSpr, addedTable;
     };
     QList<TFieldDef> ReadFieldDefs() const;
     QWidget *Page(int number, const QString &note);
@@ -96,6 +97,7 @@ private:
     QString StorePassword();
     void CopyCurrentRow();
     void WriteToServer();
+    ovnet::ResolveDelta AddedTableDelta(const QString &table) const;
     void Finish();
 
     TovRecordMode FRecordMode = ovViewRecordMode;
@@ -106,5 +108,6 @@ private:
     QHash<QString, QPushButton *> FButtons;
     bool FLoading = false;
     bool FReturned = false;
-    QString FStoredPassword; // the digest read with the record, kept when the box stays empty
+    QStringList FAddedTables; // joined by the record statement, written with the record
+    QString FStoredPassword;  // the digest read with the record, kept when the box stays empty
 };

@@ -391,6 +391,8 @@ bool TovSprKartForm::Save()
 void TovSprKartForm::WriteToServer()
 {
     QList<ovnet::ResolveDelta> deltas{q->PendingDelta()};
+    for (const QString &table : FAddedTables)
+        deltas << AddedTableDelta(table);
     for (TAnyTableListingPanel *panel : ListingPanels())
         deltas << panel->PendingDeltas();
     try {
@@ -401,6 +403,48 @@ void TovSprKartForm::WriteToServer()
     q->ChangesResolved();
     for (TAnyTableListingPanel *panel : ListingPanels())
         panel->ChangesWritten();
+}
+
+// The record's row of an added table (same identifier): changed when it is there, else inserted
+// when the card gives it any value. Its row as stored now is what the change is measured from.
+ovnet::ResolveDelta TovSprKartForm::AddedTableDelta(const QString &table) const
+{
+    ovnet::ResolveDelta d;
+    d.table = table;
+    d.keyFields = {QStringLiteral("ID")};
+    d.columns << ovnet::WireColumn{QStringLiteral("ID"), ovnet::FieldType::Integer, 4, 0, table,
+                                   QStringLiteral("ID")};
+    QVariantList now{IdRecord};
+    bool anyValue = false;
+    QStringList names{QStringLiteral("ID")};
+    for (const ovnet::WireColumn &c : q->columns()) {
+        if (c.relation.compare(table, Qt::CaseInsensitive) != 0 || c.field.isEmpty())
+            continue;
+        ovnet::WireColumn own = c;
+        own.name = c.field;
+        d.columns << own;
+        names << c.field;
+        now << q->FieldByName(c.name).Value();
+        anyValue = anyValue || !now.last().isNull();
+    }
+    if (d.columns.size() < 2)
+        return {};
+    std::unique_ptr<TovQuery> stored(CreateQuery(nullptr));
+    stored->SetSQLText(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
+                       QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ID = :ID"));
+    stored->ParamByName(QStringLiteral("ID")).SetAsInteger(IdRecord);
+    stored->Open();
+    if (stored->IsEmpty()) {
+        if (anyValue)
+            d.inserted << now;
+        return d;
+    }
+    QVariantList was;
+    for (int i = 0; i < stored->FieldCount(); ++i)
+        was << stored->Fields(i)->Value();
+    d.oldRows << was;
+    d.newRows << now;
+    return d;
 }
 
 void TovSprKartForm::CancelCard(bool ask)

@@ -151,6 +151,7 @@ void tst_SprKart::cleanup()
     ExecSql(QStringLiteral("DELETE FROM EditedRecord"));
     ExecSql(QStringLiteral("DELETE FROM HOTEL_SUPPLIERCONTACTS WHERE ID > 3"));
     ExecSql(QStringLiteral("DELETE FROM HOTEL_SUPPLIERS WHERE ID > 10"));
+    ExecSql(QStringLiteral("DELETE FROM HOTEL_SUPPLIERDETAILS WHERE ID = 8 OR ID > 10"));
     ExecSql(QStringLiteral(
         "UPDATE HOTEL_SUPPLIERS SET CODE = '50X', NAME = 'Цветы и декор', KIND = 1, IDRESOURCE = "
         "NULL, FREECODE = NULL, PRICE = NULL, SINCE = NULL, RATING = NULL, NOTE = NULL, ISACTIVE = "
@@ -207,6 +208,9 @@ void tst_SprKart::roundTripEveryFieldType_data()
     QTest::newRow("23 colour") << "RECORDCOLOR"
                                << "65280"
                                << "65280";
+    QTest::newRow("0 text of an added table") << "INN"
+                                              << "7700000001"
+                                              << "7700000001";
 }
 
 void tst_SprKart::roundTripEveryFieldType()
@@ -221,10 +225,11 @@ void tst_SprKart::roundTripEveryFieldType()
     TypeInto(editor, typed);
     QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
     QCOMPARE(m_notices.value(0), TextByKey(QStringLiteral("datasaved")));
-    QCOMPARE(
-        FirstText(
-            QStringLiteral("SELECT CAST(%1 AS VARCHAR(200)) FROM HOTEL_SUPPLIERS WHERE ID = 8").arg(field)),
-        stored);
+    QCOMPARE(FirstText(QStringLiteral("SELECT CAST(%1 AS VARCHAR(200)) FROM HOTEL_SUPPLIERS LEFT JOIN "
+                                      "HOTEL_SUPPLIERDETAILS D ON D.ID = HOTEL_SUPPLIERS.ID "
+                                      "WHERE HOTEL_SUPPLIERS.ID = 8")
+                           .arg(field)),
+             stored);
     // and the card shows it again as typed
     card = openCard(kSuppliers, kRecord, TfEntityListForm::cmView);
     QVERIFY(card);
