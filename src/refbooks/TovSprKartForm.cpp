@@ -325,7 +325,9 @@ void TovSprKartForm::OpenOverPanel(TAnyTableListingPanel *panel, TovRecordMode m
         card->SetRecordMode(mode);
     }
     panel->OpenedCard = card;
-    ShowAdvModal(card, [](TAdvancedForm *) {});
+    // rows saved into the panel are edits of this card: cancelling it asks first
+    ShowAdvModal(card,
+                 [this](TAdvancedForm *row) { FRowsEdited |= static_cast<TovSprKartForm *>(row)->Saved; });
 }
 
 void TovSprKartForm::InitQuery()

@@ -108,6 +108,7 @@ private:
     QHash<QString, QPushButton *> FButtons;
     bool FLoading = false;
     bool FReturned = false;
+    bool FRowsEdited = false; // a listing panel's row was saved
     QStringList FAddedTables; // joined by the record statement, written with the record
     QString FStoredPassword;  // the digest read with the record, kept when the box stays empty
 };

@@ -102,6 +102,8 @@ void TovSprKartForm::ClearMarks()
 
 bool TovSprKartForm::HasEdits() const
 {
+    if (FRowsEdited)
+        return true;
     for (const TEditor &e : FEditors) {
         QWidget *target = qobject_cast<TovPanelCode *>(e.widget)
                               ? qobject_cast<TovPanelCode *>(e.widget)->CodeEdit()

@@ -92,6 +92,7 @@ private slots:
     void passwordDigestKept();
     void panelCancelLeavesLocalTable_data();
     void panelCancelLeavesLocalTable();
+    void panelRowWrittenWithRecord();
 
 private:
     TovSprKartForm *openCard(int book, qint64 id, int mode);
@@ -438,6 +439,28 @@ void tst_SprKart::panelCancelLeavesLocalTable()
     QVERIFY(card->Save());
     QCOMPARE(FirstText(QStringLiteral("SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 1")),
              QStringLiteral("2"));
+}
+
+// A row added in the panel goes to the server only with the record's save, under the record.
+void tst_SprKart::panelRowWrittenWithRecord()
+{
+    TovSprKartForm *card = openCard(kSuppliers, 1, TfEntityListForm::cmEdit);
+    QVERIFY(card);
+    TAnyTableListingPanel *panel = card->ListingPanels().value(0);
+    QVERIFY(panel);
+    panel->OpenCard(ovNewRecordMode);
+    QPointer<TovSprKartForm> row = qobject_cast<TovSprKartForm *>(panel->OpenedCard.data());
+    QVERIFY(row);
+    TypeInto(row->EditorOf(QStringLiteral("NAME")), QStringLiteral("Новый контакт"));
+    TypeInto(row->EditorOf(QStringLiteral("AMOUNT")), QStringLiteral("10,5"));
+    QVERIFY2(row->Save(), qPrintable(m_messages.join(u'\n')));
+    QCOMPARE(panel->LocalTable()->RecordCount(), 3);
+    QCOMPARE(FirstText(QStringLiteral("SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 1")),
+             QStringLiteral("2"));
+    QVERIFY(card->Save());
+    QCOMPARE(FirstText(QStringLiteral("SELECT CAST(AMOUNT AS VARCHAR(20)) FROM HOTEL_SUPPLIERCONTACTS WHERE "
+                                      "IDSUPPLIER = 1 AND NAME = 'Новый контакт'")),
+             QStringLiteral("10.50"));
 }
 
 QTEST_MAIN(tst_SprKart)
