@@ -7,6 +7,7 @@
 #include "ovSprBuilders.h"
 #include "TextLoading.h"
 #include "TfrSprKart.h"
+#include "TovColumn.h"
 
 #include <QAction>
 #include <QVBoxLayout>
@@ -114,12 +115,24 @@ void TAnyTableListingPanel::CreateLocalTable(const QList<ovnet::WireColumn> &ser
     }
     FLocalTable->Close();
     FLocalTable->CreateTable(local);
-    for (int i = 0; i < FLocalTable->FieldCount(); ++i) {
-        TovField *f = FLocalTable->Fields(i);
-        const int at = FS_FieldsInReestr.IndexOfName(f->FieldName().mid(FFieldsPrefix.size()));
-        f->SetVisible(at >= 0);
-        if (at >= 0)
-            f->SetDisplayLabel(FS_FieldsInReestr.ValueFromIndex(at).section(u';', 0, 0));
+    BuildColumns();
+}
+
+// One column per listed field ("NAME=caption;width"), in the book's order.
+void TAnyTableListingPanel::BuildColumns()
+{
+    FGrid->ClearColumns();
+    for (int i = 0; i < FS_FieldsInReestr.Count(); ++i) {
+        const QString bound = FFieldsPrefix + FS_FieldsInReestr.Names(i).toUpper();
+        if (!FLocalTable->FindField(bound))
+            continue;
+        const QString rest = FS_FieldsInReestr.ValueFromIndex(i);
+        TovColumn *c = FGrid->CreateColumn();
+        c->SetFieldName(bound);
+        c->SetCaption(rest.section(u';', 0, 0));
+        const int width = rest.section(u';', 1, 1).toInt();
+        if (width > 0)
+            c->SetWidth(width);
     }
 }
 

@@ -56,6 +56,7 @@ public:
 private:
     QString Statement() const;
     void CreateLocalTable(const QList<ovnet::WireColumn> &server);
+    void BuildColumns();
     void ApplyReadOnly();
 
     TovDBGrid *FGrid = nullptr;

@@ -27,6 +27,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace
@@ -218,6 +219,9 @@ QWidget *TovSprKartForm::CreateEditor(const TFieldDef &d, bool &fills, bool &noC
         auto *code = new TovPanelCode(page);
         code->PanelCodeDbProp().IsSimpleCode = true;
         code->setFixedWidth(kEditorWidth);
+        code->ReadOnlyEdit()->hide(); // no book behind it: nothing to name or pick
+        code->Button(0)->hide();
+        code->Button(1)->hide();
         return code;
     }
     case 2: {
