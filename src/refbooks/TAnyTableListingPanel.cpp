@@ -65,6 +65,7 @@ void TAnyTableListingPanel::Init()
     TovMainSettings *ms = TovMainSettings::Instance();
     TovMemTable &d = ms->GetSprDefinition(FIdTypeSpr);
     auto text = [&d](const char *name) { return d.FieldByName(QLatin1String(name)).AsString().trimmed(); };
+    FBookName = text("NAME");
     FTableName = text("TABLENAME");
     FAliasName = text("ALIASNAME").toUpper();
     if (FAliasName.isEmpty())

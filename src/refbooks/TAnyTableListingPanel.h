@@ -30,7 +30,8 @@ public:
     TfrSprKart *frame = nullptr;
     qint64 FIdTypeSpr = 0;
     QString FFieldDefinition, FRelationField, FParentField, FUserFilterText;
-    QString FTableName, FAliasName, FFieldsPrefix, FFieldCode, FFieldName, FDataFilterText, FPIFieldName;
+    QString FBookName, FTableName, FAliasName, FFieldsPrefix, FFieldCode, FFieldName, FDataFilterText,
+        FPIFieldName;
     TovStringList FS_FieldsInReestr, S_DeletedRecords;
 
     void Init();

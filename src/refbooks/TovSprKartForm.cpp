@@ -311,6 +311,8 @@ void TovSprKartForm::OpenOverPanel(TAnyTableListingPanel *panel, TovRecordMode m
     TovMemTable *local = panel->LocalTable();
     const bool fresh = mode == ovNewRecordMode || mode == ovCopyRecordMode;
     auto *card = new TovSprKartForm;
+    if (!panel->FBookName.isEmpty()) // rather than the placeholder caption
+        card->setWindowTitle(panel->FBookName);
     card->IdTypeSpr = panel->FIdTypeSpr;
     card->AliasName = panel->FAliasName;
     card->TableName = panel->FTableName;
