@@ -85,6 +85,7 @@ private:
     QWidget *CreateListingPanel(const TFieldDef &d);
     void OpenOverPanel(TAnyTableListingPanel *panel, TovRecordMode mode);
     void WatchChanges(QWidget *editor);
+    static QWidget *MarkTarget(QWidget *editor); // the box that shows an editor's mark
     void MarkEdited(QWidget *editor);
     void ClearMarks();
     bool HasEdits() const;

@@ -76,27 +76,28 @@ void TovSprKartForm::WatchChanges(QWidget *editor)
         connect(p->CodeEdit(), &QLineEdit::textChanged, this, mark);
 }
 
+QWidget *TovSprKartForm::MarkTarget(QWidget *editor)
+{
+    auto *code = qobject_cast<TovPanelCode *>(editor);
+    return code ? code->CodeEdit() : editor;
+}
+
+// A style sheet, not the palette: the skin's style sheet would hide a palette colour.
 void TovSprKartForm::MarkEdited(QWidget *editor)
 {
     if (FLoading)
         return;
-    QWidget *target =
-        qobject_cast<TovPanelCode *>(editor) ? qobject_cast<TovPanelCode *>(editor)->CodeEdit() : editor;
-    QPalette pal = target->palette();
-    pal.setColor(QPalette::Base, FRecordMode == ovViewRecordMode ? palette().color(QPalette::Base)
-                                                                 : QColor(0xFF, 0xFF, 0xDF));
-    target->setPalette(pal);
-    target->setProperty("edited", FRecordMode != ovViewRecordMode);
+    QWidget *target = MarkTarget(editor);
+    const bool edited = FRecordMode != ovViewRecordMode;
+    target->setStyleSheet(edited ? QStringLiteral("background-color: #FFFFDF;") : QString());
+    target->setProperty("edited", edited);
 }
 
 void TovSprKartForm::ClearMarks()
 {
     for (const TEditor &e : FEditors) {
-        QWidget *target = qobject_cast<TovPanelCode *>(e.widget)
-                              ? qobject_cast<TovPanelCode *>(e.widget)->CodeEdit()
-                              : e.widget;
-        target->setPalette(palette());
-        target->setProperty("edited", false);
+        MarkTarget(e.widget)->setStyleSheet(QString());
+        MarkTarget(e.widget)->setProperty("edited", false);
     }
 }
 

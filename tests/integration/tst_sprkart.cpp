@@ -224,6 +224,8 @@ void tst_SprKart::roundTripEveryFieldType()
     QWidget *editor = card->EditorOf(field);
     QVERIFY2(editor, qPrintable(field));
     TypeInto(editor, typed);
+    auto *code = qobject_cast<TovPanelCode *>(editor);
+    QVERIFY((code ? code->CodeEdit() : editor)->property("edited").toBool()); // marked as edited
     QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
     QCOMPARE(m_notices.value(0), TextByKey(QStringLiteral("datasaved")));
     QCOMPARE(FirstText(QStringLiteral("SELECT CAST(%1 AS VARCHAR(200)) FROM HOTEL_SUPPLIERS LEFT JOIN "
