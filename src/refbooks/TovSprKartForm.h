@@ -17,6 +17,7 @@ class QPushButton;
 class QTabWidget;
 class TAnyTableListingPanel;
 class TovDataSet;
+class TovField;
 class TovMemTable;
 class TovQuery;
 class TovRecordLock;
@@ -94,6 +95,7 @@ private:
     void LoadEditor(const TEditor &e);
     QString StoreEditors(); // the first message of bad input, empty when all is stored
     QString StoreEditor(const TEditor &e);
+    QString StoreText(const TEditor &e, TovField &f, const QString &text);
     QString CheckLength(const TEditor &e, const QString &text) const;
     QString StorePassword();
     void CopyCurrentRow();

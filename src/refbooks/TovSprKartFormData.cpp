@@ -312,15 +312,22 @@ QString TovSprKartForm::StoreEditor(const TEditor &e)
         return QString();
     } else
         return QString();
+    return StoreText(e, *f, text);
+}
+
+// A typed text into its column: numbers and dates are checked, texts against the column's size.
+QString TovSprKartForm::StoreText(const TEditor &e, TovField &f, const QString &text)
+{
+    const QString label = e.caption ? e.caption->text() : e.field;
     if (text.trimmed().isEmpty() && e.type != 0 && e.type != 7) {
-        f->Clear();
+        f.Clear();
         return QString();
     }
     if (e.type == 3) {
         QString plain;
         if (!ParseNumber(text, plain))
             return TextByKey(QStringLiteral("kartbadnumber")).arg(label, text);
-        f->SetAsString(plain);
+        f.SetAsString(plain);
         return QString();
     }
     if (e.type == 4 || e.type == 19) {
@@ -328,13 +335,15 @@ QString TovSprKartForm::StoreEditor(const TEditor &e)
         const QDateTime when = e.type == 4 ? QDateTime(QDate::fromString(text.trimmed(), format), QTime(0, 0))
                                            : QDateTime::fromString(text.trimmed(), format);
         if (!when.isValid())
-            return TextByKey(QStringLiteral("kartbaddate")).arg(label, text, format);
-        f->SetValue(e.type == 4 ? QVariant(when.date()) : QVariant(when));
+            return TextByKey(QStringLiteral("kartbaddate"))
+                .arg(label, text,
+                     TextByKey(QLatin1String(e.type == 4 ? "kartdatehint" : "kartdatetimehint")));
+        f.SetValue(e.type == 4 ? QVariant(when.date()) : QVariant(when));
         return QString();
     }
     const QString error = CheckLength(e, text);
     if (error.isEmpty())
-        f->SetValue(text.isEmpty() && f->IsNull() ? QVariant() : QVariant(text));
+        f.SetValue(text.isEmpty() && f.IsNull() ? QVariant() : QVariant(text));
     return error;
 }
 

@@ -16,6 +16,7 @@
 #include "TestSql.h"
 #include "TextLoading.h"
 #include "TfAnyTableFiltered.h"
+#include "TfrSprKart.h"
 #include "TovRecordLock.h"
 #include "TovSprKartForm.h"
 #include "TovSprPanelCode.h"
@@ -93,6 +94,7 @@ private slots:
     void panelCancelLeavesLocalTable_data();
     void panelCancelLeavesLocalTable();
     void panelRowWrittenWithRecord();
+    void panelReadOnlyFollowsCard();
 
 private:
     TovSprKartForm *openCard(int book, qint64 id, int mode);
@@ -463,6 +465,28 @@ void tst_SprKart::panelRowWrittenWithRecord()
     QCOMPARE(FirstText(QStringLiteral("SELECT CAST(AMOUNT AS VARCHAR(20)) FROM HOTEL_SUPPLIERCONTACTS WHERE "
                                       "IDSUPPLIER = 1 AND NAME = 'Новый контакт'")),
              QStringLiteral("10.50"));
+}
+
+// Viewing leaves only moving and viewing in the panel; editing opens adding, copying and editing.
+void tst_SprKart::panelReadOnlyFollowsCard()
+{
+    TovSprKartForm *card = openCard(kSuppliers, 1, TfEntityListForm::cmView);
+    QVERIFY(card);
+    TAnyTableListingPanel *panel = card->ListingPanels().value(0);
+    QVERIFY(panel);
+    auto enabled = [panel] {
+        QStringList on;
+        for (const char *key : {"next", "add", "copy", "view", "edit"})
+            if (panel->frame->Action(QLatin1String(key))->isEnabled())
+                on << QLatin1String(key);
+        return on.join(u' ');
+    };
+    QVERIFY(panel->GetReadOnly());
+    QCOMPARE(enabled(), QStringLiteral("next view"));
+    card->Button(QStringLiteral("changing"))->click();
+    QVERIFY(!panel->GetReadOnly());
+    QCOMPARE(enabled(), QStringLiteral("next add copy edit"));
+    card->CancelCard(false);
 }
 
 QTEST_MAIN(tst_SprKart)
