@@ -202,7 +202,10 @@ QByteArray RequestHandler::callFunction(const QCborMap &request)
                                                                   : QVariant(s->userName));
     }
     if (fn == QLatin1String("GENERATOR"))
-        return watched([&] { return valueReply(nextGeneratorValue(args.at(0).toString())); });
+        return watched([&] {
+            return valueReply(
+                nextGeneratorValue(args.at(0).toString(), args.size() > 1 ? args.at(1).toInteger() : 1));
+        });
     if (fn == ovnet::kLogoutFunction) {
         m_tokens.revoke(request.value(key::token).toString());
         m_session.reset();
@@ -250,8 +253,11 @@ QByteArray RequestHandler::watched(const std::function<QByteArray()> &work)
     }
 }
 
-QVariant RequestHandler::nextGeneratorValue(const QString &name)
+// A step above 1 reserves a block of values and answers the last of them.
+QVariant RequestHandler::nextGeneratorValue(const QString &name, qint64 step)
 {
+    if (step < 1 || step > 100000)
+        throw FbError(QStringLiteral("Generator step out of range: %1").arg(step));
     // Catalogue names have at most 31 bytes; a longer one cannot name anything.
     if (name.trimmed().toUtf8().size() > 31)
         throw FbError(QStringLiteral("Generator not defined: %1").arg(name));
@@ -265,7 +271,8 @@ QVariant RequestHandler::nextGeneratorValue(const QString &name)
     const QString quoted = QLatin1Char('"') +
                            real.toString().replace(QLatin1Char('"'), QLatin1String("\"\"")) +
                            QLatin1Char('"');
-    const QVariant value = conn.scalar(QStringLiteral("SELECT GEN_ID(%1, 1) FROM RDB$DATABASE").arg(quoted));
+    const QVariant value =
+        conn.scalar(QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(quoted).arg(step));
     conn.commit();
     return value;
 }

@@ -41,7 +41,7 @@ private:
     QByteArray fileRequest(const QCborMap &request, const QString &op);
     QByteArray watched(const std::function<QByteArray()> &work);
     QVariant login(const QString &login, const QString &password);
-    QVariant nextGeneratorValue(const QString &name);
+    QVariant nextGeneratorValue(const QString &name, qint64 step);
     FbConnection &db();
     bool identityValid(const QCborMap &request) const;
 

@@ -77,11 +77,29 @@ QHash<QString, QString> Resolver::catalogueColumns(const QString &table)
     return out;
 }
 
+// Several deltas (key "deltas") are written in their order in the same transaction: a parent's
+// row before its children's, and nothing stays when any of them fails.
 void Resolver::apply(const QCborMap &request)
 {
-    Plan plan;
     m_conn.begin();
     try {
+        if (request.contains(key::deltas)) {
+            for (const QCborValue &d : request.value(key::deltas).toArray())
+                applyDelta(d.toMap());
+        } else {
+            applyDelta(request);
+        }
+        m_conn.commit();
+    } catch (...) {
+        m_conn.rollback();
+        throw;
+    }
+}
+
+void Resolver::applyDelta(const QCborMap &request)
+{
+    Plan plan;
+    {
         const QString table = catalogueTable(request.value(key::table).toString());
         plan.table = quoted(table);
         const QHash<QString, QString> known = catalogueColumns(table);
@@ -148,9 +166,5 @@ void Resolver::apply(const QCborMap &request)
                           .arg(plan.table, cols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
             m_conn.execute(sql, params);
         }
-        m_conn.commit();
-    } catch (...) {
-        m_conn.rollback();
-        throw;
     }
 }

@@ -4,7 +4,8 @@
 
 class FbConnection;
 
-// Writes a client's delta (inserted, changed, deleted rows of one table) in one transaction.
+// Writes a client's delta (inserted, changed, deleted rows of one table), or several deltas, in one
+// transaction.
 // Table and column names are checked against the catalogue and quoted as the catalogue spells them.
 class Resolver
 {
@@ -13,6 +14,7 @@ public:
     void apply(const QCborMap &request);
 
 private:
+    void applyDelta(const QCborMap &delta);
     QString catalogueTable(const QString &name);
     QHash<QString, QString> catalogueColumns(const QString &table); // upper-case name -> real name
 

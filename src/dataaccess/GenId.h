@@ -15,4 +15,6 @@ public:
     QString FServiceName = QStringLiteral("HOTEL_SERVICE");
 
     qint64 GetId(const QString &sGeneratorName);
+    // Reserves `count` consecutive values at once and returns the first of them.
+    qint64 GetFewNewGeneratorValues(const QString &sGeneratorName, int count);
 };

@@ -49,6 +49,10 @@ public:
     qint64 RowsAffected() const { return m_rowsAffected; }
     void Post() override;
     void Resolve(); // throws TovDataError with the server's message; rows stay as they are then
+    // The rows to write, for a caller that writes several datasets in one request; after that
+    // request succeeded, ChangesResolved() makes them the dataset's read state.
+    ovnet::ResolveDelta PendingDelta() const { return buildDelta(); }
+    void ChangesResolved() { acceptChanges(); }
     void ovClose();
     void RefreshData();
     void RefreshKeepPosition();

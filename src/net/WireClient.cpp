@@ -357,11 +357,11 @@ qint64 WireClient::execute(const QString &sql, const QList<WireParam> &params)
         replyMap(requestRaw(statementRequest(op::exec, sql, params))).value(key::rowsAffected));
 }
 
-void WireClient::resolve(const ResolveDelta &delta)
+namespace
+{
+QCborMap deltaToCbor(const ResolveDelta &delta)
 {
     QCborMap body;
-    body.insert(key::op, op::resolve);
-    body.insert(key::service, kQueryService);
     body.insert(key::table, delta.table);
     body.insert(key::keys, QCborArray::fromStringList(delta.keyFields));
     body.insert(key::columns, WireDataset::columnsToCbor(delta.columns));
@@ -381,6 +381,30 @@ void WireClient::resolve(const ResolveDelta &delta)
     }
     body.insert(key::modified, upd);
     body.insert(key::deleted, rows(delta.deleted));
+    return body;
+}
+} // namespace
+
+void WireClient::resolve(const ResolveDelta &delta)
+{
+    QCborMap body = deltaToCbor(delta);
+    body.insert(key::op, op::resolve);
+    body.insert(key::service, kQueryService);
+    request(body);
+}
+
+void WireClient::resolve(const QList<ResolveDelta> &deltas)
+{
+    QCborArray all;
+    for (const ResolveDelta &d : deltas)
+        if (!d.isEmpty())
+            all.append(deltaToCbor(d));
+    if (all.isEmpty())
+        return;
+    QCborMap body;
+    body.insert(key::op, op::resolve);
+    body.insert(key::service, kQueryService);
+    body.insert(key::deltas, all);
     request(body);
 }
 

@@ -68,6 +68,8 @@ public:
     WireDataset open(const QString &sql, const QList<WireParam> &params);
     qint64 execute(const QString &sql, const QList<WireParam> &params);
     void resolve(const ResolveDelta &delta);
+    // All deltas in one transaction, in their order; empty ones are left out.
+    void resolve(const QList<ResolveDelta> &deltas);
     // One block of at most 8192 bytes from offset; total receives the file size.
     QByteArray fileGetBlock(const QString &path, qint64 offset, qint64 *total);
     void filePutBlock(const QString &path, qint64 offset, const QByteArray &data, bool last);

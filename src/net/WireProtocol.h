@@ -69,6 +69,9 @@ inline constexpr QLatin1StringView inserted{"ins"};
 inline constexpr QLatin1StringView modified{"upd"};
 inline constexpr QLatin1StringView deleted{"del"};
 inline constexpr QLatin1StringView keyValues{"k"};
+// resolve: instead of one table's table/keys/cols/ins/upd/del, an array of such maps, written in
+// order in one transaction (a parent's row before its children's).
+inline constexpr QLatin1StringView deltas{"deltas"};
 inline constexpr QLatin1StringView path{"path"};
 inline constexpr QLatin1StringView offset{"off"};
 inline constexpr QLatin1StringView total{"total"};

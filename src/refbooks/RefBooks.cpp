@@ -12,6 +12,7 @@
 #include "TfSprResourceGroups.h"
 #include "TfSprResourceHolidays.h"
 #include "TfSprResources.h"
+#include "TovSprKartForm.h"
 
 #include <QMenu>
 
@@ -24,6 +25,7 @@ void RegisterRefBookForms()
     RegisterFormClass<TfAnyTableFiltered>();
     TfTabManager::SprFormFactory() = &CreateSprForm;
     TfTabManager::SprFormRefresh() = &RefreshSprForm;
+    TfEntityListForm::CardFactory() = &TovSprKartForm::CreateForList;
 }
 
 TAdvancedForm *CreateSprForm(int idSpr)

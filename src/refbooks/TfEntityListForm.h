@@ -27,7 +27,7 @@ class TfEntityListForm : public TAdvancedTunableForm
     Q_OBJECT
 
 public:
-    enum TCardMode { cmView = 0, cmAdd = 1, cmEdit = 2 };
+    enum TCardMode { cmView = 0, cmAdd = 1, cmEdit = 2, cmCopy = 3 };
 
     // What the record card needs to open; it is shown as a sub-form of the list. The lock is held
     // in edit mode; a card switching to edit takes it through Lock->Take(), and whatever it holds
@@ -36,6 +36,7 @@ public:
         TfEntityListForm *List = nullptr;
         int Mode = cmView;
         qint64 IdRecord = 0;
+        qint64 IdSource = 0; // copy: the record copied; IdRecord is the copy's new identifier
         bool EditVisible = false;
         TovRecordLock *Lock = nullptr;
     };

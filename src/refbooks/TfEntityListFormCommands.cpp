@@ -78,6 +78,7 @@ void TfEntityListForm::BuildCommands()
     on("last", [this] { Move(2); });
     on("add", [this] { OpenCard(cmAdd); });
     on("view", [this] { OpenCard(cmView); });
+    on("copy", [this] { OpenCard(cmCopy); });
     on("edit", [this] { OpenCard(cmEdit); });
     on("refresh", [this] { RefreshData(); });
     on("delete", [this] { DeleteCurrent(); });
@@ -127,10 +128,12 @@ void TfEntityListForm::OpenCard(int mode)
     request.EditVisible = FActions.value(QStringLiteral("edit"))->isVisible();
     if (mode != cmAdd && CurrentId() <= 0)
         return;
-    auto lock = std::make_unique<TovRecordLock>(*ms, TableName, mode == cmAdd ? 0 : CurrentId());
+    const bool fresh = mode == cmAdd || mode == cmCopy;
+    auto lock = std::make_unique<TovRecordLock>(*ms, TableName, fresh ? 0 : CurrentId());
     if (mode == cmEdit && !lock->Take(true))
         return;
-    request.IdRecord = mode == cmAdd ? ms->GenId().GetId(TableName) : CurrentId();
+    request.IdSource = mode == cmCopy ? CurrentId() : 0;
+    request.IdRecord = fresh ? ms->GenId().GetId(TableName) : CurrentId();
     request.Lock = lock.get();
     RunCard(request, std::move(lock));
 }

@@ -41,6 +41,8 @@ const QList<QPair<QLatin1StringView, const char *>> &engineTexts()
 {
     static const QList<QPair<QLatin1StringView, const char *>> texts = {
         {QLatin1StringView("violation of PRIMARY or UNIQUE KEY"), "err_duplicate"},
+        {QLatin1StringView("attempt to store duplicate value"), "err_duplicate"},
+        {QLatin1StringView("violates CHECK constraint"), "err_checkconstraint"},
         {QLatin1StringView("violation of FOREIGN KEY"), "err_inuse"},
         {QLatin1StringView("lock conflict"), "err_lockconflict"},
         {QLatin1StringView("no permission for"), "err_nopermission"},

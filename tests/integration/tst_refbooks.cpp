@@ -12,6 +12,7 @@
 #include "TabManager.h"
 #include "TestServer.h"
 #include "TestSession.h"
+#include "TestSql.h"
 #include "TextLoading.h"
 #include "TfAnyTableFiltered.h"
 #include "TfResourceFormSpr.h"
@@ -108,9 +109,7 @@ private:
 
 void tst_RefBooks::exec(const QString &sql)
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
-    q->SetSQLText(sql);
-    q->ExecSQL();
+    ExecSql(sql);
 }
 
 qint64 tst_RefBooks::scalar(const QString &sql)

@@ -34,6 +34,9 @@ private slots:
     void resolveInsertUpdateDelete();
     void resolveRefusesUnknownNames();
     void resolveIsAtomic();
+    void resolveSeveralDeltasInOneTransaction_data();
+    void resolveSeveralDeltasInOneTransaction();
+    void generatorBlockReserved();
     void fileService();
     void filePathsOutsideRootRefused_data();
     void filePathsOutsideRootRefused();
@@ -330,6 +333,56 @@ void tst_Server::resolveIsAtomic()
     QCOMPARE(
         m_admin->open(QStringLiteral("SELECT COUNT(*) FROM T_RES WHERE K1 = 50"), {}).rows[0][0].toLongLong(),
         0);
+}
+
+void tst_Server::resolveSeveralDeltasInOneTransaction_data()
+{
+    QTest::addColumn<bool>("secondFails");
+    QTest::newRow("both written") << false;
+    QTest::newRow("second refused, first undone") << true;
+}
+
+// A parent's row and its children's go in one request; a refusal in the last leaves nothing.
+void tst_Server::resolveSeveralDeltasInOneTransaction()
+{
+    QFETCH(bool, secondFails);
+    m_admin->execute(QStringLiteral("DELETE FROM T_RES WHERE K1 IN (60, 61)"), {});
+    ResolveDelta parent;
+    parent.table = QStringLiteral("T_RES");
+    parent.keyFields = {QStringLiteral("K1")};
+    parent.columns = {{QStringLiteral("K1"), FieldType::Integer, 4, 0, {}, {}}};
+    parent.inserted = {{60}};
+    ResolveDelta child = parent;
+    child.inserted = {{61}};
+    if (secondFails)
+        child.deleted = {{12345}};
+    const QList<ResolveDelta> both{parent, child};
+    if (secondFails)
+        QVERIFY(expectError([&] { m_admin->resolve(both); }).contains(QLatin1String("not found")));
+    else
+        m_admin->resolve(both);
+    QCOMPARE(m_admin->open(QStringLiteral("SELECT COUNT(*) FROM T_RES WHERE K1 IN (60, 61)"), {})
+                 .rows[0][0]
+                 .toLongLong(),
+             secondFails ? 0 : 2);
+}
+
+// A step reserves a block: the answer is its last value, the next call continues after it.
+void tst_Server::generatorBlockReserved()
+{
+    const qint64 last = m_admin
+                            ->callFunction(kQueryService, QString(), QStringLiteral("GENERATOR"),
+                                           {QStringLiteral("T_VALUES"), 4})
+                            .toLongLong();
+    const qint64 next = m_admin
+                            ->callFunction(kQueryService, QString(), QStringLiteral("GENERATOR"),
+                                           {QStringLiteral("T_VALUES")})
+                            .toLongLong();
+    QCOMPARE(next, last + 1);
+    QVERIFY(expectError([&] {
+                m_admin->callFunction(kQueryService, QString(), QStringLiteral("GENERATOR"),
+                                      {QStringLiteral("T_VALUES"), -3});
+            }).contains(QLatin1String("out of range")));
 }
 
 void tst_Server::fileService()

@@ -1,0 +1,70 @@
+#pragma once
+
+// Inside a record card, the subordinate rows of another reference book that belong to the card's
+// record: read into a local table, edited there through nested cards, and written by the card's
+// save in the same transaction as the record.
+
+#include "ovStringList.h"
+#include "TovRecordMode.h"
+#include "WireClient.h"
+
+#include <functional>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class TfrSprKart;
+class TovDBGrid;
+class TovMemTable;
+class TAdvancedForm;
+
+class TAnyTableListingPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TAnyTableListingPanel(QWidget *parent = nullptr);
+    ~TAnyTableListingPanel() override;
+
+    TfrSprKart *frame = nullptr;
+    qint64 FIdTypeSpr = 0;
+    QString FFieldDefinition, FRelationField, FParentField, FUserFilterText;
+    QString FBookName, FTableName, FAliasName, FFieldsPrefix, FFieldCode, FFieldName, FDataFilterText,
+        FPIFieldName;
+    TovStringList FS_FieldsInReestr, S_DeletedRecords;
+
+    void Init();
+    void ReadData();
+    qint64 RelationValue() const { return FRelationValue; }
+    // A new parent: the rows read for the old one get identifiers of their own and become new
+    // rows of the new parent (how a copied record takes copies of its rows).
+    void SetRelationValue(qint64 value);
+    bool GetReadOnly() const { return FIsReadOnly; }
+    void SetReadOnly(bool readOnly);
+    void SetSystemDisabled(bool disabled);
+    // What the card's save writes after its own row: inserted and changed rows, deletions.
+    QList<ovnet::ResolveDelta> PendingDeltas() const;
+    void ChangesWritten();
+    // Opens a record card over the current row (the card of the panel's record does it).
+    void OpenCard(int mode);
+    std::function<void(TAnyTableListingPanel *panel, TovRecordMode mode)> OnOpenCard;
+    QPointer<TAdvancedForm> OpenedCard;
+
+    TovMemTable *LocalTable() const { return FLocalTable; }
+    TovDBGrid *Grid() const { return FGrid; }
+
+private:
+    QString Statement() const;
+    void CreateLocalTable(const QList<ovnet::WireColumn> &server);
+    void BuildColumns();
+    void ApplyReadOnly();
+
+    TovDBGrid *FGrid = nullptr;
+    TovMemTable *FLocalTable = nullptr;
+    QAction *FPacketInput = nullptr;
+    qint64 FRelationValue = 0;
+    bool FIsReadOnly = false, FSystemDisabled = false, FReadOnlySet = false;
+    QList<ovnet::WireColumn> FServerColumns; // the subordinate table's own columns, as read
+    QHash<qint64, QVariantList> FOriginals;  // id -> the row as read, in FServerColumns order
+};
