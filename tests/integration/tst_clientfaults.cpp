@@ -194,9 +194,9 @@ void tst_ClientFaults::clientGoneMidResolve()
                         {key::inserted, rows},
                         {key::user, ovnet::kClientUser},
                         {key::pass, ovnet::kDefaultIdentityPassword}};
-    QTcpSocket dying;
-    dying.connectToHost(QHostAddress::LocalHost, m_server.port());
-    QVERIFY(dying.waitForConnected(5000));
+    const auto link = m_server.rawSocket();
+    QTcpSocket &dying = *link;
+    QVERIFY(dying.state() == QAbstractSocket::ConnectedState);
     // The token first: only then does the server read a frame larger than a login.
     QVERIFY(TestServer::exchange(dying, {{key::op, ovnet::op::call},
                                          {key::service, ovnet::kQueryService},
