@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QSocketNotifier>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -183,7 +184,21 @@ bool ServerApp::start()
     qInfo("orvanta-server: listening on %s:%u (%s), database %s", qPrintable(m_config.listen),
           unsigned(m_listener->serverPort()), m_config.tls ? "TLS" : "plain TCP",
           qPrintable(m_config.database));
-    return true;
+    return writePortFile();
+}
+
+// Written whole or not at all, so a reader polling for it never sees half a number.
+bool ServerApp::writePortFile() const
+{
+    if (m_config.portFile.isEmpty())
+        return true;
+    QSaveFile f(m_config.portFile);
+    if (f.open(QIODevice::WriteOnly) && f.write(QByteArray::number(m_listener->serverPort())) > 0 &&
+        f.commit())
+        return true;
+    fprintf(stderr, "orvanta-server: cannot write %s: %s\n", qPrintable(m_config.portFile),
+            qPrintable(f.errorString()));
+    return false;
 }
 
 void ServerApp::stop()

@@ -23,6 +23,7 @@ public:
     bool start();
 
 private:
+    bool writePortFile() const;
     void prepareEnvironment();
     void prepareDatabase();
     void installDemoReports();

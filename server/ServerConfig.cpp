@@ -39,6 +39,7 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     ini.beginGroup(QStringLiteral("server"));
     listen = ini.value(QStringLiteral("listen"), listen).toString();
     port = quint16(ini.value(QStringLiteral("port"), port).toUInt());
+    portFile = ini.value(QStringLiteral("port_file"), portFile).toString();
     dataDir = ini.value(QStringLiteral("data_dir"), dataDir).toString();
     database = ini.value(QStringLiteral("database"), database).toString();
     dbUser = ini.value(QStringLiteral("db_user"), dbUser).toString();

@@ -9,6 +9,7 @@
 struct ServerConfig {
     QString listen = QStringLiteral("127.0.0.1");
     quint16 port = 3005;
+    QString portFile; // port_file: where the bound port is written once listening (useful with port 0)
     QString dataDir;
     QString database; // file path (embedded) or host:/path (Firebird server)
     QString dbUser = QStringLiteral("SYSDBA");

@@ -22,6 +22,9 @@ int main(int argc, char *argv[])
                                     QStringLiteral("ADDR"));
     const QCommandLineOption port(
         QStringLiteral("port"), QStringLiteral("TCP port (3005; 0 picks a free one)."), QStringLiteral("N"));
+    const QCommandLineOption portFile(QStringLiteral("port-file"),
+                                      QStringLiteral("File to write the bound port to once listening."),
+                                      QStringLiteral("FILE"));
     const QCommandLineOption dataDir(
         QStringLiteral("data-dir"),
         QStringLiteral("Data directory; created, with the demo database, when missing."),
@@ -36,7 +39,7 @@ int main(int argc, char *argv[])
                        "tls, tls_certificate, tls_key "
                        "and the limits (see README)."),
         QStringLiteral("FILE"));
-    parser.addOptions({listen, port, dataDir, database, config});
+    parser.addOptions({listen, port, portFile, dataDir, database, config});
     parser.process(app);
 
     ServerConfig cfg;
@@ -56,6 +59,8 @@ int main(int argc, char *argv[])
         }
         cfg.port = quint16(p);
     }
+    if (parser.isSet(portFile))
+        cfg.portFile = parser.value(portFile);
     if (parser.isSet(dataDir))
         cfg.dataDir = parser.value(dataDir);
     if (parser.isSet(database))

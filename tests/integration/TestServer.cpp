@@ -11,19 +11,8 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-
-namespace
-{
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-} // namespace
 
 TestServer::TestServer() = default;
 
@@ -34,7 +23,9 @@ TestServer::~TestServer()
 
 bool TestServer::start(QString *error)
 {
-    m_port = freePort();
+    // The server picks its own port and writes it down: a port probed here could be taken by a
+    // parallel test before the server binds it.
+    m_port = 0;
     if (!launch(error))
         return false;
     if (tls())
@@ -99,8 +90,11 @@ bool TestServer::launch(QString *error)
 {
     writeConfig();
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList args = {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--data-dir"),
-                        m_dir.path()};
+    const QString portFile = m_dir.filePath(QStringLiteral("port"));
+    QFile::remove(portFile);
+    QStringList args = {QStringLiteral("--port"),      QString::number(m_port),
+                        QStringLiteral("--port-file"), portFile,
+                        QStringLiteral("--data-dir"),  m_dir.path()};
     if (!m_settings.isEmpty() || !m_fixture.isEmpty())
         args << QStringLiteral("--config") << m_dir.filePath(QStringLiteral("server.ini"));
     m_process.start(QStringLiteral(ORVANTA_SERVER_BINARY), args);
@@ -109,11 +103,28 @@ bool TestServer::launch(QString *error)
             *error = m_process.errorString();
         return false;
     }
-    // The first start builds the demo database; wait until the port answers.
-    if (waitForPort(m_process, m_port, 1200))
+    // The first start builds the demo database; the port file appears once it listens.
+    if (waitForPortFile(portFile))
         return true;
     if (error)
         *error = QStringLiteral("server did not start (exit code %1)").arg(m_process.exitCode());
+    return false;
+}
+
+bool TestServer::waitForPortFile(const QString &path)
+{
+    for (int i = 0; i < 1200 && m_process.state() != QProcess::NotRunning; ++i) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            bool ok = false;
+            const uint port = f.readAll().trimmed().toUInt(&ok);
+            if (ok && port > 0 && port <= 65535) {
+                m_port = quint16(port);
+                return true;
+            }
+        }
+        QThread::msleep(100);
+    }
     return false;
 }
 

@@ -57,6 +57,7 @@ public:
 
 private:
     bool launch(QString *error);
+    bool waitForPortFile(const QString &path);
     void writeConfig();
 
     QTemporaryDir m_dir;
