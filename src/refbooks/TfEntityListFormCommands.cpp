@@ -147,13 +147,15 @@ void TfEntityListForm::RunCard(TCardRequest &request, std::unique_ptr<TovRecordL
     }
     card->setWindowTitle(windowTitle());
     const qint64 id = request.IdRecord;
+    // A new or copied record holds no lock, yet once saved it belongs in the list at once.
+    const bool fresh = request.Mode == cmAdd || request.Mode == cmCopy;
     auto *held = lock.release();
-    ShowAdvModal(card, [this, held, id](TAdvancedForm *) {
+    ShowAdvModal(card, [this, held, id, fresh](TAdvancedForm *) {
         const std::unique_ptr<TovRecordLock> owned(held);
-        if (owned->Held() && id > 0) {
-            owned->Release();
-            RefreshOneRecord(id);
-        }
+        if (id <= 0 || !(owned->Held() || fresh))
+            return;
+        owned->Release();
+        RefreshOneRecord(id);
     });
 }
 

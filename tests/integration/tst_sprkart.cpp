@@ -255,6 +255,8 @@ void tst_SprKart::copyWritesSubordinateRowsUnderNewParent()
     QCOMPARE(card->ListingPanels()[0]->LocalTable()->RecordCount(), 2);
     TypeInto(card->EditorOf(QStringLiteral("FREECODE")), QStringLiteral("IN-COPY"));
     QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
+    // the list shows the copy as soon as the card closes, without a refresh
+    QTRY_VERIFY(m_list->qSpr->Locate(QStringLiteral("ID"), {copy}));
     QCOMPARE(FirstText(QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = %1").arg(copy)),
              QStringLiteral("ООО «Чистый дом»"));
     QCOMPARE(FirstText(QStringLiteral(
