@@ -53,6 +53,7 @@ TAnyTableListingPanel::TAnyTableListingPanel(QWidget *parent) : QWidget(parent)
     on("copy", [this] { OpenCard(ovCopyRecordMode); });
     on("view", [this] { OpenCard(ovViewRecordMode); });
     on("edit", [this] { OpenCard(ovEditRecordMode); });
+    on("delete", [this] { DeleteCurrent(); });
 }
 
 TAnyTableListingPanel::~TAnyTableListingPanel()
@@ -266,6 +267,20 @@ void TAnyTableListingPanel::ApplyReadOnly()
         frame->Action(key)->setEnabled(FIsReadOnly ? kReadOnlyKeys.contains(key)
                                                    : key != QLatin1String("view"));
     FPacketInput->setEnabled(FPacketInput->isVisible() && !FIsReadOnly);
+}
+
+void TAnyTableListingPanel::DeleteCurrent()
+{
+    if (FIsReadOnly || !FLocalTable->Active() || FLocalTable->IsEmpty())
+        return;
+    if (ConfirmDelete && !ConfirmDelete())
+        return;
+    // A row added in this card never reached the server: dropping it is enough.
+    if (FLocalTable->FieldByName(kIsEdit).AsInteger() < 2)
+        S_DeletedRecords.Add(QString::number(FLocalTable->FieldByName(kId).AsInteger()));
+    FLocalTable->Delete();
+    if (OnRowsChanged)
+        OnRowsChanged();
 }
 
 void TAnyTableListingPanel::OpenCard(int mode)

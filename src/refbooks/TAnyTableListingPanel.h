@@ -49,6 +49,10 @@ public:
     // Opens a record card over the current row (the card of the panel's record does it).
     void OpenCard(int mode);
     std::function<void(TAnyTableListingPanel *panel, TovRecordMode mode)> OnOpenCard;
+    // Removes the current row; the server's row goes with the card's next save.
+    void DeleteCurrent();
+    std::function<bool()> ConfirmDelete;
+    std::function<void()> OnRowsChanged;
     QPointer<TAdvancedForm> OpenedCard;
 
     TovMemTable *LocalTable() const { return FLocalTable; }

@@ -302,6 +302,10 @@ QWidget *TovSprKartForm::CreateListingPanel(const TFieldDef &d)
     panel->setToolTip(d.note + TextByKey(QStringLiteral("kartpanelhint")));
     panel->Init();
     panel->OnOpenCard = [this](TAnyTableListingPanel *p, TovRecordMode mode) { OpenOverPanel(p, mode); };
+    panel->ConfirmDelete = [this] {
+        return TfEntityListForm::Dialogs().AskYesNo(windowTitle(), TextByKey(QStringLiteral("sprdeleteask")));
+    };
+    panel->OnRowsChanged = [this] { FRowsEdited = true; };
     return panel;
 }
 

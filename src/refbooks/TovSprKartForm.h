@@ -72,6 +72,7 @@ public:
     QList<TAnyTableListingPanel *> ListingPanels() const;
     QPushButton *Button(const QString &key) const;
     QTabWidget *Pages() const { return FPages; }
+    bool HasEdits() const; // a box or a listing panel's row changed since the card loaded
 
     void FormClose() override;
 
@@ -89,7 +90,6 @@ private:
     static QWidget *MarkTarget(QWidget *editor); // the box that shows an editor's mark
     void MarkEdited(QWidget *editor);
     void ClearMarks();
-    bool HasEdits() const;
     void SetEditable(bool editable);
     void LoadEditors();
     void LoadEditor(const TEditor &e);

@@ -95,6 +95,8 @@ private slots:
     void panelCancelLeavesLocalTable();
     void panelRowWrittenWithRecord();
     void panelReadOnlyFollowsCard();
+    void panelRowDeletedWithRecord_data();
+    void panelRowDeletedWithRecord();
 
 private:
     TovSprKartForm *openCard(int book, qint64 id, int mode);
@@ -489,6 +491,50 @@ void tst_SprKart::panelReadOnlyFollowsCard()
     QVERIFY(!panel->GetReadOnly());
     QCOMPARE(enabled(), QStringLiteral("next add copy edit"));
     card->CancelCard(false);
+}
+
+void tst_SprKart::panelRowDeletedWithRecord_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("stored row, card saved") << "stored" << true << "1,2";
+    QTest::newRow("stored row, card cancelled") << "stored" << false << "1,2,4";
+    QTest::newRow("row added in the card, saved") << "added" << true << "1,2,4";
+}
+
+// A deleted row leaves the server with the record's save, and only then; one never written is dropped.
+void tst_SprKart::panelRowDeletedWithRecord()
+{
+    QFETCH(QString, row);
+    QFETCH(bool, save);
+    QFETCH(QString, left);
+    ExecSql(QStringLiteral("INSERT INTO HOTEL_SUPPLIERCONTACTS (ID, IDSUPPLIER, CODE, NAME, STATUS) "
+                           "VALUES (4, 1, 'C4', 'Удаляемый контакт', 0)"));
+    TovSprKartForm *card = openCard(kSuppliers, 1, TfEntityListForm::cmEdit);
+    QVERIFY(card);
+    TAnyTableListingPanel *panel = card->ListingPanels().value(0);
+    QVERIFY(panel);
+    if (row == QLatin1String("added")) {
+        panel->OpenCard(ovNewRecordMode);
+        QPointer<TovSprKartForm> added = qobject_cast<TovSprKartForm *>(panel->OpenedCard.data());
+        QVERIFY(added);
+        TypeInto(added->EditorOf(QStringLiteral("NAME")), QStringLiteral("Передумали"));
+        QVERIFY2(added->Save(), qPrintable(m_messages.join(u'\n')));
+        panel->LocalTable()->Last();
+    } else {
+        QVERIFY(panel->LocalTable()->Locate(QStringLiteral("ID"), {4}));
+    }
+    panel->frame->Action(QLatin1String("delete"))->trigger();
+    QCOMPARE(panel->LocalTable()->RecordCount(), row == QLatin1String("added") ? 3 : 2);
+    QVERIFY(card->HasEdits());
+    if (save)
+        QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
+    else
+        card->CancelCard(false);
+    QCOMPARE(FirstText(QStringLiteral("SELECT LIST(ID) FROM (SELECT ID FROM HOTEL_SUPPLIERCONTACTS "
+                                      "WHERE IDSUPPLIER = 1 ORDER BY ID)")),
+             left);
 }
 
 QTEST_MAIN(tst_SprKart)
