@@ -5,6 +5,7 @@
 #include "GridHooks.h"
 #include "ovDbGrid.h"
 #include "ovMemTable.h"
+#include "TestColumns.h"
 #include "TextLoading.h"
 #include "TovDropBox.h"
 #include "TovGridImages.h"
@@ -22,14 +23,6 @@ using ovnet::FieldType;
 
 namespace
 {
-ovnet::WireColumn col(const char *name, FieldType type)
-{
-    ovnet::WireColumn c;
-    c.name = QString::fromLatin1(name);
-    c.type = type;
-    return c;
-}
-
 // A list of three rooms in a window with a dock site, and one docked panel.
 struct TFixture {
     TovMemTable table;

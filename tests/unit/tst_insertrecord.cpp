@@ -4,6 +4,7 @@
 
 #include "ovDbGrid.h"
 #include "ovMemTable.h"
+#include "TestColumns.h"
 #include "TextLoading.h"
 #include "TovGridModel.h"
 #include "TovInsertRecord.h"
@@ -19,14 +20,6 @@ using ovnet::FieldType;
 
 namespace
 {
-ovnet::WireColumn col(const char *name, FieldType type)
-{
-    ovnet::WireColumn c;
-    c.name = QString::fromLatin1(name);
-    c.type = type;
-    return c;
-}
-
 // A list whose records have the given identifiers (an invalid QVariant: null), its grid and marks.
 struct List {
     TovMemTable table;

@@ -6,6 +6,7 @@
 #include "ovDbGrid.h"
 #include "OvDecimal.h"
 #include "ovMemTable.h"
+#include "TestColumns.h"
 #include "TextLoading.h"
 #include "TovGridModel.h"
 
@@ -16,18 +17,6 @@
 #include <zlib.h>
 
 using ovnet::FieldType;
-
-namespace
-{
-ovnet::WireColumn col(const char *name, FieldType type, int scale = 0)
-{
-    ovnet::WireColumn c;
-    c.name = QString::fromLatin1(name);
-    c.type = type;
-    c.scale = scale;
-    return c;
-}
-} // namespace
 
 class tst_ovDbGrid : public QObject
 {

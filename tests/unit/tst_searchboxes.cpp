@@ -5,6 +5,7 @@
 #include "ovDbGrid.h"
 #include "ovMemTable.h"
 #include "SearchPatterns.h"
+#include "TestColumns.h"
 #include "TextLoading.h"
 #include "TovContextSearch.h"
 #include "TovIncrementalSearch.h"
@@ -19,14 +20,6 @@ using ovnet::FieldType;
 
 namespace
 {
-ovnet::WireColumn col(const char *name, FieldType type)
-{
-    ovnet::WireColumn c;
-    c.name = QString::fromLatin1(name);
-    c.type = type;
-    return c;
-}
-
 // Typed characters, Cyrillic included (keyClicks takes Latin-1 only).
 void typeText(QWidget *widget, const QString &text)
 {
