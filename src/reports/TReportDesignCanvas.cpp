@@ -38,7 +38,9 @@ void TReportDesignCanvas::UpdateSize()
 {
     if (!FPage)
         return;
-    setMinimumSize(int(FPage->width() * kScale) + 2, BandTop(int(FPage->bands.size())) + 2);
+    // An empty page keeps room for the hint on how to begin.
+    const int height = FPage->bands.isEmpty() ? kEmptyPageHeight : BandTop(int(FPage->bands.size()));
+    setMinimumSize(int(FPage->width() * kScale) + 2, height + 2);
 }
 
 int TReportDesignCanvas::BandTop(int band) const
@@ -93,6 +95,15 @@ void TReportDesignCanvas::paintEvent(QPaintEvent *)
     if (!FPage)
         return;
     const int width = int(FPage->width() * kScale);
+    if (FPage->bands.isEmpty()) {
+        const QRect page(0, 0, width, kEmptyPageHeight);
+        p.fillRect(page, Qt::white);
+        p.setPen(Qt::darkGray);
+        // wrapped within what the scroll area shows: the page is wider than most windows
+        const QRect shown = page.intersected(visibleRegion().boundingRect()).adjusted(12, 0, -12, 0);
+        p.drawText(shown, Qt::AlignCenter | Qt::TextWordWrap, TextByKey(QStringLiteral("repdemptypage")));
+        return;
+    }
     for (int b = 0; b < FPage->bands.size(); ++b) {
         const ovrep::ReportBand &band = FPage->bands.at(b);
         const int top = BandTop(b);

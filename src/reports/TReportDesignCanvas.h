@@ -13,6 +13,7 @@ class TReportDesignCanvas : public QWidget
 public:
     static constexpr double kScale = 4.0; // pixels per mm
     static constexpr int kCaption = 16;   // band caption strip, pixels
+    static constexpr int kEmptyPageHeight = 160;
 
     explicit TReportDesignCanvas(QWidget *parent = nullptr);
 

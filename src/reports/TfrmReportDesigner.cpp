@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
@@ -54,7 +55,11 @@ TfrmReportDesigner::TfrmReportDesigner(ovrep::ReportDocument &report, QWidget *p
     splitter->addWidget(FInspector);
     splitter->setSizes({200, 700, 260});
     layout->addWidget(splitter);
-    resize(1200, 800);
+    // Never larger than the screen, whatever the scale.
+    QSize size(1200, 800);
+    if (const QScreen *shown = screen())
+        size = size.boundedTo(shown->availableGeometry().size() * 0.95);
+    resize(size);
 
     FCanvas->BeforeChange = [this] { Snapshot(); };
     FCanvas->AfterChange = [this] {
