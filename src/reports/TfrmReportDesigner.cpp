@@ -3,6 +3,7 @@
 
 #include "ovCommonDialogs.h"
 #include "OvError.h"
+#include "ovMsgQuest.h"
 #include "ReportDocument.h"
 #include "ReportFile.h"
 #include "ReportFileNames.h"
@@ -75,7 +76,12 @@ TfrmReportDesigner::TfrmReportDesigner(ovrep::ReportDocument &report, QWidget *p
         if (!FFilling && item->column() == 1)
             SetProperty(FInspector->item(item->row(), 0)->text(), item->text());
     });
+    AskSaveChanges = [this] {
+        return AskButtons(windowTitle(), TextByKey(QStringLiteral("repdsaveask")),
+                          TextByKey(QStringLiteral("repdsaveaskbuttons")));
+    };
     Reload();
+    MarkSaved();
 }
 
 void TfrmReportDesigner::CreateActions(QToolBar *bar)

@@ -30,6 +30,8 @@ public:
     std::function<bool(ovrep::ReportDocument &)> OnOpen;
     // Shows a prepared copy of the report; a failure is shown and the designer keeps its report.
     std::function<void(ovrep::ReportDocument &)> OnPreview;
+    // Asked before unsaved changes would be lost: 0 save, 1 discard, anything else stay.
+    std::function<int()> AskSaveChanges;
 
     TReportDesignCanvas *Canvas() const { return FCanvas; }
     QTreeWidget *Tree() const { return FTree; }
@@ -47,6 +49,9 @@ public:
     void DeleteSelected();
     bool Save(bool saveAs);
     void Open();
+    bool HasUnsavedChanges();
+    // Closing (the close box, Esc) asks first when something is unsaved.
+    void reject() override;
     // Prepares a copy; false (and the message shown) when it fails.
     bool Preview(QString *error = nullptr);
     // The inspector's edit of one property of the selection (object, band, or page without one).
@@ -63,6 +68,8 @@ private:
     void StoreEditors();
     QWidget *CreateQueriesPage();
     void CreateActions(class QToolBar *bar);
+    void MarkSaved();
+    bool MayDiscardChanges();
 
     ovrep::ReportDocument &FReport;
     std::vector<ovrep::ReportDefinition> FUndo, FRedo;
@@ -73,6 +80,7 @@ private:
     QPlainTextEdit *FSql = nullptr;
     QTableWidget *FParams = nullptr;
     QPlainTextEdit *FScript;
+    QByteArray FSavedText; // the report as last loaded or saved
     int FQuery = -1;
     bool FFilling = false;
 };

@@ -4,6 +4,7 @@
 #include "ovCommonDialogs.h"
 #include "OvError.h"
 #include "ReportDocument.h"
+#include "ReportFile.h"
 #include "TextLoading.h"
 
 #include <QFileDialog>
@@ -61,8 +62,12 @@ void TfrmReportDesigner::StoreEditors()
 bool TfrmReportDesigner::Save(bool saveAs)
 {
     StoreEditors();
-    if (OnSave)
-        return OnSave(FReport, saveAs);
+    if (OnSave) {
+        if (!OnSave(FReport, saveAs))
+            return false;
+        MarkSaved();
+        return true;
+    }
     QString path = FReport.FileName;
     if (saveAs || path.isEmpty())
         path = QFileDialog::getSaveFileName(this, windowTitle(), path,
@@ -72,6 +77,7 @@ bool TfrmReportDesigner::Save(bool saveAs)
     try {
         FReport.saveToFile(path);
         FReport.FileName = path;
+        MarkSaved();
         return true;
     } catch (const ovnet::OvError &e) {
         ShowMessage(e.message());
@@ -81,11 +87,14 @@ bool TfrmReportDesigner::Save(bool saveAs)
 
 void TfrmReportDesigner::Open()
 {
+    if (!MayDiscardChanges())
+        return;
     if (OnOpen) {
         if (OnOpen(FReport)) {
             FUndo.clear();
             FRedo.clear();
             Reload();
+            MarkSaved();
         }
         return;
     }
@@ -100,6 +109,7 @@ void TfrmReportDesigner::Open()
         FUndo.clear();
         FRedo.clear();
         Reload();
+        MarkSaved();
     } catch (const ovnet::OvError &e) {
         ShowMessage(e.message());
     }
@@ -123,4 +133,36 @@ bool TfrmReportDesigner::Preview(QString *error)
     if (OnPreview)
         OnPreview(copy);
     return true;
+}
+
+void TfrmReportDesigner::MarkSaved()
+{
+    StoreEditors();
+    FSavedText = ovrep::ReportFile::write(FReport.definition());
+}
+
+bool TfrmReportDesigner::HasUnsavedChanges()
+{
+    StoreEditors();
+    return ovrep::ReportFile::write(FReport.definition()) != FSavedText;
+}
+
+bool TfrmReportDesigner::MayDiscardChanges()
+{
+    if (!HasUnsavedChanges() || !AskSaveChanges)
+        return true;
+    switch (AskSaveChanges()) {
+    case 0:
+        return Save(false);
+    case 1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TfrmReportDesigner::reject()
+{
+    if (MayDiscardChanges())
+        QDialog::reject();
 }

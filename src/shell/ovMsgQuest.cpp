@@ -129,17 +129,24 @@ void TfrmovQuest::ArrangeButtons()
 {
     const int n = int(FButtons.size());
     const QSize message = FMessage->sizeHint();
-    const int width = n * ButtonPitch + 16 < message.width() + 84 ? message.width() + ScaleByDpi(84)
-                                                                  : ScaleByDpi(n * ButtonPitch + 30);
+    // A caption longer than the usual button widens every button rather than being cut.
+    int buttonWidth = ScaleByDpi(ButtonWidth);
+    for (const QPushButton *button : FButtons)
+        buttonWidth = qMax(buttonWidth, button->sizeHint().width());
+    const int gap = ScaleByDpi(ButtonGap);
+    const int row = n > 0 ? n * (buttonWidth + gap) - gap : 0;
+    int width = n * ButtonPitch + 16 < message.width() + 84 ? message.width() + ScaleByDpi(84)
+                                                            : ScaleByDpi(n * ButtonPitch + 30);
+    width = qMax(width, row + ScaleByDpi(30));
     int height = ScaleByDpi(BaseHeight);
     if (message.height() > 70)
         height += message.height() - ScaleByDpi(62);
     setFixedSize(width, height);
     const int top = height - ScaleByDpi(ButtonBottom + ButtonHeight);
-    int left = (width - ScaleByDpi(n * ButtonPitch - ButtonGap)) / 2 - 2;
+    int left = (width - row) / 2 - 2;
     for (QPushButton *button : FButtons) {
-        button->setGeometry(left, top, ScaleByDpi(ButtonWidth), ScaleByDpi(ButtonHeight));
-        left += ScaleByDpi(ButtonWidth) + ScaleByDpi(ButtonGap);
+        button->setGeometry(left, top, buttonWidth, ScaleByDpi(ButtonHeight));
+        left += buttonWidth + gap;
     }
 }
 

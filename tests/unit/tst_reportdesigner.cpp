@@ -44,6 +44,8 @@ private slots:
     void queriesAndScriptAreKept();
     void failingPreviewKeepsTheReport();
     void savesToFile();
+    void closingAsksAboutUnsavedChanges_data();
+    void closingAsksAboutUnsavedChanges();
     void previewShowsAndExports();
 
 private:
@@ -190,6 +192,40 @@ void tst_ReportDesigner::savesToFile()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const ovrep::ReportDefinition saved = ovrep::ReportFile::read(file.readAll());
     QCOMPARE(saved.pages.at(0).bands.at(0).objects.at(0).rect.left(), 11.0);
+}
+
+void tst_ReportDesigner::closingAsksAboutUnsavedChanges_data()
+{
+    QTest::addColumn<bool>("change");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("nothing changed") << false << 2 << false << true << false;
+    QTest::newRow("save") << true << 0 << true << true << true;
+    QTest::newRow("discard") << true << 1 << true << true << false;
+    QTest::newRow("stay") << true << 2 << true << false << false;
+}
+
+void tst_ReportDesigner::closingAsksAboutUnsavedChanges()
+{
+    QFETCH(bool, change);
+    QFETCH(int, answer);
+    QTemporaryDir dir;
+    m_report->FileName = dir.filePath(QStringLiteral("closing.fr3"));
+    bool asked = false;
+    m_designer->AskSaveChanges = [&] {
+        asked = true;
+        return answer;
+    };
+    if (change) {
+        selectCaption();
+        QTest::keyClick(m_designer->Canvas(), Qt::Key_Right);
+    }
+    m_designer->close();
+    QTEST(asked, "asked");
+    QTEST(!m_designer->isVisible(), "closed");
+    QTEST(QFile::exists(m_report->FileName), "written");
 }
 
 void tst_ReportDesigner::previewShowsAndExports()
