@@ -120,6 +120,15 @@ void TfAnyDialog::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
+// A question raised while the user types elsewhere (a reply arriving) must take the keyboard, or
+// some window managers leave Enter going to the window behind it.
+void TfAnyDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    raise();
+    activateWindow();
+}
+
 void TfAnyDialog::ButtonClicked(int number)
 {
     AClose = true;

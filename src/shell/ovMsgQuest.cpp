@@ -153,6 +153,8 @@ void TfrmovQuest::ArrangeButtons()
 void TfrmovQuest::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    raise();
+    activateWindow(); // see TfAnyDialog::showEvent
     if (FFocusButton)
         FFocusButton->setFocus();
 }
