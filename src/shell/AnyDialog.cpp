@@ -86,7 +86,7 @@ void TfAnyDialog::AddButtons(const QStringList &texts, const QList<int> &imageNu
         auto *button = new QPushButton(texts[i], this);
         const int number = i + 1;
         button->setObjectName(QStringLiteral("B_%1").arg(number));
-        button->setAutoDefault(false);
+        button->setAutoDefault(true); // Enter presses the button that has the focus
         button->setFixedHeight(ButtonHeight);
         const int textWidth = button->fontMetrics().horizontalAdvance(texts[i]);
         button->setFixedWidth(qMax(MinButtonWidth, textWidth + ButtonTextPadding));

@@ -73,6 +73,7 @@ private slots:
     void choiceButtons_data();
     void choiceButtons();
     void askChoiceReturnsNumber();
+    void askChoiceEnterPressesFocusedButton();
     void askYesNoNeedsAButton();
     void showTextList();
     void selectFileToOpen();
@@ -201,6 +202,19 @@ void TestDialogs::askChoiceReturnsNumber()
         QCOMPARE(size.height(), TfAnyDialog::ButtonHeight);
         QVERIFY(size.width() >= TfAnyDialog::MinButtonWidth);
     }
+}
+
+void TestDialogs::askChoiceEnterPressesFocusedButton()
+{
+    WhenModal([](QWidget *dialog) {
+        auto *second = dialog->findChild<QPushButton *>(QStringLiteral("B_2"));
+        QVERIFY(second);
+        second->setFocus();
+        QTest::keyClick(second, Qt::Key_Return);
+    });
+    QCOMPARE(AskChoice(QStringLiteral("Сертификат"), QStringLiteral("Доверять?"), 4, {4, 2},
+                       QStringLiteral("Доверять;Отмена")),
+             2);
 }
 
 void TestDialogs::askYesNoNeedsAButton()
