@@ -4,11 +4,23 @@
 
 #include "baseMainSettings.h"
 #include "HotelConnection.h"
+#include "ovMessages.h"
 #include "ovQuery.h"
 #include "TestServer.h"
 #include "TestSession.h"
+#include "TextLoading.h"
+#include "TfCancelReserve.h"
+#include "TfDoReserve.h"
+#include "TfReserves.h"
 #include "TReservationList.h"
 #include "TReservesData.h"
+#include "TSchedulerModel.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
 
 #include <QThread>
 #include <QtTest>
@@ -57,6 +69,10 @@ private slots:
     void cancelListMapsEntriesToResources();
     void cancelAfterDeletedElsewhere();
     void moveAfterDeletedElsewhere();
+    void doReserveForm_data();
+    void doReserveForm();
+    void cancelForm();
+    void windowWithEmptyDateLoadsAll();
 
 private:
     QStringList rowsOf(qint64 resource, const QDate &day);
@@ -64,6 +80,7 @@ private:
 
     TestServer m_server;
     std::unique_ptr<TmHC> m_hc;
+    QStringList m_messages;
 };
 
 void tst_Reserves::initTestCase()
@@ -86,14 +103,23 @@ void tst_Reserves::initTestCase()
         itemRow(523, Room, "2030-07-01 10:00", "2030-07-01 11:00") +
         itemRow(531, Room, "2030-07-02 10:00", "2030-07-02 11:00") +
         itemRow(532, Room, "2030-07-02 12:00", "2030-07-02 13:00") +
-        itemRow(541, Hall, "2030-07-04 12:00", "2030-07-04 13:00"));
+        itemRow(541, Hall, "2030-07-04 12:00", "2030-07-04 13:00") +
+        itemRow(551, 20, "2030-08-01 10:00", "2030-08-01 11:00") +
+        itemRow(552, 21, "2030-08-01 12:00", "2030-08-01 13:00") +
+        itemRow(553, Room, "2030-08-01 10:00", "2030-08-01 11:00") +
+        itemRow(561, Hall, "2030-08-02 10:00", "2030-08-02 11:00") +
+        itemRow(562, Hall, "2030-08-03 10:00", "2030-08-03 11:00"));
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
     m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
+    SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
+    LoadTextTable();
+    TovMessages::MessageBox = [this](const QString &text) { m_messages << text; };
 }
 
 void tst_Reserves::cleanupTestCase()
 {
+    TovMessages::MessageBox = nullptr;
     m_hc.reset();
 }
 
@@ -269,7 +295,8 @@ void tst_Reserves::cancelListMapsEntriesToResources()
     QCOMPARE(gazebo->resourceIds, (QList<qint64>{20, 21}));
     QList<qint64> ids;
     for (const TSchedulerEvent &e : TReservationList::ReservationsOf(*gazebo, data.Reservations()))
-        ids << e.id;
+        if (e.start.date() == day)
+            ids << e.id;
     QCOMPARE(ids, (QList<qint64>{522, 521})); // by start
     QCOMPARE(data.Cancel(ids), 2);
     QVERIFY(rowsOf(20, day).isEmpty());
@@ -299,6 +326,95 @@ void tst_Reserves::moveAfterDeletedElsewhere()
     execute(QStringLiteral("DELETE FROM HOTEL_RESOURCEITEMS WHERE ID = 514"));
     QVERIFY(!data.Move(514, Room, at(day, "14:00"), at(day, "15:00")));
     QVERIFY(rowsOf(Room, day).isEmpty());
+}
+
+void tst_Reserves::doReserveForm_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("reserved");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("inside the reservation: told, stays open")
+        << "10:00"
+        << "11:00" << false << QStringList{"10:00-11:00"};
+    QTest::newRow("around it: booked and returns")
+        << "9:00"
+        << "12:00" << true << QStringList{"9:00-10:00", "10:00-11:00", "11:00-12:00"};
+}
+
+// The sub-form lists the day's free periods; a selection with nothing free keeps it open with a word
+// to the user, one with free time books it and returns.
+void tst_Reserves::doReserveForm()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, reserved);
+    QFETCH(QStringList, after);
+    const QDate day(2030, 8, 2);
+    m_messages.clear();
+    TReservesData data(nullptr, &m_hc->MainSettings());
+    data.LoadResources();
+    data.LoadReservations(day);
+    TfDoReserve form(&data, Hall, {at(day, from), at(day, to)});
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    QStringList periods;
+    for (int i = 0; i < form.PeriodList()->count(); ++i)
+        periods << form.PeriodList()->item(i)->text();
+    QCOMPARE(periods.first(), QStringLiteral("0:00:00-10:00:00"));
+    QCOMPARE(form.DayModel()->SelectionStart(), at(day, from)); // the window's selection
+    QCOMPARE(form.DayModel()->SelectionFinish(), at(day, to));
+    form.CustomerBox()->setText(QString(150, QLatin1Char('x')));
+    QCOMPARE(form.CustomerBox()->text().size(), TfDoReserve::CustomerLength);
+    QCOMPARE(form.Rent(), reserved);
+    QCOMPARE(form.Reserved(), reserved);
+    QCOMPARE(m_messages.size(), reserved ? 0 : 1);
+    QCOMPARE(rowsOf(Hall, day), after);
+}
+
+// Two neighbours called the same are one entry; its reservations are both resources', the button
+// follows the choice, and cancelling deletes exactly the chosen rows.
+void tst_Reserves::cancelForm()
+{
+    const QDate day(2030, 8, 1);
+    TReservesData data(nullptr, &m_hc->MainSettings());
+    data.LoadResources();
+    data.LoadReservations(day);
+    TfCancelReserve form(&data, data.Resources());
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    QStringList names;
+    for (int i = 0; i < form.ResourceList()->count(); ++i)
+        names << form.ResourceList()->item(i)->text();
+    QCOMPARE(names.count(QStringLiteral("Беседка")), 1);
+    form.ResourceList()->setCurrentRow(int(names.indexOf(QStringLiteral("Беседка"))));
+    QCOMPARE(form.ReservationList()->count(), 2);
+    QVERIFY(form.CancelButton()->isEnabled()); // the first is chosen
+    form.ReservationList()->clearSelection();
+    QVERIFY(!form.CancelButton()->isEnabled());
+    form.ReservationList()->selectAll();
+    QCOMPARE(form.ChosenIds(), (QList<qint64>{551, 552}));
+    QVERIFY(form.CancelChosen());
+    QVERIFY(form.Cancelled());
+    QVERIFY(rowsOf(20, day).isEmpty());
+    QVERIFY(rowsOf(21, day).isEmpty());
+    QCOMPARE(rowsOf(Room, day), QStringList{"10:00-11:00"});
+}
+
+// The window opens on today; emptying its date box loads every row, and the corner list shows them.
+void tst_Reserves::windowWithEmptyDateLoadsAll()
+{
+    TfReserves window(nullptr, &m_hc->MainSettings());
+    QCOMPARE(window.AtDate(), QDate::currentDate());
+    const bool has562 =
+        std::any_of(window.Data()->Reservations().begin(), window.Data()->Reservations().end(),
+                    [](const TSchedulerEvent &e) { return e.id == 562; });
+    QVERIFY(has562); // a future row
+    window.SetAtDate({});
+    QVERIFY(!window.Data()->LoadedFrom().isValid());
+    QVERIFY(std::any_of(window.Data()->Reservations().begin(), window.Data()->Reservations().end(),
+                        [](const TSchedulerEvent &e) { return e.id == 511; })); // a row of 2030-06-09
+    QCOMPARE(window.ReservationList()->rowCount(), int(window.Data()->Reservations().size()));
+    window.SetAtDate(QDate(2031, 1, 1)); // nothing then: the list keeps one empty row
+    QCOMPARE(window.ReservationList()->rowCount(), 1);
 }
 
 QTEST_MAIN(tst_Reserves)
