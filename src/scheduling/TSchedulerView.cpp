@@ -505,6 +505,10 @@ void TSchedulerView::paintCells(QPainter &p) const
     if (!hasFocus())
         selColor.setAlpha(90);
     p.fillRect(sel, selColor);
+    if (!hasFocus()) { // the pale fill alone is hard to see: the selection keeps its outline
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1));
+        p.drawRect(sel.adjusted(0, 0, -1, -1));
+    }
     // Lines: hours solid, other cells dotted, columns solid.
     const QColor line = palette().color(QPalette::Mid);
     for (int row = firstRow; row <= lastRow + 1 && row <= rows; ++row) {

@@ -6,6 +6,7 @@
 #include "SchedulingRun.h"
 #include "TextLoading.h"
 #include "TReservesData.h"
+#include "TSchedulerDateNavigator.h"
 #include "TSchedulerModel.h"
 #include "TSchedulerView.h"
 
@@ -50,9 +51,6 @@ TfDoReserve::TfDoReserve(TReservesData *data, qint64 resourceId, const Span &sel
 
 void TfDoReserve::buildLayout()
 {
-    FNavigator = new QCalendarWidget(this);
-    FNavigator->setObjectName(QStringLiteral("dnDate"));
-    FNavigator->setSelectionMode(QCalendarWidget::SingleSelection);
     lbPeriods = new QListWidget(this);
     lbPeriods->setObjectName(QStringLiteral("lbPeriods"));
     edCustomer = new QLineEdit(this);
@@ -62,6 +60,9 @@ void TfDoReserve::buildLayout()
     FDayModel->SetTimeScale(DayScaleMinutes);
     FDayModel->SetWorkTime(QTime(0, 0), QTime(23, 59, 59));
     FDayModel->SetResources({{FResourceId, FData->ResourceName(FResourceId)}});
+    FNavigator = new TSchedulerDateNavigator(FDayModel, this); // choosing a day shows it
+    FNavigator->setObjectName(QStringLiteral("dnDate"));
+    FNavigator->setSelectionMode(QCalendarWidget::SingleSelection);
     FDayView = new TSchedulerView(FDayModel, this);
     FDayView->setObjectName(QStringLiteral("schDay"));
     FDayView->AllowMove = false;

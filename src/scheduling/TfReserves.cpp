@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace
 {
 const QDate EmptyDate(1900, 1, 1); // shown as an empty box
@@ -33,6 +35,8 @@ constexpr int ListRowHeight = 20;
 constexpr int ListWidths[] = {94, 93, 136, 127};
 const char *const ListHeadings[] = {"contact", "resource", "startrent", "finishrent"};
 constexpr int RulerMinutes = 30;
+constexpr int ResourceListWidth = 200;
+constexpr int NameColumnLimit = 220; // longer names are cut, and read in full from the tip
 } // namespace
 
 TfReserves::TfReserves(QWidget *parent, TovMainSettings *settings)
@@ -52,17 +56,24 @@ TfReserves::TfReserves(QWidget *parent, TovMainSettings *settings)
     FNavigator = new TSchedulerDateNavigator(FModel, this);
     FNavigator->setObjectName(QStringLiteral("dnReserves"));
 
-    auto *right = new QVBoxLayout;
+    auto *corner = new QWidget(this);
+    auto *right = new QVBoxLayout(corner);
+    right->setContentsMargins(0, 0, 0, 0);
     right->addWidget(FNavigator);
     right->addWidget(buildReservationList(), 1);
-    auto *body = new QHBoxLayout;
+    // The user shares the width out: long names want a wide list, many resources a wide scheduler.
+    auto *body = new QSplitter(Qt::Horizontal, this);
+    body->setObjectName(QStringLiteral("spReserves"));
+    body->setChildrenCollapsible(false);
     body->addWidget(buildResourceSide());
-    body->addWidget(FScheduler, 1);
-    body->addLayout(right);
+    body->addWidget(FScheduler);
+    body->addWidget(corner);
+    body->setStretchFactor(1, 1);
+    body->setSizes({ResourceListWidth, 600, ListWidths[0] + ListWidths[1] + ListWidths[2] + ListWidths[3]});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(buildTopBar());
-    layout->addLayout(body, 1);
+    layout->addWidget(body, 1);
     connectScheduler();
 
     run([this] {
@@ -126,7 +137,6 @@ QWidget *TfReserves::buildResourceSide()
     btAllResources->setFont(bold);
     lbResources = new QListWidget(side);
     lbResources->setObjectName(QStringLiteral("lbResources"));
-    lbResources->setMaximumWidth(200);
     column->addWidget(btAllResources);
     column->addWidget(lbResources, 1);
     connect(btAllResources, &QPushButton::clicked, this, &TfReserves::ShowAllResources);
@@ -150,10 +160,6 @@ QWidget *TfReserves::buildReservationList()
         headings << TextByKey(QLatin1String(ListHeadings[i]));
     }
     tvReserves->setHorizontalHeaderLabels(headings);
-    int width = tvReserves->frameWidth() * 2;
-    for (int w : ListWidths)
-        width += w;
-    tvReserves->setMinimumWidth(width);
     connect(tvReserves, &QTableWidget::cellClicked, this, [this](int row, int) { ChooseListRow(row); });
     connect(tvReserves, &QTableWidget::cellActivated, this, [this](int row, int) { ChooseListRow(row); });
     return tvReserves;
@@ -243,11 +249,18 @@ void TfReserves::rebuildList()
                                 TReservationList::DateTimeText(r.finish)};
         for (int c = 0; c < 4; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
+            item->setToolTip(cells[c]);
             item->setData(Qt::UserRole, r.id);
             tvReserves->setItem(i, c, item);
         }
         if (r.id == FModel->SelectedEvent())
             selected = i;
+    }
+    // The design widths at least; wider where a text would be cut.
+    tvReserves->resizeColumnsToContents();
+    for (int c = 0; c < 4; ++c) {
+        const int wanted = std::max(ListWidths[c], tvReserves->columnWidth(c));
+        tvReserves->setColumnWidth(c, c < 2 ? std::min(wanted, NameColumnLimit) : wanted);
     }
     tvReserves->selectRow(selected);
     FRebuildingList = false;
