@@ -132,6 +132,7 @@ void TfFindFree::Search()
         for (int c = 0; c < cells.size(); ++c)
             tvFound->setItem(i, c, new QTableWidgetItem(cells[c]));
     }
+    tvFound->resizeColumnsToContents();
     if (!FFound.isEmpty())
         tvFound->selectRow(0);
     else

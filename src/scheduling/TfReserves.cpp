@@ -350,7 +350,7 @@ void TfReserves::afterReserve(qint64 resourceId, const QDate &day, qsizetype cou
 
 void TfReserves::OpenCancel()
 {
-    auto *sub = new TfCancelReserve(FData, FModel->Resources());
+    auto *sub = new TfCancelReserve(FData, FData->Resources()); // hidden ones too
     ShowAdvModal(sub, [this](TAdvancedForm *sender) {
         if (!static_cast<TfCancelReserve *>(sender)->Cancelled())
             return;

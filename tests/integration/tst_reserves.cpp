@@ -11,6 +11,7 @@
 #include "TextLoading.h"
 #include "TfCancelReserve.h"
 #include "TfDoReserve.h"
+#include "TfFindFree.h"
 #include "TfReserves.h"
 #include "TReservationList.h"
 #include "TReservesData.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 
 #include <QThread>
@@ -73,6 +75,7 @@ private slots:
     void doReserveForm();
     void cancelForm();
     void windowWithEmptyDateLoadsAll();
+    void findFreeReservesAStretch();
 
 private:
     QStringList rowsOf(qint64 resource, const QDate &day);
@@ -108,7 +111,9 @@ void tst_Reserves::initTestCase()
         itemRow(552, 21, "2030-08-01 12:00", "2030-08-01 13:00") +
         itemRow(553, Room, "2030-08-01 10:00", "2030-08-01 11:00") +
         itemRow(561, Hall, "2030-08-02 10:00", "2030-08-02 11:00") +
-        itemRow(562, Hall, "2030-08-03 10:00", "2030-08-03 11:00"));
+        itemRow(562, Hall, "2030-08-03 10:00", "2030-08-03 11:00") +
+        itemRow(571, Hall, "2030-09-01 10:00", "2030-09-01 23:30") +
+        itemRow(572, Room, "2030-09-02 01:00", "2030-09-02 23:00"));
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
     m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
@@ -415,6 +420,34 @@ void tst_Reserves::windowWithEmptyDateLoadsAll()
     QCOMPARE(window.ReservationList()->rowCount(), int(window.Data()->Reservations().size()));
     window.SetAtDate(QDate(2031, 1, 1)); // nothing then: the list keeps one empty row
     QCOMPARE(window.ReservationList()->rowCount(), 1);
+}
+
+// Stretches of two hours or more of two resources over two days, and one activation books a stretch.
+void tst_Reserves::findFreeReservesAStretch()
+{
+    const QDate day(2030, 9, 1);
+    TReservesData data(nullptr, &m_hc->MainSettings());
+    data.LoadResources();
+    TfFindFree form(&data, day);
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    form.ToBox()->setDate(day.addDays(1));
+    form.MinutesBox()->setValue(120);
+    for (int i = 0; i < form.ResourceList()->count(); ++i) {
+        const qint64 id = form.ResourceList()->item(i)->data(Qt::UserRole).toLongLong();
+        form.ResourceList()->item(i)->setSelected(id == Hall || id == Room);
+    }
+    form.Search();
+    QStringList found;
+    for (const TReservePeriods::FreeStretch &f : form.Found())
+        found << QStringLiteral("%1 %2 %3")
+                     .arg(f.resourceId)
+                     .arg(f.span.start.date().day())
+                     .arg(TReservePeriods::PeriodText(f.span));
+    QCOMPARE(found, (QStringList{"6 1 0:00:00-10:00:00", "6 2 0:00:00-23:59:00", "7 1 0:00:00-23:59:00"}));
+    QCOMPARE(form.ResultList()->rowCount(), 3);
+    QVERIFY(form.ReserveRow(0));
+    QVERIFY(form.Reserved());
+    QCOMPARE(rowsOf(Hall, day), (QStringList{"0:00-10:00", "10:00-23:30"}));
 }
 
 QTEST_MAIN(tst_Reserves)
