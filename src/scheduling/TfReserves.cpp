@@ -36,6 +36,7 @@ constexpr int ListWidths[] = {94, 93, 136, 127};
 const char *const ListHeadings[] = {"contact", "resource", "startrent", "finishrent"};
 constexpr int RulerMinutes = 30;
 constexpr int ResourceListWidth = 200;
+constexpr int ResourcesPerPage = 5;
 constexpr int NameColumnLimit = 220; // longer names are cut, and read in full from the tip
 } // namespace
 
@@ -52,6 +53,8 @@ TfReserves::TfReserves(QWidget *parent, TovMainSettings *settings)
     FScheduler->setObjectName(QStringLiteral("schReserves"));
     FScheduler->AllowMoveToOtherResource = false;
     FScheduler->AllowDelete = false;
+    FScheduler->AllowResize = true;
+    FScheduler->ColumnsPerPage = ResourcesPerPage;
     FScheduler->ShowMessages = false;
     FNavigator = new TSchedulerDateNavigator(FModel, this);
     FNavigator->setObjectName(QStringLiteral("dnReserves"));
