@@ -23,6 +23,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -65,18 +66,17 @@ TfReserves::TfReserves(QWidget *parent, TovMainSettings *settings)
     right->addWidget(FNavigator);
     right->addWidget(buildReservationList(), 1);
     // The user shares the width out: long names want a wide list, many resources a wide scheduler.
-    auto *body = new QSplitter(Qt::Horizontal, this);
-    body->setObjectName(QStringLiteral("spReserves"));
-    body->setChildrenCollapsible(false);
-    body->addWidget(buildResourceSide());
-    body->addWidget(FScheduler);
-    body->addWidget(corner);
-    body->setStretchFactor(1, 1);
-    body->setSizes({ResourceListWidth, 600, ListWidths[0] + ListWidths[1] + ListWidths[2] + ListWidths[3]});
+    spBody = new QSplitter(Qt::Horizontal, this);
+    spBody->setObjectName(QStringLiteral("spReserves"));
+    spBody->setChildrenCollapsible(false);
+    spBody->addWidget(buildResourceSide());
+    spBody->addWidget(FScheduler);
+    spBody->addWidget(corner);
+    spBody->setStretchFactor(1, 1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(buildTopBar());
-    layout->addWidget(body, 1);
+    layout->addWidget(spBody, 1);
     connectScheduler();
 
     run([this] {
@@ -179,6 +179,19 @@ void TfReserves::connectScheduler()
     connect(FModel, &TSchedulerModel::layoutChanged, this, &TfReserves::rebuildList);
     connect(FModel, &TSchedulerModel::selectionChanged, this, &TfReserves::rebuildList);
     connect(FModel, &TSchedulerModel::dateChanged, this, &TfReserves::navigatorMoved);
+}
+
+// Once the width is known: the list its design width, the scheduler the rest.
+void TfReserves::showEvent(QShowEvent *event)
+{
+    TAdvancedForm::showEvent(event);
+    if (FSplitPlaced)
+        return;
+    FSplitPlaced = true;
+    QTimer::singleShot(0, this, [this] { // after the layout has given the splitter its width
+        const int list = ListWidths[0] + ListWidths[1] + ListWidths[2] + ListWidths[3];
+        spBody->setSizes({ResourceListWidth, qMax(0, spBody->width() - ResourceListWidth - list), list});
+    });
 }
 
 QDate TfReserves::AtDate() const

@@ -14,6 +14,7 @@
 class QDateEdit;
 class QListWidget;
 class QPushButton;
+class QSplitter;
 class QTableWidget;
 class TovMainSettings;
 class TReservesData;
@@ -53,6 +54,9 @@ public:
     QListWidget *ResourceList() const { return lbResources; }
     QDateEdit *DateBox() const { return deAtDate; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *buildTopBar();
     QWidget *buildResourceSide();
@@ -69,6 +73,8 @@ private:
     TReservesData *FData;
     QList<qint64> FVisible; // empty: every resource
     bool FRebuildingList = false;
+    bool FSplitPlaced = false;
+    QSplitter *spBody = nullptr;
     QDateEdit *deAtDate = nullptr;
     QPushButton *btRent = nullptr;
     QPushButton *btDeleteRent = nullptr;
