@@ -21,6 +21,7 @@ const QList<BenchTargets::Target> &BenchTargets::all()
         {"report10k_prepare_vs_fetch_ratio", 3, Kind::AtMost},
         {"scheduler2k_worst_frame_ms", 16, Kind::AtMost},
         {"scheduler2k_switch_vs_roundtrip_fetch_ratio", 2, Kind::AtMost},
+        {"reserves5k_findfree_vs_fetch_ratio", 5, Kind::AtMost},
     };
     return targets;
 }

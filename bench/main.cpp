@@ -15,6 +15,7 @@
 #include "MarksBench.h"
 #include "RefBooksBench.h"
 #include "ReportBench.h"
+#include "ReservesBench.h"
 #include "SchedulerBench.h"
 #include "ServerBench.h"
 #include "WireClient.h"
@@ -43,7 +44,7 @@ struct Settings {
     QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"),      QStringLiteral("tls"),
                       QStringLiteral("grid"),      QStringLiteral("marks"),     QStringLiteral("refbooks"),
                       QStringLiteral("report"),    QStringLiteral("scheduler"), QStringLiteral("clients"),
-                      QStringLiteral("load")};
+                      QStringLiteral("load"),      QStringLiteral("reserves")};
     int roundtripWarmup = 200;
     int roundtripIterations = 3000;
     int rounds = 10;
@@ -69,7 +70,7 @@ Settings parseSettings(const QApplication &app)
     parser.addOption(
         {QStringLiteral("part"),
          QStringLiteral("Run only this part: roundtrip, rows, tls, grid, marks, refbooks, report, scheduler, "
-                        "clients or load (repeatable)."),
+                        "clients, load or reserves (repeatable)."),
          QStringLiteral("name")});
     parser.process(app);
     Settings s;
@@ -231,6 +232,19 @@ void runSchedulerFigures(ovnet::WireClient &client, const Settings &s, BenchRepo
     report.figure("scheduler2k_roundtrip_ms", r.roundtripMs, 3);
     report.figure("scheduler2k_fetch_ms", r.fetchMs, 2);
     report.figure("scheduler2k_switch_vs_roundtrip_fetch_ratio", r.switchMs / (r.roundtripMs + r.fetchMs), 2);
+}
+
+// "Find free" over 30 days × 50 resources holding 5,000 rows.
+void runReservesFigures(ovnet::WireClient &client, const Settings &s, BenchReport &report)
+{
+    const ReservesBenchResult r = runReservesBench(client, s.bulkRepetitions);
+    if (!r.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("reserves: ") + r.error);
+    report.integer("reserves5k_rows", r.rows);
+    report.integer("reserves5k_free_stretches", r.stretches);
+    report.figure("reserves5k_findfree_ms", r.findFreeMs, 2);
+    report.figure("reserves5k_fetch_ms", r.fetchMs, 2);
+    report.figure("reserves5k_findfree_vs_fetch_ratio", r.findFreeMs / r.fetchMs, 2);
 }
 
 void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
@@ -410,6 +424,8 @@ QStringList expectedFigures(const Settings &s)
     if (s.parts.contains(QLatin1String("scheduler")))
         names << QStringLiteral("scheduler2k_worst_frame_ms")
               << QStringLiteral("scheduler2k_switch_vs_roundtrip_fetch_ratio");
+    if (s.parts.contains(QLatin1String("reserves")))
+        names << QStringLiteral("reserves5k_findfree_vs_fetch_ratio");
     if (s.parts.contains(QLatin1String("load")))
         names << QStringLiteral("load_throughput_ops") << QStringLiteral("load_p99_ms");
     return names;
@@ -447,6 +463,8 @@ int runAll(const Settings &s)
             runReportFigures(*client, s, report);
         if (s.parts.contains(QLatin1String("scheduler")))
             runSchedulerFigures(*client, s, report);
+        if (s.parts.contains(QLatin1String("reserves")))
+            runReservesFigures(*client, s, report);
     }
     if (s.parts.contains(QLatin1String("rows")))
         runWireProbe(fx, s, report);

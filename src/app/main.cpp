@@ -19,6 +19,7 @@
 #include "TextLoading.h"
 #include "TfAppointment.h"
 #include "TfGridDemo.h"
+#include "TfReserves.h"
 #include "uAdvancedForm.h"
 #include "WindowSettings.h"
 
@@ -100,6 +101,7 @@ void runMainWindow(TmHC &hc)
     RegisterGridDemo();
     RegisterRefBookForms();
     RegisterAppointmentBook();
+    RegisterReserves();
     InstallGridHooks();
     // A layout the user saved in the grid's dialog also refreshes the local profile.
     TovDBGrid::Hooks().editUserSetting = [edit = TovDBGrid::Hooks().editUserSetting](TovDBGrid &grid) {

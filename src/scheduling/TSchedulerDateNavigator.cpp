@@ -9,6 +9,9 @@ TSchedulerDateNavigator::TSchedulerDateNavigator(TSchedulerModel *model, QWidget
     setGridVisible(false);
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setSelectedDate(model->Date());
+    // The calendar's own hint leaves its sixth week half hidden: a line more, and no stretching.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setMinimumHeight(sizeHint().height() + fontMetrics().height());
     connect(this, &QCalendarWidget::selectionChanged, model,
             [this, model] { model->SetDate(selectedDate()); });
     connect(model, &TSchedulerModel::dateChanged, this, [this](const QDate &date) {

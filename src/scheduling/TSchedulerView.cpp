@@ -22,6 +22,7 @@ namespace
 {
 constexpr int MinColumnWidth = 110;
 constexpr int EventMargin = 2;
+constexpr int ResizeGrip = 5; // pixels above an event's lower edge that grip it for resizing
 } // namespace
 
 TSchedulerView::TSchedulerView(TSchedulerModel *model, QWidget *parent)
@@ -58,7 +59,9 @@ int TSchedulerView::HeaderHeight() const
 int TSchedulerView::ColumnWidth() const
 {
     const int room = viewport()->width() - RulerWidth();
-    return qMax(MinColumnWidth, room / FModel->ColumnCount());
+    const int shown =
+        ColumnsPerPage > 0 ? qMin(ColumnsPerPage, FModel->ColumnCount()) : FModel->ColumnCount();
+    return qMax(MinColumnWidth, room / qMax(1, shown));
 }
 
 QPoint TSchedulerView::contentOffset() const
@@ -305,6 +308,7 @@ void TSchedulerView::mousePressEvent(QMouseEvent *event)
     const Hit hit = HitTest(event->position().toPoint());
     FDragId = 0;
     FDragging = false;
+    FResizing = false;
     if (hit.kind == Hit::Event || hit.kind == Hit::Cell) {
         const bool extend = (event->modifiers() & Qt::ShiftModifier) && hit.kind == Hit::Cell;
         const int anchor =
@@ -312,10 +316,14 @@ void TSchedulerView::mousePressEvent(QMouseEvent *event)
         FModel->SetSelection(hit.column, anchor, hit.row);
         FModel->SetSelectedEvent(hit.eventId);
     }
-    if (hit.kind == Hit::Event && event->button() == Qt::LeftButton && AllowMove) {
+    const QPoint pos = event->position().toPoint();
+    const bool onEdge =
+        hit.kind == Hit::Event && AllowResize && pos.y() >= EventRect(hit.eventId).bottom() - ResizeGrip;
+    if (hit.kind == Hit::Event && event->button() == Qt::LeftButton && (AllowMove || onEdge)) {
         FDragId = hit.eventId;
         FDragFrom = hit;
-        FPressPos = event->position().toPoint();
+        FPressPos = pos;
+        FResizing = onEdge;
     }
 }
 
@@ -340,8 +348,10 @@ void TSchedulerView::mouseMoveEvent(QMouseEvent *event)
     const QRect now = EventRect(FDragId);
     const int column = FModel->GroupByResource() ? qMax(0, FModel->ColumnOfResource(resource)) : 0;
     const int top = int(FModel->DayStart().secsTo(start) / 60.0 * RowHeight() / FModel->TimeScale());
+    const int height =
+        FResizing ? int(start.secsTo(finish) / 60.0 * RowHeight() / FModel->TimeScale()) : now.height();
     FGhost = start.isValid() ? QRect(CellRect(column, 0).left() + EventMargin, contentOffset().y() + top,
-                                     ColumnWidth() - 2 * EventMargin, now.height())
+                                     ColumnWidth() - 2 * EventMargin, height)
                              : QRect();
     viewport()->update();
 }
@@ -352,6 +362,7 @@ void TSchedulerView::mouseReleaseEvent(QMouseEvent *event)
         finishDrag(event->position().toPoint());
     FDragId = 0;
     FDragging = false;
+    FResizing = false;
     FGhost = {};
     viewport()->update();
 }
@@ -366,6 +377,13 @@ bool TSchedulerView::DropTarget(qint64 id, const Hit &from, const Hit &to, qint6
     start = e->start.addSecs(shift);
     finish = e->finish.addSecs(shift);
     resourceId = e->resourceId;
+    if (FResizing) { // the finish follows the lower edge to the end of the cell it is over
+        start = e->start;
+        finish = FModel->RowStart(to.row + 1);
+        if (finish <= start || to.kind == Hit::None)
+            return false;
+        return finish <= FModel->DayFinish().addSecs(60) && !FModel->Overlaps(id, resourceId, start, finish);
+    }
     if (FModel->GroupByResource() && to.column >= 0 && to.column != from.column) {
         if (!AllowMoveToOtherResource)
             return false;
@@ -390,7 +408,7 @@ void TSchedulerView::finishDrag(const QPoint &pos)
         emit moveRefused(FDragId);
         return;
     }
-    if (start != e->start || resource != e->resourceId)
+    if (start != e->start || finish != e->finish || resource != e->resourceId)
         emit eventMoved(FDragId, resource, start, finish);
 }
 
@@ -505,6 +523,10 @@ void TSchedulerView::paintCells(QPainter &p) const
     if (!hasFocus())
         selColor.setAlpha(90);
     p.fillRect(sel, selColor);
+    if (!hasFocus()) { // the pale fill alone is hard to see: the selection keeps its outline
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1));
+        p.drawRect(sel.adjusted(0, 0, -1, -1));
+    }
     // Lines: hours solid, other cells dotted, columns solid.
     const QColor line = palette().color(QPalette::Mid);
     for (int row = firstRow; row <= lastRow + 1 && row <= rows; ++row) {

@@ -2,7 +2,8 @@
 
 // The day scheduler: a time ruler over the working hours, one column per resource (or a single
 // column), the day's events painted on it, time-cell selection by mouse and keyboard, moving events by
-// drag (never onto another event), and the context menu. It paints from a TSchedulerModel and changes
+// drag and, where allowed, resizing them by their lower edge (never onto another event), and the
+// context menu. It paints from a TSchedulerModel and changes
 // no data itself: moves, deletions and activations are reported to the owner, who writes and reloads.
 
 #include <QAbstractScrollArea>
@@ -32,6 +33,10 @@ public:
     bool AllowMove = true;
     bool AllowMoveToOtherResource = true;
     bool AllowDelete = true;
+    // Dragging an event's lower edge changes its finish (reported as a move that keeps the start).
+    bool AllowResize = false;
+    // Resource columns shown side by side before the view scrolls across; 0: all of them.
+    int ColumnsPerPage = 0;
     // Events read "caption (message)"; off: the caption alone.
     bool ShowMessages = true;
 
@@ -104,6 +109,7 @@ private:
     Hit FDragFrom;
     QPoint FPressPos;
     bool FDragging = false;
+    bool FResizing = false; // the drag holds the lower edge
     QRect FGhost;
     bool FGhostValid = false;
 };

@@ -1,12 +1,12 @@
 #include "TfAppointment.h"
 
 #include "baseMainSettings.h"
-#include "ErrorTexts.h"
 #include "FormRegistry.h"
 #include "GlyphLoading.h"
 #include "ovMessages.h"
 #include "ovMsgQuest.h"
 #include "ovQuery.h"
+#include "SchedulingRun.h"
 #include "TextLoading.h"
 #include "TfAppointmentEventEditor.h"
 #include "TransparentMessage.h"
@@ -74,11 +74,7 @@ TfAppointment::TfAppointment(QWidget *parent, TovMainSettings *settings)
 
 TovQuery *TfAppointment::makeQuery(const QStringList &sql)
 {
-    auto *query = new TovQuery(this);
-    if (FSettings)
-        FSettings->BindQuery(query);
-    query->SetSQL(sql);
-    return query;
+    return SchedulingRun::BoundQuery(this, FSettings, sql);
 }
 
 void TfAppointment::buildLayout()
@@ -211,16 +207,10 @@ QList<TSchedulerEvent> TfAppointment::readEvents() const
     QList<TSchedulerEvent> events;
     TovQuery &q = *qAppointments;
     for (q.First(); !q.Eof(); q.Next()) {
-        TSchedulerEvent e;
-        e.id = q.FieldByName(QStringLiteral("ID")).AsInteger();
-        e.resourceId = q.FieldByName(QStringLiteral("IDRESOURCE")).AsInteger();
-        e.start = q.FieldByName(QStringLiteral("DATESTART")).AsDateTime();
-        e.finish = q.FieldByName(QStringLiteral("DATEEND")).AsDateTime();
+        TSchedulerEvent e = SchedulingRun::EventOfRow(q);
         e.caption = q.FieldByName(QStringLiteral("RESOURCENAME")).AsString();
         e.message = q.FieldByName(QStringLiteral("NAME")).AsString();
         e.hint = q.FieldByName(QStringLiteral("PHONE")).AsString();
-        e.eventType = int(q.FieldByName(QStringLiteral("EVENTTYPE")).AsInteger());
-        e.options = int(q.FieldByName(QStringLiteral("OPTIONS")).AsInteger());
         e.extra.insert(QStringLiteral("IDRESOURCE"), e.resourceId);
         e.extra.insert(QStringLiteral("PHONE"), q.FieldByName(QStringLiteral("PHONE")).Value());
         events << e;
@@ -254,18 +244,7 @@ void TfAppointment::activated()
 // screen never keeps a change the server refused.
 bool TfAppointment::run(const std::function<void()> &action)
 {
-    try {
-        action();
-        return true;
-    } catch (const std::exception &error) {
-        TovMessages::ShowMessage(UserErrorText(QString::fromUtf8(error.what())));
-    }
-    try {
-        RefreshGroup();
-    } catch (const std::exception &error) {
-        TovMessages::ShowMessage(UserErrorText(QString::fromUtf8(error.what())));
-    }
-    return false;
+    return SchedulingRun::RunOrReload(action, [this] { RefreshGroup(); });
 }
 
 void RegisterAppointmentBook()

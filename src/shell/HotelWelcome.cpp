@@ -30,8 +30,16 @@ constexpr QSize ButtonSize(170, 150);
 constexpr int ButtonPadding = 6;
 constexpr int FocusFrameWidth = 2;
 
-const char *const ButtonClasses[] = {"TfAppointment", "TfSprResources", "TfSprResourceGroups",
-                                     "TfSprResourceHolidays"};
+// Each button's form and the task that allows it: the start task, or the form's own one.
+struct WelcomeForm {
+    const char *className;
+    int task;
+};
+constexpr WelcomeForm ButtonClasses[] = {{"TfAppointment", StartTask},
+                                         {"TfSprResources", StartTask},
+                                         {"TfSprResourceGroups", StartTask},
+                                         {"TfSprResourceHolidays", StartTask},
+                                         {"TfReserves", 23}};
 
 void ReportError(const std::exception &error)
 {
@@ -156,8 +164,8 @@ QWidget *TfHotelWelcome::BuildGuestsTab()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("tsGuests"));
     auto *grid = new QGridLayout(page);
-    for (const char *className : ButtonClasses) {
-        auto *button = new TWelcomeButton(QString::fromLatin1(className), StartTask, page);
+    for (const WelcomeForm &form : ButtonClasses) {
+        auto *button = new TWelcomeButton(QString::fromLatin1(form.className), form.task, page);
         QPixmap picture;
         if (LoadGlyph(QStringLiteral("WelcomeButtons"), button->ClassName(), picture)) {
             button->setIcon(picture);

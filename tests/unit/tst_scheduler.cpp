@@ -22,6 +22,8 @@ private slots:
     void cellsAndMargins();
     void drop_data();
     void drop();
+    void resize_data();
+    void resize();
     void keyboardSelection();
     void deleteAndEnterKeys();
     void singleColumnSharesLanes();
@@ -184,6 +186,34 @@ void tst_Scheduler::drop()
         QCOMPARE(movedSpy.at(0).at(3).toDateTime(), start.addSecs(30 * 60));
     }
     QCOMPARE(model->FindEvent(11)->start, at(10, 0)); // the owner writes and reloads
+}
+
+void tst_Scheduler::resize_data()
+{
+    QTest::addColumn<QTime>("overCell");   // where the lower edge is let go
+    QTest::addColumn<QDateTime>("finish"); // invalid: refused
+    QTest::newRow("longer, up to the next event") << QTime(10, 45) << at(11, 0);
+    QTest::newRow("shorter") << QTime(10, 0) << at(10, 15);
+    QTest::newRow("into the next event") << QTime(11, 0) << QDateTime();
+}
+
+// Event 11 (resource 1, 10:00-10:30) held by its lower edge: the start stays, the finish follows.
+void tst_Scheduler::resize()
+{
+    QFETCH(QTime, overCell);
+    QFETCH(QDateTime, finish);
+    m_view->AllowResize = true;
+    QSignalSpy movedSpy(m_view.get(), &TSchedulerView::eventMoved);
+    QSignalSpy refusedSpy(m_view.get(), &TSchedulerView::moveRefused);
+    const QRect box = m_view->EventRect(11);
+    const int row = m_view->Model()->RowOf(QDateTime(m_view->Model()->Date(), overCell));
+    drag(QPoint(box.center().x(), box.bottom() - 1), m_view->CellRect(0, row).center());
+    QCOMPARE(movedSpy.size(), finish.isValid() ? 1 : 0);
+    QCOMPARE(refusedSpy.size(), finish.isValid() ? 0 : 1);
+    if (finish.isValid()) {
+        QCOMPARE(movedSpy.at(0).at(2).toDateTime(), at(10, 0));
+        QCOMPARE(movedSpy.at(0).at(3).toDateTime(), finish);
+    }
 }
 
 void tst_Scheduler::keyboardSelection()

@@ -274,12 +274,18 @@ Draw HolidaysPicture()
     };
 }
 
+Draw ReservesPicture()
+{
+    return [](QPainter &p) { Calendar(p, QRectF(3, 4, 26, 24), Green); };
+}
+
 QMap<QString, Draw> WelcomeButtons()
 {
     return {{"TfAppointment", AppointmentPicture()},
             {"TfSprResources", ResourcesPicture()},
             {"TfSprResourceGroups", ResourceGroupsPicture()},
-            {"TfSprResourceHolidays", HolidaysPicture()}};
+            {"TfSprResourceHolidays", HolidaysPicture()},
+            {"TfReserves", ReservesPicture()}};
 }
 
 QMap<QString, Draw> FormIcons()
@@ -310,7 +316,7 @@ QMap<QString, Draw> FormIcons()
              Gear(p, {23, 23}, 8, Grey);
          }},
         {"TfPasswordChange", [](QPainter &p) { Key(p, QPointF(9, 9), 1.25, Orange); }},
-        {"TfReserves", [](QPainter &p) { Calendar(p, QRectF(3, 4, 26, 24), Green); }},
+        {"TfReserves", ReservesPicture()},
         {"TfDoReserve",
          [](QPainter &p) {
              Calendar(p, QRectF(2, 4, 22, 22), Green);

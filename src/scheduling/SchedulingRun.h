@@ -1,0 +1,28 @@
+#pragma once
+
+// What the scheduling forms share around the data layer: queries bound to a connection's settings,
+// and running a data operation that shows its error in the user's words and reloads, so a form never
+// keeps a change the server refused.
+
+#include "TSchedulerEvent.h"
+
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+
+class QObject;
+class TovMainSettings;
+class TovDataSet;
+class TovQuery;
+
+namespace SchedulingRun
+{
+// A query owned by `owner`, bound to `settings` (left unbound when null), with the statement's lines.
+TovQuery *BoundQuery(QObject *owner, TovMainSettings *settings, const QStringList &sql);
+// The event of the current row: ID, IDRESOURCE, DATESTART, DATEEND, EVENTTYPE and OPTIONS.
+TSchedulerEvent EventOfRow(const TovDataSet &rows);
+void ShowError(const std::exception &error);
+// False when the action threw: its error was shown and `reload` ran (its own error shown too).
+bool RunOrReload(const std::function<void()> &action, const std::function<void()> &reload);
+} // namespace SchedulingRun

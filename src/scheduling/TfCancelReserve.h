@@ -1,0 +1,43 @@
+#pragma once
+
+// Cancelling reservations, a sub-form in the reservations window's tab: the resources by name (a name
+// equal to the one before it shown once, the entry standing for all of them), the chosen entry's
+// reservations, several of which may be chosen and cancelled.
+
+#include "TReservationList.h"
+#include "uAdvancedForm.h"
+
+class QListWidget;
+class QPushButton;
+class TReservesData;
+
+class TfCancelReserve : public TAdvancedForm
+{
+    Q_OBJECT
+
+public:
+    TfCancelReserve(TReservesData *data, const QList<TSchedulerResource> &resources,
+                    QWidget *parent = nullptr);
+
+    void ChooseEntry(int index);
+    // Deletes the chosen reservations that still exist and returns; false when none was chosen.
+    bool CancelChosen();
+    QList<qint64> ChosenIds() const;
+
+    bool Cancelled() const { return FCancelled; }
+    QList<TReservationList::ResourceEntry> Entries() const { return FEntries; }
+    QListWidget *ResourceList() const { return lbResources; }
+    QListWidget *ReservationList() const { return lbReservations; }
+    QPushButton *CancelButton() const { return btCancel; }
+
+private:
+    void updateButton();
+
+    TReservesData *FData;
+    bool FCancelled = false;
+    QList<TReservationList::ResourceEntry> FEntries;
+    QListWidget *lbResources = nullptr;
+    QListWidget *lbReservations = nullptr;
+    QPushButton *btCancel = nullptr;
+    QPushButton *btExit = nullptr;
+};

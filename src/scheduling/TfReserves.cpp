@@ -1,0 +1,391 @@
+#include "TfReserves.h"
+
+#include "FormRegistry.h"
+#include "GlyphLoading.h"
+#include "ovMessages.h"
+#include "SchedulingRun.h"
+#include "TextLoading.h"
+#include "TfCancelReserve.h"
+#include "TfDoReserve.h"
+#include "TfFindFree.h"
+#include "TReservationList.h"
+#include "TReservesData.h"
+#include "TSchedulerDateNavigator.h"
+#include "TSchedulerModel.h"
+#include "TSchedulerView.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace
+{
+const QDate EmptyDate(1900, 1, 1); // shown as an empty box
+constexpr int ListRowHeight = 20;
+constexpr int ListWidths[] = {94, 93, 136, 127};
+const char *const ListHeadings[] = {"contact", "resource", "startrent", "finishrent"};
+constexpr int RulerMinutes = 30;
+constexpr int ResourceListWidth = 200;
+constexpr int ResourcesPerPage = 5;
+constexpr int NameColumnLimit = 220; // longer names are cut, and read in full from the tip
+} // namespace
+
+TfReserves::TfReserves(QWidget *parent, TovMainSettings *settings)
+    : TAdvancedForm(parent), FData(new TReservesData(this, settings))
+{
+    setObjectName(QStringLiteral("fReserves"));
+    setWindowTitle(TextByKey(QStringLiteral("::TfReserves")));
+    FModel = new TSchedulerModel(this);
+    FModel->SetTimeScale(RulerMinutes);
+    FModel->SetWorkTime(QTime(0, 0), QTime(23, 59, 59)); // every hour of every day is bookable
+    FModel->SetDate(QDate::currentDate());
+    FScheduler = new TSchedulerView(FModel, this);
+    FScheduler->setObjectName(QStringLiteral("schReserves"));
+    FScheduler->AllowMoveToOtherResource = false;
+    FScheduler->AllowDelete = false;
+    FScheduler->AllowResize = true;
+    FScheduler->ColumnsPerPage = ResourcesPerPage;
+    FScheduler->ShowMessages = false;
+    FNavigator = new TSchedulerDateNavigator(FModel, this);
+    FNavigator->setObjectName(QStringLiteral("dnReserves"));
+
+    auto *corner = new QWidget(this);
+    auto *right = new QVBoxLayout(corner);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->addWidget(FNavigator);
+    right->addWidget(buildReservationList(), 1);
+    // The user shares the width out: long names want a wide list, many resources a wide scheduler.
+    spBody = new QSplitter(Qt::Horizontal, this);
+    spBody->setObjectName(QStringLiteral("spReserves"));
+    spBody->setChildrenCollapsible(false);
+    spBody->addWidget(buildResourceSide());
+    spBody->addWidget(FScheduler);
+    spBody->addWidget(corner);
+    spBody->setStretchFactor(1, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(buildTopBar());
+    layout->addWidget(spBody, 1);
+    connectScheduler();
+
+    run([this] {
+        FData->LoadResources();
+        for (const TSchedulerResource &r : FData->Resources())
+            lbResources->addItem(r.name);
+        LoadReservations();
+    });
+    ShowAllResources();
+}
+
+QWidget *TfReserves::buildTopBar()
+{
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(QStringLiteral("::atdate"), bar);
+    deAtDate = new QDateEdit(bar);
+    deAtDate->setObjectName(QStringLiteral("deAtDate"));
+    deAtDate->setCalendarPopup(true);
+    deAtDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    deAtDate->setMinimumDate(EmptyDate);
+    deAtDate->setSpecialValueText(QStringLiteral(" "));
+    deAtDate->setDate(QDate::currentDate()); // before the signal is connected: no reload yet
+    caption->setBuddy(deAtDate);
+    auto *clear = new QToolButton(bar);
+    clear->setObjectName(QStringLiteral("btClearDate"));
+    clear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    clear->setToolTip(TextByKey(QStringLiteral("sprpanelclear")));
+    btRent = new QPushButton(QStringLiteral("::rentresource"), bar);
+    btRent->setObjectName(QStringLiteral("btRent"));
+    btRent->setIcon(GlyphIcon(QStringLiteral("Buttons"), QStringLiteral("AddRent")));
+    btDeleteRent = new QPushButton(QStringLiteral("::deleterent"), bar);
+    btDeleteRent->setObjectName(QStringLiteral("btDeleteRent"));
+    btDeleteRent->setIcon(GlyphIcon(QStringLiteral("Buttons"), QStringLiteral("DelRent")));
+    btFindFree = new QPushButton(QStringLiteral("::findfree"), bar);
+    btFindFree->setObjectName(QStringLiteral("btFindFree"));
+    btPrint = new QPushButton(QLatin1String(PrintButtonCaption), bar);
+    btPrint->setObjectName(QStringLiteral("btPrint"));
+    for (QWidget *w : std::initializer_list<QWidget *>{caption, deAtDate, clear, btRent, btDeleteRent,
+                                                       btFindFree, btPrint})
+        row->addWidget(w);
+    row->addStretch();
+    connect(deAtDate, &QDateEdit::dateChanged, this, [this] { run([this] { LoadReservations(); }); });
+    connect(clear, &QToolButton::clicked, this, [this] { SetAtDate({}); });
+    connect(btRent, &QPushButton::clicked, this, &TfReserves::OpenReserve);
+    connect(btDeleteRent, &QPushButton::clicked, this, &TfReserves::OpenCancel);
+    connect(btFindFree, &QPushButton::clicked, this, &TfReserves::OpenFindFree);
+    return bar;
+}
+
+QWidget *TfReserves::buildResourceSide()
+{
+    auto *side = new QWidget(this);
+    auto *column = new QVBoxLayout(side);
+    column->setContentsMargins(0, 0, 0, 0);
+    btAllResources = new QPushButton(QStringLiteral("::all_resources"), side);
+    btAllResources->setObjectName(QStringLiteral("btAllResources"));
+    QFont bold = btAllResources->font();
+    bold.setBold(true);
+    btAllResources->setFont(bold);
+    lbResources = new QListWidget(side);
+    lbResources->setObjectName(QStringLiteral("lbResources"));
+    column->addWidget(btAllResources);
+    column->addWidget(lbResources, 1);
+    connect(btAllResources, &QPushButton::clicked, this, &TfReserves::ShowAllResources);
+    connect(lbResources, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { ShowOnlyResource(lbResources->row(item)); });
+    return side;
+}
+
+QWidget *TfReserves::buildReservationList()
+{
+    tvReserves = new QTableWidget(1, 4, this);
+    tvReserves->setObjectName(QStringLiteral("tvReserves"));
+    tvReserves->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tvReserves->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvReserves->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvReserves->verticalHeader()->hide();
+    tvReserves->verticalHeader()->setDefaultSectionSize(ListRowHeight);
+    QStringList headings;
+    for (int i = 0; i < 4; ++i) {
+        tvReserves->setColumnWidth(i, ListWidths[i]);
+        headings << TextByKey(QLatin1String(ListHeadings[i]));
+    }
+    tvReserves->setHorizontalHeaderLabels(headings);
+    connect(tvReserves, &QTableWidget::cellClicked, this, [this](int row, int) { ChooseListRow(row); });
+    connect(tvReserves, &QTableWidget::cellActivated, this, [this](int row, int) { ChooseListRow(row); });
+    return tvReserves;
+}
+
+void TfReserves::connectScheduler()
+{
+    connect(FScheduler, &TSchedulerView::eventMoved, this,
+            [this](qint64 id, qint64, const QDateTime &start, const QDateTime &finish) {
+                MoveReservation(id, start, finish);
+            });
+    connect(FScheduler, &TSchedulerView::moveRefused, this,
+            [] { TovMessages::ShowMessage(TextByKey(QStringLiteral("slotisbusy"))); });
+    connect(FModel, &TSchedulerModel::layoutChanged, this, &TfReserves::rebuildList);
+    connect(FModel, &TSchedulerModel::selectionChanged, this, &TfReserves::rebuildList);
+    connect(FModel, &TSchedulerModel::dateChanged, this, &TfReserves::navigatorMoved);
+}
+
+// Once the width is known: the list its design width, the scheduler the rest.
+void TfReserves::showEvent(QShowEvent *event)
+{
+    TAdvancedForm::showEvent(event);
+    if (FSplitPlaced)
+        return;
+    FSplitPlaced = true;
+    QTimer::singleShot(0, this, [this] { // after the layout has given the splitter its width
+        const int list = ListWidths[0] + ListWidths[1] + ListWidths[2] + ListWidths[3];
+        spBody->setSizes({ResourceListWidth, qMax(0, spBody->width() - ResourceListWidth - list), list});
+    });
+}
+
+QDate TfReserves::AtDate() const
+{
+    return deAtDate->date() == EmptyDate ? QDate() : deAtDate->date();
+}
+
+void TfReserves::SetAtDate(const QDate &date)
+{
+    deAtDate->setDate(date.isValid() ? date : EmptyDate);
+}
+
+QWidget *TfReserves::PrintTarget() const
+{
+    return FScheduler;
+}
+
+void TfReserves::LoadReservations()
+{
+    FData->LoadReservations(AtDate());
+    refreshScheduler();
+}
+
+// The box never shows a date after the day the scheduler moved to: earlier rows are loaded then.
+void TfReserves::navigatorMoved(const QDate &date)
+{
+    if (AtDate().isValid() && date < AtDate())
+        SetAtDate(date);
+}
+
+void TfReserves::ShowAllResources()
+{
+    showResources({});
+}
+
+void TfReserves::ShowOnlyResource(int row)
+{
+    if (row >= 0 && row < FData->Resources().size())
+        showResources({FData->Resources().at(row).id});
+}
+
+void TfReserves::showResources(const QList<qint64> &ids)
+{
+    FVisible = ids;
+    refreshScheduler();
+}
+
+void TfReserves::refreshScheduler()
+{
+    QList<TSchedulerResource> shown;
+    for (const TSchedulerResource &r : FData->Resources())
+        if (FVisible.isEmpty() || FVisible.contains(r.id))
+            shown << r;
+    FModel->SetResources(shown);
+    FModel->SetEvents(FData->Reservations());
+}
+
+void TfReserves::rebuildList()
+{
+    if (FRebuildingList)
+        return;
+    FRebuildingList = true;
+    const QList<TReservationList::Row> rows =
+        TReservationList::Rows(FData->Reservations(), FData->Resources());
+    tvReserves->clearContents();
+    tvReserves->setRowCount(qMax<qsizetype>(1, rows.size()));
+    int selected = 0;
+    for (int i = 0; i < rows.size(); ++i) {
+        const TReservationList::Row &r = rows[i];
+        const QStringList cells{r.customer, r.resource, TReservationList::DateTimeText(r.start),
+                                TReservationList::DateTimeText(r.finish)};
+        for (int c = 0; c < 4; ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            item->setToolTip(cells[c]);
+            item->setData(Qt::UserRole, r.id);
+            tvReserves->setItem(i, c, item);
+        }
+        if (r.id == FModel->SelectedEvent())
+            selected = i;
+    }
+    // The design widths at least; wider where a text would be cut.
+    tvReserves->resizeColumnsToContents();
+    for (int c = 0; c < 4; ++c) {
+        const int wanted = std::max(ListWidths[c], tvReserves->columnWidth(c));
+        tvReserves->setColumnWidth(c, c < 2 ? std::min(wanted, NameColumnLimit) : wanted);
+    }
+    tvReserves->selectRow(selected);
+    FRebuildingList = false;
+}
+
+void TfReserves::ChooseListRow(int row)
+{
+    const QTableWidgetItem *item = tvReserves->item(row, 0);
+    if (!item)
+        return;
+    const qint64 id = item->data(Qt::UserRole).toLongLong();
+    if (const TSchedulerEvent *e = FModel->FindEvent(id))
+        focusReservation(id, e->resourceId, e->start.date());
+    else
+        for (const TSchedulerEvent &r : FData->Reservations())
+            if (r.id == id)
+                focusReservation(id, r.resourceId, r.start.date());
+}
+
+// The reservation's resource is chosen in the list and shown, its day too, and it becomes the
+// scheduler's selection.
+void TfReserves::focusReservation(qint64 id, qint64 resourceId, const QDate &day)
+{
+    for (int i = 0; i < FData->Resources().size(); ++i)
+        if (FData->Resources().at(i).id == resourceId)
+            lbResources->setCurrentRow(i);
+    if (!FVisible.isEmpty() && !FVisible.contains(resourceId))
+        showResources({resourceId});
+    if (day.isValid())
+        FModel->SetDate(day);
+    FModel->SetSelectedEvent(id);
+}
+
+bool TfReserves::MoveReservation(qint64 id, const QDateTime &start, const QDateTime &finish)
+{
+    const TSchedulerEvent *shown = FModel->FindEvent(id);
+    if (!shown)
+        return false;
+    const qint64 resource = shown->resourceId;
+    bool moved = false;
+    run([&] {
+        moved = FData->Move(id, resource, start, finish);
+        if (!moved)
+            TovMessages::ShowMessage(TextByKey(QStringLiteral("reservationgone")));
+        LoadReservations();
+    });
+    return moved;
+}
+
+void TfReserves::OpenReserve()
+{
+    const qint64 resource = FModel->SelectionResource();
+    const qsizetype before = FData->Reservations().size();
+    auto *sub = new TfDoReserve(FData, resource, {FModel->SelectionStart(), FModel->SelectionFinish()});
+    ShowAdvModal(sub, [this, before](TAdvancedForm *sender) {
+        auto *form = static_cast<TfDoReserve *>(sender);
+        if (form->Reserved())
+            afterReserve(form->ResourceId(), form->Day(), before);
+    });
+}
+
+void TfReserves::OpenFindFree()
+{
+    const qsizetype before = FData->Reservations().size();
+    auto *sub = new TfFindFree(FData, AtDate().isValid() ? AtDate() : QDate::currentDate());
+    ShowAdvModal(sub, [this, before](TAdvancedForm *sender) {
+        auto *form = static_cast<TfFindFree *>(sender);
+        if (form->Reserved())
+            afterReserve(form->ResourceId(), form->Day(), before);
+    });
+}
+
+void TfReserves::afterReserve(qint64 resourceId, const QDate &day, qsizetype countBefore)
+{
+    run([this] { LoadReservations(); });
+    for (int i = 0; i < FData->Resources().size(); ++i)
+        if (FData->Resources().at(i).id == resourceId)
+            lbResources->setCurrentRow(i);
+    FModel->SetDate(day);
+    // The rows added since the sub-form opened: the new reservations (and any another desk made).
+    const QList<TSchedulerEvent> &all = FData->Reservations();
+    for (qsizetype i = countBefore; i < all.size(); ++i)
+        if (all[i].resourceId == resourceId && all[i].start.date() == day)
+            FModel->SetSelectedEvent(all[i].id);
+    rebuildList();
+}
+
+void TfReserves::OpenCancel()
+{
+    auto *sub = new TfCancelReserve(FData, FData->Resources()); // hidden ones too
+    ShowAdvModal(sub, [this](TAdvancedForm *sender) {
+        if (!static_cast<TfCancelReserve *>(sender)->Cancelled())
+            return;
+        FModel->SetDate(QDate::currentDate());
+        run([this] { LoadReservations(); });
+    });
+}
+
+// Data operations throw; the window shows the error in the user's words and reloads, so it never
+// keeps a change the server refused.
+bool TfReserves::run(const std::function<void()> &action)
+{
+    return SchedulingRun::RunOrReload(action, [this] {
+        FData->LoadReservations(AtDate());
+        refreshScheduler();
+    });
+}
+
+void RegisterReserves()
+{
+    RegisterFormClass<TfReserves>();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+// The reservations window: the rows of every resource from the date in the date box on, in a day
+// scheduler grouped by resource, a list of resources to show one or all of them, and the reservation
+// list in the corner. Reserving and cancelling open sub-forms in the same tab; after each that did
+// something the window reloads, so it shows the server's rows.
+
+#include "uAdvancedForm.h"
+
+#include <QDate>
+
+#include <functional>
+
+class QDateEdit;
+class QListWidget;
+class QPushButton;
+class QSplitter;
+class QTableWidget;
+class TovMainSettings;
+class TReservesData;
+class TSchedulerDateNavigator;
+class TSchedulerModel;
+class TSchedulerView;
+
+class TfReserves : public TAdvancedForm
+{
+    Q_OBJECT
+
+public:
+    // The data binds to `settings` (the program's when null): a test runs two desks side by side.
+    explicit TfReserves(QWidget *parent = nullptr, TovMainSettings *settings = nullptr);
+
+    void InitTask() override { IDTask = 23; }
+
+    // The date box; an invalid date when it is empty (every row is loaded then).
+    QDate AtDate() const;
+    void SetAtDate(const QDate &date);
+    void LoadReservations();
+    void ShowAllResources();
+    void ShowOnlyResource(int row);
+    void ChooseListRow(int row);
+    void OpenReserve();
+    void OpenCancel();
+    void OpenFindFree();
+    bool MoveReservation(qint64 id, const QDateTime &start, const QDateTime &finish);
+
+    // The print button's target: printing (built elsewhere) prints the scheduler.
+    QWidget *PrintTarget() const;
+
+    TReservesData *Data() const { return FData; }
+    TSchedulerModel *SchedulerModel() const { return FModel; }
+    TSchedulerView *Scheduler() const { return FScheduler; }
+    QTableWidget *ReservationList() const { return tvReserves; }
+    QListWidget *ResourceList() const { return lbResources; }
+    QDateEdit *DateBox() const { return deAtDate; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildTopBar();
+    QWidget *buildResourceSide();
+    QWidget *buildReservationList();
+    void connectScheduler();
+    void showResources(const QList<qint64> &ids);
+    void refreshScheduler();
+    void rebuildList();
+    void focusReservation(qint64 id, qint64 resourceId, const QDate &day);
+    void navigatorMoved(const QDate &date);
+    void afterReserve(qint64 resourceId, const QDate &day, qsizetype countBefore);
+    bool run(const std::function<void()> &action);
+
+    TReservesData *FData;
+    QList<qint64> FVisible; // empty: every resource
+    bool FRebuildingList = false;
+    bool FSplitPlaced = false;
+    QSplitter *spBody = nullptr;
+    QDateEdit *deAtDate = nullptr;
+    QPushButton *btRent = nullptr;
+    QPushButton *btDeleteRent = nullptr;
+    QPushButton *btFindFree = nullptr;
+    QPushButton *btPrint = nullptr;
+    QPushButton *btAllResources = nullptr;
+    QListWidget *lbResources = nullptr;
+    QTableWidget *tvReserves = nullptr;
+    TSchedulerModel *FModel = nullptr;
+    TSchedulerView *FScheduler = nullptr;
+    TSchedulerDateNavigator *FNavigator = nullptr;
+};
+
+void RegisterReserves();
