@@ -71,7 +71,7 @@ TfAdminUserEdit::TfAdminUserEdit(const TAdminRights::TUser &user, QWidget *paren
     });
     TranslateCaptions(this);
     FillDepartments();
-    setMinimumWidth(420);
+    setMinimumWidth(520);
 }
 
 QLineEdit *TfAdminUserEdit::AddBox(const QString &caption, const char *name, const QString &text)

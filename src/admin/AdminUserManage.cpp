@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,19 @@
 namespace
 {
 using TColumns = QList<QPair<QString, QString>>; // field, caption key
+
+// Wide enough for the demo's longest texts, narrow for flags and numbers.
+int ColumnWidth(const QString &field)
+{
+    static const QHash<QString, int> widths = {
+        {QStringLiteral("ISALLOWED"), 32},     {QStringLiteral("ISACTIVE"), 70},
+        {QStringLiteral("CODE"), 90},          {QStringLiteral("PORT"), 80},
+        {QStringLiteral("GENDER"), 60},        {QStringLiteral("FIO"), 240},
+        {QStringLiteral("FUNCTIONNAME"), 420}, {QStringLiteral("TASKNAME"), 320},
+        {QStringLiteral("ROLENAME"), 200},     {QStringLiteral("HOTELNAME"), 200},
+        {QStringLiteral("ADDRESS"), 300},      {QStringLiteral("NAME"), 220}};
+    return widths.value(field, 160);
+}
 
 QLabel *Caption(const QString &key, QWidget *buddy, QWidget *parent)
 {
@@ -83,8 +97,8 @@ TovQuery *TfAdminUserManage::NewQuery(const char *name, const QStringList &sql)
     return q;
 }
 
-// A flag grid shows its first column as a check mark and is toggled by double click or Space.
-TovDBGrid *TfAdminUserManage::NewGrid(const char *name, TovQuery *query, const TColumns &columns, bool flag)
+// Read-only lists; flags (ISALLOWED, ISACTIVE) show as check marks.
+TovDBGrid *TfAdminUserManage::NewGrid(const char *name, TovQuery *query, const TColumns &columns)
 {
     auto *grid = new TovDBGrid(this);
     grid->setObjectName(QLatin1String(name));
@@ -95,8 +109,8 @@ TovDBGrid *TfAdminUserManage::NewGrid(const char *name, TovQuery *query, const T
     for (const auto &[field, caption] : columns) {
         TovColumn *c = grid->CreateColumn();
         c->SetFieldName(field);
-        c->SetCaption(TextByKey(caption));
-        c->SetWidth(flag && field == QLatin1String("ISALLOWED") ? 40 : 160);
+        c->SetCaption(caption.isEmpty() ? QString() : TextByKey(caption));
+        c->SetWidth(ColumnWidth(field));
         if (field == QLatin1String("ISALLOWED") || field == QLatin1String("ISACTIVE"))
             c->SetIsCheckBox(true);
     }
@@ -126,26 +140,29 @@ QWidget *TfAdminUserManage::BuildUsersPage()
                         {QStringLiteral("GENDER"), QStringLiteral("::GENDER")},
                         {QStringLiteral("BIRTHDATE"), QStringLiteral("::BIRTHDATE")}});
     dbgUserRoles = NewGrid("dbgUserRoles", qRoles,
-                           {{QStringLiteral("ISALLOWED"), QStringLiteral("::userroles")},
-                            {QStringLiteral("ROLENAME"), QStringLiteral("::rolename")}},
-                           true);
+                           {{QStringLiteral("ISALLOWED"), QString()},
+                            {QStringLiteral("ROLENAME"), QStringLiteral("::userroles")}});
     dbgUserHotels = NewGrid("dbgUserHotels", qHotels,
-                            {{QStringLiteral("ISALLOWED"), QStringLiteral("::allowedhotels")},
-                             {QStringLiteral("HOTELNAME"), QStringLiteral("::allowedhotels")}},
-                            true);
+                            {{QStringLiteral("ISALLOWED"), QString()},
+                             {QStringLiteral("HOTELNAME"), QStringLiteral("::allowedhotels")}});
     btAddUser = NewButton("btAddUser", QStringLiteral("::adduser"));
     btEditUser = NewButton("btEditUser", QStringLiteral("::edituser"));
     btActiveUser = NewButton("btActiveUser", QStringLiteral("::blockuser"));
     btDeleteUser = NewButton("btDeleteUser", QStringLiteral("::deleteuser"));
-    auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {btAddUser, btEditUser, btActiveUser, btDeleteUser})
-        buttons->addWidget(b);
-    buttons->addStretch();
+    // Two rows of buttons, so the page still fits a small screen at a large scale.
+    auto *buttons = new QGridLayout;
+    const QList<QPushButton *> userButtons = {btAddUser, btEditUser, btActiveUser, btDeleteUser};
+    for (int i = 0; i < userButtons.size(); ++i)
+        buttons->addWidget(userButtons[i], i / 2, i % 2);
+    buttons->setColumnStretch(2, 1);
     auto *left = new QWidget(page);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(dbgUsers);
     leftLayout->addLayout(buttons);
+    // Both columns of the flag lists stay in sight beside the users.
+    for (TovDBGrid *grid : {dbgUserRoles, dbgUserHotels})
+        grid->setMinimumWidth(250);
     auto *right = new QSplitter(Qt::Vertical, page);
     right->addWidget(dbgUserRoles);
     right->addWidget(dbgUserHotels);
@@ -153,7 +170,8 @@ QWidget *TfAdminUserManage::BuildUsersPage()
     split->addWidget(left);
     split->addWidget(right);
     split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
+    split->setStretchFactor(1, 2);
+    split->setSizes({600, 330});
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(split);
     return page;
@@ -165,13 +183,15 @@ QWidget *TfAdminUserManage::BuildRolesPage()
     dbgRoles = NewGrid("dbgRoles", qRoles, {{QStringLiteral("ROLENAME"), QStringLiteral("::rolename")}});
     edRoleName = new QLineEdit(page);
     edRoleName->setObjectName(QStringLiteral("edRoleName"));
+    edRoleName->setMinimumWidth(160);
     btAddRole = NewButton("btAddRole", QStringLiteral("::add"));
     btDeleteRole = NewButton("btDeleteRole", QStringLiteral("::delete"));
-    auto *roleRow = new QHBoxLayout;
-    roleRow->addWidget(Caption(QStringLiteral("::rolename"), edRoleName, page));
-    roleRow->addWidget(edRoleName, 1);
-    roleRow->addWidget(btAddRole);
-    roleRow->addWidget(btDeleteRole);
+    auto *roleRow = new QGridLayout;
+    roleRow->addWidget(Caption(QStringLiteral("::rolename"), edRoleName, page), 0, 0);
+    roleRow->addWidget(edRoleName, 0, 1, 1, 3);
+    roleRow->addWidget(btAddRole, 1, 2);
+    roleRow->addWidget(btDeleteRole, 1, 3);
+    roleRow->setColumnStretch(1, 1);
     auto *left = new QVBoxLayout;
     left->addWidget(dbgRoles);
     left->addLayout(roleRow);
@@ -186,9 +206,12 @@ QWidget *TfAdminUserManage::BuildRolesPage()
     moves->addWidget(btAddFuncToRole);
     moves->addWidget(btDelFuncFromRole);
     moves->addStretch();
+    // Both lists show the same column: a heading tells them apart.
     auto *right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("::rolefunctions"), page));
     right->addWidget(dbgRoleFunctions);
     right->addLayout(moves);
+    right->addWidget(new QLabel(QStringLiteral("::allfunctions"), page));
     right->addWidget(dbgAllFunctions);
     auto *layout = new QHBoxLayout(page);
     layout->addLayout(left, 2);
@@ -277,6 +300,7 @@ QWidget *TfAdminUserManage::BuildLocksPage()
     auto *logLayout = new QVBoxLayout(logPage);
     logLayout->addWidget(btLoadLockLogs, 0, Qt::AlignLeft);
     logLayout->addWidget(dbgLockLogs, 1);
+    logLayout->addStretch(); // holds the button at the top while the log is hidden
     pcLocks->addTab(logPage, QStringLiteral("::locklogs"));
     return pcLocks;
 }
@@ -299,16 +323,22 @@ QWidget *TfAdminUserManage::BuildWorkstationsPage()
     btAddWorkstation = NewButton("btAddWorkstation", QStringLiteral("::add"));
     btSaveWorkstation = NewButton("btSaveWorkstation", QStringLiteral("::save"));
     btDeleteWorkstation = NewButton("btDeleteWorkstation", QStringLiteral("::delete"));
-    auto *row = new QHBoxLayout;
-    row->addWidget(Caption(QStringLiteral("::workstation"), edWorkstation, page));
-    row->addWidget(edWorkstation, 2);
-    row->addWidget(Caption(QStringLiteral("::ip"), edIp, page));
-    row->addWidget(edIp, 2);
-    row->addWidget(Caption(QStringLiteral("::port"), edPort, page));
-    row->addWidget(edPort, 1);
-    row->addWidget(btAddWorkstation);
-    row->addWidget(btSaveWorkstation);
-    row->addWidget(btDeleteWorkstation);
+    auto *row = new QGridLayout;
+    const QList<QPair<QString, QWidget *>> boxes = {{QStringLiteral("::workstation"), edWorkstation},
+                                                    {QStringLiteral("::ip"), edIp},
+                                                    {QStringLiteral("::port"), edPort}};
+    for (int i = 0; i < boxes.size(); ++i) {
+        row->addWidget(Caption(boxes[i].first, boxes[i].second, page), 0, 2 * i);
+        row->addWidget(boxes[i].second, 0, 2 * i + 1);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton *b : {btAddWorkstation, btSaveWorkstation, btDeleteWorkstation})
+        buttons->addWidget(b);
+    row->addLayout(buttons, 1, 0, 1, 6);
+    row->setColumnStretch(1, 2);
+    row->setColumnStretch(3, 2);
+    row->setColumnStretch(5, 1);
     auto *hint = new QLabel(QStringLiteral("::lockparamslabelhint"), page);
     hint->setWordWrap(true);
     auto *layout = new QVBoxLayout(page);

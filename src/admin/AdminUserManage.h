@@ -67,8 +67,7 @@ public:
 
 private:
     TovQuery *NewQuery(const char *name, const QStringList &sql);
-    TovDBGrid *NewGrid(const char *name, TovQuery *query, const QList<QPair<QString, QString>> &columns,
-                       bool flag = false);
+    TovDBGrid *NewGrid(const char *name, TovQuery *query, const QList<QPair<QString, QString>> &columns);
     QPushButton *NewButton(const char *name, const QString &caption);
     QWidget *BuildUsersPage();
     QWidget *BuildRolesPage();
