@@ -270,6 +270,14 @@ QWidget *TfAdminUserManage::BuildCataloguePage(TovDBGrid *grid, const QStringLis
         inputs->addWidget(Caption(captions.value(row), boxes[row], page), row, 0);
         inputs->addWidget(boxes[row], row, 1);
     }
+    // The keyboard goes through the inputs first, then the buttons (they were made before).
+    QWidget *previous = code;
+    for (QPushButton *button : buttons) {
+        setTabOrder(previous, button);
+        previous = button;
+    }
+    setTabOrder(pick, name);
+    setTabOrder(name, code);
     while (buttons.size() > 2)
         inputs->addWidget(buttons.takeFirst(), 2, 2);
     inputs->addWidget(buttons.value(0), 3, 1, Qt::AlignRight);
