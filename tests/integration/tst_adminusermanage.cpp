@@ -4,12 +4,14 @@
 // administration form itself (one instance, flags, commands).
 
 #include "AdminRights.h"
+#include "AdminUserEdit.h"
 #include "AdminUserManage.h"
 #include "baseMainSettings.h"
 #include "FormRegistry.h"
 #include "HotelConnection.h"
 #include "HotelResources.h"
 #include "HotelWelcome.h"
+#include "ovDbGrid.h"
 #include "ovQuery.h"
 #include "TabManager.h"
 #include "TestServer.h"
@@ -19,6 +21,10 @@
 #include "WireClient.h"
 #include "WireProtocol.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 using TCommand = std::function<QString(const TAdminRights &)>;
@@ -75,6 +81,8 @@ private slots:
     void formShowsFlagsOfTheSelectedUser();
     void formTogglesHotelsButNotOwn();
     void secondWindowRefusedBySign();
+    void userDialogStoresTheDigest();
+    void workstationsWrittenAtOnce();
 
 private:
     TestServer m_server;
@@ -538,6 +546,54 @@ void tst_AdminUserManage::secondWindowRefusedBySign()
     QTRY_COMPARE(tm.TabCount(), 1);
     QCOMPARE(tm.ActiveForm(), first);
     QTRY_VERIFY(!second);
+    QCOMPARE(m_errors, QStringList());
+}
+
+void tst_AdminUserManage::userDialogStoresTheDigest()
+{
+    TfAdminUserEdit dialog(TAdminRights::TUser{});
+    dialog.edLogin->setText(QStringLiteral("night1"));
+    dialog.edFio->setText(QStringLiteral("Ночной портье"));
+    dialog.cbDepartment->setCurrentIndex(dialog.cbDepartment->findText(QStringLiteral("Администрация")));
+    dialog.edPassword1->setText(QStringLiteral("ночь2024"));
+    dialog.edPassword2->setText(QStringLiteral("ночь2025"));
+    QVERIFY(!dialog.Save()); // the passwords differ: nothing is written, the boxes are emptied
+    QVERIFY(dialog.edPassword1->text().isEmpty());
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_users WHERE USERLOGIN = 'night1'")), 0);
+    dialog.edPassword1->setText(QStringLiteral("ночь2024"));
+    dialog.edPassword2->setText(QStringLiteral("ночь2024"));
+    QVERIFY(dialog.Save());
+    QCOMPARE(
+        Scalar(QStringLiteral("SELECT IDDEPARTMENT FROM hotel_users WHERE ID = %1").arg(dialog.User().id)),
+        1);
+    QVERIFY(!LoggedInConnection(m_server, QStringLiteral("night1"), QStringLiteral("ночь2024"))
+                 ->Token()
+                 .isEmpty());
+    QCOMPARE(m_errors, QStringList());
+}
+
+// Each workstation change reaches the table before the next command; the lock log loads on demand.
+void tst_AdminUserManage::workstationsWrittenAtOnce()
+{
+    auto form = OpenForm();
+    const QString count =
+        QStringLiteral("SELECT COUNT(*) FROM hotel_lockparams WHERE WORKSTATION = 'DESK-7' AND IP = "
+                       "'10.0.0.7' AND PORT = %1");
+    form->edWorkstation->setText(QStringLiteral("DESK-7"));
+    form->edIp->setText(QStringLiteral(" 10.0.0.7 "));
+    form->edPort->setValue(5001);
+    form->AddWorkstation();
+    QCOMPARE(Scalar(count.arg(5001)), 1);
+    form->edPort->setValue(5002);
+    form->SaveWorkstation();
+    QCOMPARE(Scalar(count.arg(5002)), 1);
+    form->DeleteWorkstation();
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_lockparams WHERE WORKSTATION = 'DESK-7'")), 0);
+    QVERIFY(!form->qLockLogs->Active());
+    form->LoadLockLogs();
+    QVERIFY(form->qLockLogs->Active());
+    QVERIFY(form->btLoadLockLogs->isHidden());
+    QVERIFY(!form->dbgLockLogs->isHidden());
     QCOMPARE(m_errors, QStringList());
 }
 
