@@ -22,6 +22,7 @@
 #include "WireProtocol.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -82,6 +83,8 @@ private slots:
     void formTogglesHotelsButNotOwn();
     void secondWindowRefusedBySign();
     void userDialogStoresTheDigest();
+    void deletingARoleAsksFirst_data();
+    void deletingARoleAsksFirst();
     void workstationsWrittenAtOnce();
 
 private:
@@ -594,6 +597,41 @@ void tst_AdminUserManage::workstationsWrittenAtOnce()
     QVERIFY(form->qLockLogs->Active());
     QVERIFY(form->btLoadLockLogs->isHidden());
     QVERIFY(!form->dbgLockLogs->isHidden());
+    QCOMPARE(m_errors, QStringList());
+}
+
+void tst_AdminUserManage::deletingARoleAsksFirst_data()
+{
+    QTest::addColumn<QString>("answer"); // the button of the question
+    QTest::addColumn<int>("left");
+    QTest::newRow("no sends nothing") << "B_2" << 1;
+    QTest::newRow("yes deletes") << "B_1" << 0;
+}
+
+void tst_AdminUserManage::deletingARoleAsksFirst()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, left);
+    TAdminRights::AddRole(QStringLiteral("Горничные"));
+    auto form = OpenForm();
+    QVERIFY(form->qRoles->Locate(QStringLiteral("ROLENAME"), {QStringLiteral("Горничные")}));
+    QString question;
+    auto *poll = new QTimer(form.get());
+    connect(poll, &QTimer::timeout, poll, [&question, poll, answer] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            question += label->text();
+        dialog->findChild<QPushButton *>(answer)->click();
+    });
+    poll->start(5);
+    form->DeleteRole();
+    QVERIFY2(question.contains(QStringLiteral("deleterole? Горничные?")), qPrintable(question));
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_usergroups WHERE NAME = 'Горничные'")),
+             qint64(left));
+    Exec(QStringLiteral("DELETE FROM hotel_usergroups WHERE NAME = 'Горничные'"));
     QCOMPARE(m_errors, QStringList());
 }
 
