@@ -178,14 +178,34 @@ QByteArray RequestHandler::dispatch(const QCborMap &request)
     if (operation == op::open)
         return watched([&] { return openStatement(request); });
     if (operation == op::exec)
-        return watched([&] { return executeStatement(request); });
+        return checkedWrite([&] { return executeStatement(request); });
     if (operation == op::resolve) {
-        return watched([&] {
+        return checkedWrite([&] {
             Resolver(db()).apply(request);
             return okReply([](QCborStreamWriter &) {});
         });
     }
     return errorReply(QStringLiteral("Unknown operation: %1").arg(operation));
+}
+
+// Only administrators write the rights tables and the users' activity (the engine refuses desk
+// users), so only their writes can change what other sessions may do.
+QByteArray RequestHandler::checkedWrite(const std::function<QByteArray()> &work)
+{
+    QByteArray reply = watched(work);
+    if (m_session && m_session->administrator)
+        checkRightsVersion();
+    return reply;
+}
+
+void RequestHandler::checkRightsVersion()
+{
+    FbConnection &conn = db();
+    conn.begin(FbConnection::Access::KeptReadOnly);
+    const QVariant version =
+        conn.scalar(QStringLiteral("SELECT GEN_ID(OV_RIGHTS_VERSION, 0) FROM RDB$DATABASE"));
+    conn.commit();
+    m_tokens.noteRightsVersion(version.toLongLong());
 }
 
 QByteArray RequestHandler::callFunction(const QCborMap &request)

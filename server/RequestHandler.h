@@ -40,9 +40,11 @@ private:
     QByteArray executeStatement(const QCborMap &request);
     QByteArray fileRequest(const QCborMap &request, const QString &op);
     QByteArray watched(const std::function<QByteArray()> &work);
+    QByteArray checkedWrite(const std::function<QByteArray()> &work);
     QVariant login(const QString &login, const QString &password);
     QVariant nextGeneratorValue(const QString &name, qint64 step);
     FbConnection &db();
+    void checkRightsVersion();
     bool identityValid(const QCborMap &request) const;
 
     const ServerConfig &m_config;

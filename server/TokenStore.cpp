@@ -172,3 +172,12 @@ void TokenStore::revoke(const QString &token)
         return conn.execute(QStringLiteral("DELETE FROM OV_TOKENS WHERE TOKEN_DIGEST = ?"), {bytes(digest)});
     });
 }
+
+void TokenStore::noteRightsVersion(qint64 version)
+{
+    QMutexLocker lock(&m_mutex);
+    if (version == m_rightsVersion)
+        return;
+    m_rightsVersion = version;
+    m_cache.clear();
+}

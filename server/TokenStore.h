@@ -31,6 +31,9 @@ public:
     QString issue(const Session &session); // new random token, 128 bits as hex
     std::optional<Session> find(const QString &token);
     void revoke(const QString &token);
+    // The value of OV_RIGHTS_VERSION after a write: when it moved, every remembered session is
+    // looked up again at its next request, so no session keeps a withdrawn right or a blocked user.
+    void noteRightsVersion(qint64 version);
 
     static constexpr int kRecheckSecs = 60;
 
@@ -48,4 +51,5 @@ private:
     const ServerConfig &m_config;
     QMutex m_mutex; // guards the cache
     QHash<QByteArray, Cached> m_cache;
+    qint64 m_rightsVersion = -1;
 };

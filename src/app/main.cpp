@@ -1,3 +1,4 @@
+#include "AdminUserManage.h"
 #include "baseMainSettings.h"
 #include "CertificateTrust.h"
 #include "ConnectionLossHandler.h"
@@ -102,6 +103,7 @@ void runMainWindow(TmHC &hc)
     RegisterRefBookForms();
     RegisterAppointmentBook();
     RegisterReserves();
+    RegisterAdminUserManage();
     InstallGridHooks();
     // A layout the user saved in the grid's dialog also refreshes the local profile.
     TovDBGrid::Hooks().editUserSetting = [edit = TovDBGrid::Hooks().editUserSetting](TovDBGrid &grid) {

@@ -23,6 +23,8 @@ const QList<TPatternText> &conversionTexts()
         // The server's own refusals.
         {QRegularExpression(QStringLiteral("^Statement not allowed")), "err_statementnotallowed"},
         {QRegularExpression(QStringLiteral("^No rights to change this user$")), "err_norightsuser"},
+        {QRegularExpression(QStringLiteral("cannot take away his own administration right")), "err_ownadmin"},
+        {QRegularExpression(QStringLiteral("cannot change his own hotels")), "err_ownhotel"},
         {QRegularExpression(QStringLiteral("The resource is already booked at this time")),
          "err_resourcebusy"},
         {QRegularExpression(QStringLiteral("^Statement cancelled: it ran longer than")),

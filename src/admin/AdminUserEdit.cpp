@@ -1,0 +1,129 @@
+#include "AdminUserEdit.h"
+
+#include "advTextLoading.h"
+#include "ovQuery.h"
+#include "TabManager.h"
+#include "TextLoading.h"
+#include "TransparentMessage.h"
+#include "uAdvancedForm.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace
+{
+// The earliest date of the box stands for "no date".
+const QDate kNoDate(1900, 1, 1);
+} // namespace
+
+TfAdminUserEdit::TfAdminUserEdit(const TAdminRights::TUser &user, QWidget *parent)
+    : QDialog(parent), FUser(user)
+{
+    setObjectName(QStringLiteral("fAdminUserEdit"));
+    setWindowTitle(TextByKey(user.id == 0 ? QStringLiteral("::adduser") : QStringLiteral("::edituser")));
+    auto *form = new QFormLayout(this);
+    edLogin = AddBox(QStringLiteral("::USERLOGIN"), "edLogin", user.login);
+    edFio = AddBox(QStringLiteral("::FIO"), "edFio", user.fio);
+    cbDepartment = new QComboBox(this);
+    cbDepartment->setObjectName(QStringLiteral("cbDepartment"));
+    auto *department = new QLabel(QStringLiteral("::DEPARTNAME"), this);
+    department->setBuddy(cbDepartment);
+    form->addRow(department, cbDepartment);
+    edTabNumber = AddBox(QStringLiteral("::TABNUMBER"), "edTabNumber", user.tabNumber);
+    edPhone = AddBox(QStringLiteral("::PHONE"), "edPhone", user.phone);
+    edAddress = AddBox(QStringLiteral("::address"), "edAddress", user.address);
+    edGender = AddBox(QStringLiteral("::GENDER"), "edGender", user.gender);
+    edBirthDate = new QDateEdit(this);
+    edBirthDate->setObjectName(QStringLiteral("edBirthDate"));
+    edBirthDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    edBirthDate->setMinimumDate(kNoDate);
+    edBirthDate->setSpecialValueText(QStringLiteral(" "));
+    edBirthDate->setCalendarPopup(true);
+    edBirthDate->setDate(user.birthDate.isValid() ? user.birthDate : kNoDate);
+    auto *birth = new QLabel(QStringLiteral("::BIRTHDATE"), this);
+    birth->setBuddy(edBirthDate);
+    form->addRow(birth, edBirthDate);
+    edPassword1 = AddBox(QStringLiteral("::newpassword1"), "edPassword1", QString());
+    edPassword2 = AddBox(QStringLiteral("::newpassword2"), "edPassword2", QString());
+    for (QLineEdit *box : {edPassword1, edPassword2}) {
+        box->setEchoMode(QLineEdit::Password);
+        box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    }
+    btCancel = new QPushButton(QStringLiteral("::cancel"), this);
+    btCancel->setObjectName(QStringLiteral("btCancel"));
+    btSave = new QPushButton(QStringLiteral("::save"), this);
+    btSave->setObjectName(QStringLiteral("btSave"));
+    btSave->setDefault(true);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(btCancel);
+    row->addWidget(btSave);
+    form->addRow(row);
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btSave, &QPushButton::clicked, this, [this] {
+        if (Save())
+            accept();
+    });
+    TranslateCaptions(this);
+    FillDepartments();
+    setMinimumWidth(520);
+}
+
+QLineEdit *TfAdminUserEdit::AddBox(const QString &caption, const char *name, const QString &text)
+{
+    auto *box = new QLineEdit(text, this);
+    box->setObjectName(QLatin1String(name));
+    auto *label = new QLabel(caption, this);
+    label->setBuddy(box);
+    static_cast<QFormLayout *>(layout())->addRow(label, box);
+    return box;
+}
+
+// A failing read leaves the list with its empty entry only; saving reports the server's error.
+void TfAdminUserEdit::FillDepartments()
+{
+    cbDepartment->addItem(QString(), QVariant());
+    try {
+        std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+        q->SetSQL({QStringLiteral("SELECT ID, NAME FROM hotel_departments ORDER BY NAME")});
+        q->Open();
+        for (q->First(); !q->Eof(); q->Next())
+            cbDepartment->addItem(q->FieldByName(QStringLiteral("NAME")).AsString(),
+                                  q->FieldByName(QStringLiteral("ID")).AsInteger());
+    } catch (const std::exception &error) {
+        TfTabManager::ErrorReporter()(QString::fromStdString(error.what()));
+    }
+    cbDepartment->setCurrentIndex(qMax(0, cbDepartment->findData(FUser.idDepartment)));
+}
+
+bool TfAdminUserEdit::Save()
+{
+    TAdminRights::TUser user = FUser;
+    user.login = edLogin->text();
+    user.fio = edFio->text();
+    user.tabNumber = edTabNumber->text().trimmed();
+    user.phone = edPhone->text().trimmed();
+    user.address = edAddress->text().trimmed();
+    user.gender = edGender->text().trimmed();
+    user.birthDate = edBirthDate->date() == kNoDate ? QDate() : edBirthDate->date();
+    user.idDepartment = cbDepartment->currentData().toLongLong();
+    try {
+        const QString refusal = TAdminRights::SaveUser(user, edPassword1->text(), edPassword2->text());
+        if (!refusal.isEmpty()) {
+            edPassword1->clear();
+            edPassword2->clear();
+            ShowNotice(TextByKey(refusal), true);
+            return false;
+        }
+    } catch (const std::exception &error) {
+        TfTabManager::ErrorReporter()(QString::fromStdString(error.what()));
+        return false;
+    }
+    FUser = user;
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// A user's own data as the administrator enters it: login, name, department, personal details and
+// a password, stored as its digest. On editing an empty password keeps the stored one.
+
+#include "AdminRights.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+
+class TfAdminUserEdit : public QDialog
+{
+    Q_OBJECT
+
+public:
+    TfAdminUserEdit(const TAdminRights::TUser &user, QWidget *parent = nullptr);
+
+    // "::save": checks and writes; refusals show their notice and keep the dialog open.
+    bool Save();
+    const TAdminRights::TUser &User() const { return FUser; }
+
+    QLineEdit *edLogin, *edFio, *edTabNumber, *edPhone, *edAddress, *edGender, *edPassword1, *edPassword2;
+    QComboBox *cbDepartment;
+    QDateEdit *edBirthDate;
+    QPushButton *btSave, *btCancel;
+
+private:
+    QLineEdit *AddBox(const QString &caption, const char *name, const QString &text);
+    void FillDepartments();
+
+    TAdminRights::TUser FUser;
+};

@@ -1,0 +1,421 @@
+// The administration form's commands: refresh, flags, grants and the maintenance of roles, tasks,
+// functions, users and encoder workstations.
+
+#include "AdminUserEdit.h"
+#include "AdminUserManage.h"
+
+#include "AnyDialog.h"
+#include "baseMainSettings.h"
+#include "ovDbGrid.h"
+#include "ovQuery.h"
+#include "TabManager.h"
+#include "TextLoading.h"
+#include "TransparentMessage.h"
+#include "uAdvancedForm.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+namespace
+{
+QString Key(const char *key)
+{
+    return TextByKey(QLatin1String(key));
+}
+
+// "<text of key> <name>?" as the deleting questions put it.
+bool Confirm(const char *captionKey, const char *questionKey, const QString &name)
+{
+    return AskYesNo(Key(captionKey), Key(questionKey) + QLatin1Char(' ') + name + QLatin1Char('?')) == 1;
+}
+
+// Opened the first time, re-read keeping the row later.
+void Reopen(TovQuery *query)
+{
+    if (query->Active())
+        query->RefreshKeepPosition();
+    else
+        query->Open();
+}
+
+void SetFlags(TovQuery *query, const QString &idField, const QSet<qint64> &allowed)
+{
+    const TovDataSet::Bookmark place = query->GetBookmark();
+    query->DisableControls();
+    for (query->First(); !query->Eof(); query->Next()) {
+        const int flag = allowed.contains(query->FieldByName(idField).AsInteger()) ? 1 : 0;
+        if (query->FieldByName(QStringLiteral("ISALLOWED")).AsInteger() == flag)
+            continue;
+        query->Edit();
+        query->FieldByName(QStringLiteral("ISALLOWED")).SetAsInteger(flag);
+        query->Post();
+    }
+    query->ChangesResolved(); // flags live in memory only
+    query->GotoBookmark(place);
+    query->EnableControls();
+}
+} // namespace
+
+bool TfAdminUserManage::Accepted(const QString &refusalKey)
+{
+    if (refusalKey.isEmpty())
+        return true;
+    ShowNotice(TextByKey(refusalKey), true);
+    return false;
+}
+
+bool TfAdminUserManage::Run(const std::function<void()> &command)
+{
+    try {
+        command();
+        return true;
+    } catch (const std::exception &error) {
+        TfTabManager::ErrorReporter()(QString::fromStdString(error.what()));
+        return false;
+    }
+}
+
+qint64 TfAdminUserManage::CurrentId(TovQuery *query, const QString &field) const
+{
+    if (!query->Active() || query->IsEmpty())
+        return 0;
+    return query->FieldByName(field).AsInteger();
+}
+
+QString TfAdminUserManage::CurrentText(TovQuery *query, const QString &field) const
+{
+    if (!query->Active() || query->IsEmpty())
+        return QString();
+    return query->FieldByName(field).AsString();
+}
+
+void TfAdminUserManage::Refresh()
+{
+    Run([this] {
+        qHotels->ParamByName(QStringLiteral("IDUSER")).SetAsInteger(FRights->AdminId());
+        FRecomputing = true;
+        Reopen(qHotels);
+        Reopen(qRoles);
+        FRecomputing = false;
+        ReloadRoleFunctions();
+        Reopen(qModules);
+        Reopen(qUsers);
+        RecomputeFlags();
+        Reopen(qTasks);
+        Reopen(qTaskFunctions);
+        Reopen(qAllFunctions);
+        Reopen(qLockParams);
+        ShowWorkstation();
+        Reopen(qLockKeys);
+        FillPickLists();
+    });
+    btLoadLockLogs->show();
+    dbgLockLogs->hide();
+    pcMain->setCurrentIndex(0);
+    pcLocks->setCurrentIndex(0);
+}
+
+void TfAdminUserManage::RecomputeFlags()
+{
+    if (!qUsers->Active() || !qHotels->Active() || !qRoles->Active())
+        return;
+    const qint64 user = CurrentId(qUsers);
+    Run([&] {
+        SetFlags(qHotels, QStringLiteral("IDHOTEL"), TAdminRights::AllowedHotels(user));
+        FRecomputing = true;
+        SetFlags(qRoles, QStringLiteral("ID"), TAdminRights::UserRoles(user));
+        FRecomputing = false;
+        ReloadRoleFunctions();
+    });
+    FRecomputing = false;
+    btActiveUser->setText(
+        Key(CurrentId(qUsers, QStringLiteral("ISACTIVE")) == 1 ? "::blockuser" : "::unblockuser"));
+}
+
+void TfAdminUserManage::ReloadRoleFunctions()
+{
+    Run([this] {
+        qRoleFunctions->ParamByName(QStringLiteral("ID")).SetAsInteger(CurrentId(qRoles));
+        Reopen(qRoleFunctions);
+    });
+}
+
+void TfAdminUserManage::FillPickLists()
+{
+    const auto fill = [](QComboBox *box, TovQuery *query, const QString &nameField) {
+        const QVariant chosen = box->currentData();
+        box->clear();
+        box->addItem(QString(), QVariant());
+        const TovDataSet::Bookmark place = query->GetBookmark();
+        query->DisableControls();
+        for (query->First(); !query->Eof(); query->Next())
+            box->addItem(query->FieldByName(nameField).AsString(),
+                         query->FieldByName(QStringLiteral("ID")).AsInteger());
+        query->GotoBookmark(place);
+        query->EnableControls();
+        box->setCurrentIndex(qMax(0, box->findData(chosen)));
+    };
+    fill(cbModule, qModules, QStringLiteral("MODULENAME"));
+    fill(cbTask, qTasks, QStringLiteral("NAME"));
+}
+
+void TfAdminUserManage::ToggleHotel()
+{
+    const qint64 user = CurrentId(qUsers);
+    if (user == 0 || qHotels->IsEmpty())
+        return;
+    const bool allowed = CurrentId(qHotels, QStringLiteral("ISALLOWED")) == 1;
+    Run([&] {
+        if (Accepted(FRights->SetHotelAllowed(user, CurrentId(qHotels, QStringLiteral("IDHOTEL")), !allowed)))
+            RecomputeFlags();
+    });
+}
+
+void TfAdminUserManage::ToggleRole()
+{
+    const qint64 user = CurrentId(qUsers);
+    if (user == 0 || qRoles->IsEmpty())
+        return;
+    const bool member = CurrentId(qRoles, QStringLiteral("ISALLOWED")) == 1;
+    Run([&] {
+        if (Accepted(FRights->SetRoleMember(user, CurrentId(qRoles), !member)))
+            RecomputeFlags();
+    });
+}
+
+void TfAdminUserManage::AddRole()
+{
+    if (edRoleName->text().isEmpty())
+        return;
+    if (Run([this] { TAdminRights::AddRole(edRoleName->text()); }))
+        Refresh();
+}
+
+void TfAdminUserManage::DeleteRole()
+{
+    if (qRoles->IsEmpty() ||
+        !Confirm("deletingrole", "deleterole?", CurrentText(qRoles, QStringLiteral("ROLENAME"))))
+        return;
+    Run([this] {
+        if (Accepted(FRights->DeleteRole(CurrentId(qRoles))))
+            Refresh();
+    });
+}
+
+void TfAdminUserManage::AddFunctionToRole()
+{
+    if (qRoles->IsEmpty() || qAllFunctions->IsEmpty())
+        return;
+    const QString name = CurrentText(qAllFunctions, QStringLiteral("FUNCTIONNAME"));
+    if (!Run([this] { TAdminRights::AddFunctionToRole(CurrentId(qRoles), CurrentId(qAllFunctions)); }))
+        return;
+    ShowNotice(Key("newfuncforrolesucessfullyadded") + QStringLiteral("\n\r") + name, true);
+    ReloadRoleFunctions();
+    Run([this] { Reopen(qAllFunctions); });
+    qRoleFunctions->Last();
+}
+
+void TfAdminUserManage::DeleteFunctionFromRole()
+{
+    if (qRoleFunctions->IsEmpty() || !Confirm("deletingrolefunc", "deletefuncfromrole?",
+                                              CurrentText(qRoleFunctions, QStringLiteral("FUNCTIONNAME"))))
+        return;
+    Run([this] {
+        if (Accepted(FRights->DeleteRoleFunction(CurrentId(qRoleFunctions)))) {
+            ReloadRoleFunctions();
+            Reopen(qAllFunctions);
+        }
+    });
+}
+
+// The scan neither moves the list nor fires its events.
+void TfAdminUserManage::GenUnique()
+{
+    QList<qint64> codes;
+    if (qTasks->Active()) {
+        for (int row = 0; row < qTasks->RecordCount(); ++row)
+            codes << qTasks->valueAt(row, qTasks->FieldByName(QStringLiteral("CODE")).Index()).toLongLong();
+    }
+    edCodeTask->setValue(int(TAdminRights::GenUnique(codes)));
+}
+
+void TfAdminUserManage::AddTask()
+{
+    AddCatalogueEntry(cbModule, edTaskName, edCodeTask, {"entermodulename", "entertaskname"},
+                      "newtasksucessfullyadded", &TAdminRights::AddTask);
+}
+
+// The checks fail in the order of the inputs, each one with its notice and the focus on its input.
+void TfAdminUserManage::AddCatalogueEntry(QComboBox *pick, QLineEdit *name, QSpinBox *code,
+                                          const QList<const char *> &refusalKeys, const char *noticeKey,
+                                          const TCatalogueAdd &add)
+{
+    const QString text = name->text();
+    Run([&] {
+        const QString refusal =
+            add(pick->currentData().toLongLong(), pick->currentText(), text, code->value());
+        if (!Accepted(refusal)) {
+            QWidget *input = refusal == QLatin1String(refusalKeys.value(0))   ? static_cast<QWidget *>(pick)
+                             : refusal == QLatin1String(refusalKeys.value(1)) ? static_cast<QWidget *>(name)
+                                                                              : static_cast<QWidget *>(code);
+            input->setFocus();
+            return;
+        }
+        ShowNotice(Key(noticeKey) + QStringLiteral("\n\r") + pick->currentText() + QStringLiteral(". ") +
+                       text,
+                   true);
+        pick->setCurrentIndex(0);
+        name->clear();
+        code->setValue(0);
+        Refresh();
+    });
+}
+
+void TfAdminUserManage::DeleteTask()
+{
+    if (qTasks->IsEmpty() ||
+        !Confirm("deletingmoduletask", "deletemoduletask?", CurrentText(qTasks, QStringLiteral("TASKNAME"))))
+        return;
+    Run([this] {
+        if (Accepted(FRights->DeleteTask(CurrentId(qTasks))))
+            Refresh();
+    });
+}
+
+void TfAdminUserManage::AddTaskFunction()
+{
+    AddCatalogueEntry(cbTask, edFuncName, edCodeFunc, {"entertaskname", "enternamefunc"},
+                      "newtaskfuncsucessfullyadded", &TAdminRights::AddTaskFunction);
+}
+
+void TfAdminUserManage::DeleteTaskFunction()
+{
+    if (qTaskFunctions->IsEmpty() || !Confirm("deletingtaskfunc", "deletetaskfunc?",
+                                              CurrentText(qTaskFunctions, QStringLiteral("FUNCTIONNAME"))))
+        return;
+    Run([this] {
+        if (Accepted(FRights->DeleteTaskFunction(CurrentId(qTaskFunctions))))
+            Refresh();
+    });
+}
+
+void TfAdminUserManage::EditUser(bool isNew)
+{
+    TAdminRights::TUser user;
+    if (!isNew) {
+        if (qUsers->IsEmpty())
+            return;
+        user.id = CurrentId(qUsers);
+        user.login = CurrentText(qUsers, QStringLiteral("USERLOGIN"));
+        user.fio = CurrentText(qUsers, QStringLiteral("FIO"));
+        user.tabNumber = CurrentText(qUsers, QStringLiteral("TABNUMBER"));
+        user.phone = CurrentText(qUsers, QStringLiteral("PHONE"));
+        user.address = CurrentText(qUsers, QStringLiteral("ADDRESS"));
+        user.gender = CurrentText(qUsers, QStringLiteral("GENDER"));
+        user.birthDate = qUsers->FieldByName(QStringLiteral("BIRTHDATE")).AsDateTime().date();
+        user.idDepartment = CurrentId(qUsers, QStringLiteral("IDDEPARTMENT"));
+    }
+    TfAdminUserEdit dialog(user, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    Run([&] {
+        Reopen(qUsers);
+        qUsers->Locate(QStringLiteral("ID"), {dialog.User().id});
+        RecomputeFlags();
+    });
+}
+
+void TfAdminUserManage::ToggleUserActive()
+{
+    if (qUsers->IsEmpty())
+        return;
+    const bool active = CurrentId(qUsers, QStringLiteral("ISACTIVE")) == 1;
+    Run([&] {
+        if (Accepted(FRights->SetUserActive(CurrentId(qUsers), !active))) {
+            Reopen(qUsers);
+            RecomputeFlags();
+        }
+    });
+}
+
+void TfAdminUserManage::DeleteUser()
+{
+    if (qUsers->IsEmpty() ||
+        !Confirm("deletinguser", "deleteuser?", CurrentText(qUsers, QStringLiteral("FIO"))))
+        return;
+    Run([this] {
+        if (Accepted(FRights->DeleteUser(CurrentId(qUsers)))) {
+            Reopen(qUsers);
+            RecomputeFlags();
+        }
+    });
+}
+
+void TfAdminUserManage::ShowWorkstation()
+{
+    edWorkstation->setText(CurrentText(qLockParams, QStringLiteral("WORKSTATION")));
+    edIp->setText(CurrentText(qLockParams, QStringLiteral("IP")));
+    edPort->setValue(int(CurrentId(qLockParams, QStringLiteral("PORT"))));
+}
+
+void TfAdminUserManage::AddWorkstation()
+{
+    StoreWorkstation(true);
+}
+
+void TfAdminUserManage::SaveWorkstation()
+{
+    if (!qLockParams->IsEmpty())
+        StoreWorkstation(false);
+}
+
+// Each change is written back as soon as it is posted; a refused one leaves the list as the table is.
+void TfAdminUserManage::StoreWorkstation(bool isNew)
+{
+    Run([&] {
+        if (isNew) {
+            const qint64 id = TovMainSettings::Instance()->GenId().GetId(QStringLiteral("hotel_lockparams"));
+            qLockParams->Append();
+            qLockParams->FieldByName(QStringLiteral("ID")).SetAsInteger(id);
+        } else {
+            qLockParams->Edit();
+        }
+        qLockParams->FieldByName(QStringLiteral("WORKSTATION")).SetAsString(edWorkstation->text().trimmed());
+        qLockParams->FieldByName(QStringLiteral("IP")).SetAsString(edIp->text().trimmed());
+        qLockParams->FieldByName(QStringLiteral("PORT")).SetAsInteger(edPort->value());
+        try {
+            qLockParams->Post();
+        } catch (...) {
+            if (qLockParams->state() != TovDataSet::State::Browse)
+                qLockParams->Cancel();
+            Reopen(qLockParams);
+            throw;
+        }
+    });
+}
+
+void TfAdminUserManage::DeleteWorkstation()
+{
+    if (qLockParams->IsEmpty())
+        return;
+    Run([this] {
+        qLockParams->Delete();
+        try {
+            qLockParams->Resolve();
+        } catch (...) {
+            Reopen(qLockParams);
+            throw;
+        }
+        ShowWorkstation();
+    });
+}
+
+void TfAdminUserManage::LoadLockLogs()
+{
+    btLoadLockLogs->hide();
+    Run([this] { Reopen(qLockLogs); });
+    dbgLockLogs->show();
+}

@@ -1,0 +1,639 @@
+// User administration against the demo database: every command's statements and refusals, the
+// administrator's protection of his own hotels and rights, a user made here logging in with his
+// password, a withdrawn right gone at the user's next login and on the server at once, and the
+// administration form itself (one instance, flags, commands).
+
+#include "AdminRights.h"
+#include "AdminUserEdit.h"
+#include "AdminUserManage.h"
+#include "baseMainSettings.h"
+#include "FormRegistry.h"
+#include "HotelConnection.h"
+#include "HotelResources.h"
+#include "HotelWelcome.h"
+#include "ovDbGrid.h"
+#include "ovQuery.h"
+#include "TabManager.h"
+#include "TestServer.h"
+#include "TestSession.h"
+#include "TextLoading.h"
+#include "uAdvancedForm.h"
+#include "WireClient.h"
+#include "WireProtocol.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+using TCommand = std::function<QString(const TAdminRights &)>;
+Q_DECLARE_METATYPE(TCommand)
+
+namespace
+{
+constexpr qint64 kAdminId = 1;
+constexpr qint64 kDesk1Id = 2;
+constexpr qint64 kAdminRole = 1;
+constexpr qint64 kDeskRole = 2;
+constexpr qint64 kAdminFunction = 8;   // "Пользователи, роли и права" of task 777
+constexpr qint64 kWelcomeFunction = 2; // task 2, the buttons of the welcome page
+constexpr qint64 kAdminTask = 6;       // task 777
+
+qint64 Scalar(const QString &sql)
+{
+    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    q->SetSQLText(sql);
+    q->Open();
+    return q->Fields(0)->AsInteger();
+}
+
+void Exec(const QString &sql)
+{
+    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    q->SetSQLText(sql);
+    q->ExecSQL();
+}
+
+} // namespace
+
+class tst_AdminUserManage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void commandsWriteTheirRows_data();
+    void commandsWriteTheirRows();
+    void refusals_data();
+    void refusals();
+    void ownRightsProtectedOnTheServer_data();
+    void ownRightsProtectedOnTheServer();
+    void genUnique_data();
+    void genUnique();
+    void newUserLogsInWithHisPassword();
+    void userDeletedOnlyWithoutHistory();
+    void revokedTaskGoneAtNextLogin();
+    void revokedAdministratorLosesRightsAtOnce();
+    void userListCarriesNoPasswordDigest();
+    void formShowsFlagsOfTheSelectedUser();
+    void formTogglesHotelsButNotOwn();
+    void secondWindowRefusedBySign();
+    void userDialogStoresTheDigest();
+    void deletingARoleAsksFirst_data();
+    void deletingARoleAsksFirst();
+    void workstationsWrittenAtOnce();
+
+private:
+    TestServer m_server;
+    std::unique_ptr<TmHC> m_hc;
+    std::unique_ptr<TAdminRights> m_rights;
+    QStringList m_errors;
+    QTemporaryDir m_dataDir;
+};
+
+void tst_AdminUserManage::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_server.start(&error), qPrintable(error));
+    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
+    TovMainSettings::SetInstance(&m_hc->MainSettings());
+    TovMainSettings::Instance()->UserID = kAdminId;
+    SetDataFolder(m_dataDir.path()); // no text table: notices show their keys
+    m_rights = std::make_unique<TAdminRights>(kAdminId);
+    TfTabManager::ErrorReporter() = [this](const QString &text) { m_errors << text; };
+    RegisterAdminUserManage();
+    RegisterHotelWelcome();
+}
+
+void tst_AdminUserManage::cleanupTestCase()
+{
+    TovMainSettings::SetInstance(nullptr);
+    m_hc.reset();
+}
+
+void tst_AdminUserManage::init()
+{
+    m_errors.clear();
+}
+
+void tst_AdminUserManage::commandsWriteTheirRows_data()
+{
+    QTest::addColumn<TCommand>("command");
+    QTest::addColumn<QString>("count"); // rows the command adds (positive) or takes away
+    QTest::addColumn<int>("change");
+    const auto row = [](const char *name, const TCommand &command, const QString &count, int change) {
+        QTest::newRow(name) << command << count << change;
+    };
+    row(
+        "grant a hotel", [](const TAdminRights &r) { return r.SetHotelAllowed(kDesk1Id, 2, true); },
+        "SELECT COUNT(*) FROM hotel_userallowhotels WHERE IDUSER = 2 AND IDHOTEL = 2", 1);
+    row(
+        "withdraw a hotel", [](const TAdminRights &r) { return r.SetHotelAllowed(kDesk1Id, 2, false); },
+        "SELECT COUNT(*) FROM hotel_userallowhotels WHERE IDUSER = 2 AND IDHOTEL = 2", -1);
+    row(
+        "join a role", [](const TAdminRights &r) { return r.SetRoleMember(kDesk1Id, 3, true); },
+        "SELECT COUNT(*) FROM hotel_userbygroups WHERE IDUSER = 2 AND IDGROUP = 3", 1);
+    row(
+        "leave a role", [](const TAdminRights &r) { return r.SetRoleMember(kDesk1Id, 3, false); },
+        "SELECT COUNT(*) FROM hotel_userbygroups WHERE IDUSER = 2 AND IDGROUP = 3", -1);
+    row(
+        "add a role",
+        [](const TAdminRights &) {
+            TAdminRights::AddRole(QStringLiteral("Кассиры"));
+            return QString();
+        },
+        "SELECT COUNT(*) FROM hotel_usergroups WHERE NAME = 'Кассиры'", 1);
+    row(
+        "function to a role",
+        [](const TAdminRights &) {
+            TAdminRights::AddFunctionToRole(kDeskRole, 5);
+            return QString();
+        },
+        "SELECT COUNT(*) FROM hotel_userallowtasks WHERE IDUSERGROUP = 2 AND IDFUNCTION = 5", 1);
+    row(
+        "function again",
+        [](const TAdminRights &) {
+            TAdminRights::AddFunctionToRole(kDeskRole, 5);
+            return QString();
+        },
+        "SELECT COUNT(*) FROM hotel_userallowtasks WHERE IDUSERGROUP = 2 AND IDFUNCTION = 5", 1);
+    row(
+        "function from a role",
+        [](const TAdminRights &r) {
+            return r.DeleteRoleFunction(Scalar(QStringLiteral(
+                "SELECT MAX(ID) FROM hotel_userallowtasks WHERE IDUSERGROUP = 2 AND IDFUNCTION = 5")));
+        },
+        "SELECT COUNT(*) FROM hotel_userallowtasks WHERE IDUSERGROUP = 2 AND IDFUNCTION = 5", -1);
+    row(
+        "delete a role",
+        [](const TAdminRights &r) {
+            return r.DeleteRole(
+                Scalar(QStringLiteral("SELECT ID FROM hotel_usergroups WHERE NAME = 'Кассиры'")));
+        },
+        "SELECT COUNT(*) FROM hotel_usergroups WHERE NAME = 'Кассиры'", -1);
+    row(
+        "add a task (negative code)",
+        [](const TAdminRights &) {
+            return TAdminRights::AddTask(1, QStringLiteral("Приложение"), QStringLiteral("Касса"), -5);
+        },
+        "SELECT COUNT(*) FROM hotel_usertasks WHERE TASKNAME = 'Приложение. Касса' AND CODE = -5 AND "
+        "IDMODULE = 1 "
+        "AND NAME = 'Касса'",
+        1);
+    row(
+        "add a task function",
+        [](const TAdminRights &) {
+            return TAdminRights::AddTaskFunction(
+                Scalar(QStringLiteral("SELECT ID FROM hotel_usertasks WHERE CODE = -5")),
+                QStringLiteral("Касса"), QStringLiteral("Возврат"), 3);
+        },
+        "SELECT COUNT(*) FROM hotel_usertaskfunctions WHERE FUNCTIONNAME = 'Касса. Возврат' AND CODE = 3 AND "
+        "NAME "
+        "= 'Возврат'",
+        1);
+    row(
+        "delete a task function",
+        [](const TAdminRights &r) {
+            return r.DeleteTaskFunction(Scalar(QStringLiteral(
+                "SELECT ID FROM hotel_usertaskfunctions WHERE FUNCTIONNAME = 'Касса. Возврат'")));
+        },
+        "SELECT COUNT(*) FROM hotel_usertaskfunctions WHERE FUNCTIONNAME = 'Касса. Возврат'", -1);
+    row(
+        "delete a task",
+        [](const TAdminRights &r) {
+            return r.DeleteTask(Scalar(QStringLiteral("SELECT ID FROM hotel_usertasks WHERE CODE = -5")));
+        },
+        "SELECT COUNT(*) FROM hotel_usertasks WHERE CODE = -5", -1);
+    row(
+        "block a user", [](const TAdminRights &r) { return r.SetUserActive(kDesk1Id, false); },
+        "SELECT COUNT(*) FROM hotel_users WHERE ISACTIVE = 1", -1);
+    row(
+        "unblock a user", [](const TAdminRights &r) { return r.SetUserActive(kDesk1Id, true); },
+        "SELECT COUNT(*) FROM hotel_users WHERE ISACTIVE = 1", 1);
+}
+
+// The rows run in order: each one undoes or builds on the one before.
+void tst_AdminUserManage::commandsWriteTheirRows()
+{
+    QFETCH(TCommand, command);
+    QFETCH(QString, count);
+    QFETCH(int, change);
+    const qint64 before = Scalar(count);
+    QCOMPARE(command(*m_rights), QString());
+    QCOMPARE(Scalar(count) - before, qint64(change));
+}
+
+void tst_AdminUserManage::refusals_data()
+{
+    QTest::addColumn<TCommand>("command");
+    QTest::addColumn<QString>("key");
+    const auto user = [](const QString &login, const QString &fio, const QString &password,
+                         const QString &repeat) {
+        return TCommand([=](const TAdminRights &) {
+            TAdminRights::TUser u;
+            u.login = login;
+            u.fio = fio;
+            return TAdminRights::SaveUser(u, password, repeat);
+        });
+    };
+    const QString p = QStringLiteral("secret");
+    QTest::newRow("own hotel withdrawn")
+        << TCommand([](const TAdminRights &r) { return r.SetHotelAllowed(kAdminId, 1, false); })
+        << "admincanntdeleteownhotel";
+    QTest::newRow("own hotel granted")
+        << TCommand([](const TAdminRights &r) { return r.SetHotelAllowed(kAdminId, 3, true); })
+        << "admincanntdeleteownhotel";
+    QTest::newRow("self blocked") << TCommand([](const TAdminRights &r) {
+        return r.SetUserActive(kAdminId, false);
+    }) << "admincanntdeactivateself";
+    QTest::newRow("self deleted") << TCommand([](const TAdminRights &r) { return r.DeleteUser(kAdminId); })
+                                  << "admincanntdeleteself";
+    QTest::newRow("own administrator role left")
+        << TCommand([](const TAdminRights &r) { return r.SetRoleMember(kAdminId, kAdminRole, false); })
+        << "admincanntremoveownadmin";
+    QTest::newRow("administrator role deleted")
+        << TCommand([](const TAdminRights &r) { return r.DeleteRole(kAdminRole); })
+        << "admincanntremoveownadmin";
+    QTest::newRow("administration function taken from the role") << TCommand([](const TAdminRights &r) {
+        return r.DeleteRoleFunction(Scalar(
+            QStringLiteral("SELECT ID FROM hotel_userallowtasks WHERE IDUSERGROUP = 1 AND IDFUNCTION = 8")));
+    }) << "admincanntremoveownadmin";
+    QTest::newRow("administration function deleted")
+        << TCommand([](const TAdminRights &r) { return r.DeleteTaskFunction(kAdminFunction); })
+        << "admincanntremoveownadmin";
+    QTest::newRow("administration task deleted")
+        << TCommand([](const TAdminRights &r) { return r.DeleteTask(kAdminTask); })
+        << "admincanntremoveownadmin";
+    QTest::newRow("task without module") << TCommand([](const TAdminRights &) {
+        return TAdminRights::AddTask(0, QString(), QStringLiteral("Касса"), 5);
+    }) << "entermodulename";
+    QTest::newRow("task without name") << TCommand([](const TAdminRights &) {
+        return TAdminRights::AddTask(1, QStringLiteral("Приложение"), QString(), 5);
+    }) << "entertaskname";
+    QTest::newRow("task code 0") << TCommand([](const TAdminRights &) {
+        return TAdminRights::AddTask(1, QStringLiteral("Приложение"), QStringLiteral("Касса"), 0);
+    }) << "entercodetask";
+    QTest::newRow("function without task") << TCommand([](const TAdminRights &) {
+        return TAdminRights::AddTaskFunction(0, QString(), QStringLiteral("Возврат"), 1);
+    }) << "entertaskname";
+    QTest::newRow("function without name") << TCommand([](const TAdminRights &) {
+        return TAdminRights::AddTaskFunction(1, QStringLiteral("Журнал записи"), QString(), 1);
+    }) << "enternamefunc";
+    QTest::newRow("function code 0") << TCommand([](const TAdminRights &) {
+        return TAdminRights::AddTaskFunction(1, QStringLiteral("Журнал записи"), QStringLiteral("Возврат"),
+                                             0);
+    }) << "entercodefunc";
+    QTest::newRow("user without login")
+        << user(QStringLiteral("  "), QStringLiteral("Иванов"), p, p) << "enteruserlogin";
+    QTest::newRow("user without name") << user(QStringLiteral("ivanov"), QString(), p, p) << "enteruserfio";
+    QTest::newRow("new user without password")
+        << user(QStringLiteral("ivanov"), QStringLiteral("Иванов"), {}, {}) << "newpasswordneeded";
+    QTest::newRow("short password") << user(QStringLiteral("ivanov"), QStringLiteral("Иванов"), "abc", "abc")
+                                    << "paslengthmustbe4andabove";
+    QTest::newRow("passwords differ")
+        << user(QStringLiteral("ivanov"), QStringLiteral("Иванов"), p, p + "x") << "pas1pas2notmatch";
+    QTest::newRow("login taken, other case")
+        << user(QStringLiteral("DESK1"), QStringLiteral("Иванов"), p, p) << "userloginexists";
+}
+
+// A refused command leaves the rights tables as they were.
+void tst_AdminUserManage::refusals()
+{
+    QFETCH(TCommand, command);
+    QFETCH(QString, key);
+    const QString state = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM hotel_userallowhotels) + 10 * (SELECT COUNT(*) FROM "
+        "hotel_userbygroups) + "
+        "100 * (SELECT COUNT(*) FROM hotel_userallowtasks) + 1000 * (SELECT COUNT(*) FROM hotel_usertasks) + "
+        "10000 * (SELECT COUNT(*) FROM hotel_usertaskfunctions) + 100000 * (SELECT COUNT(*) FROM hotel_users "
+        "WHERE ISACTIVE = 1) + 1000000 * (SELECT COUNT(*) FROM hotel_usergroups) FROM RDB$DATABASE");
+    const qint64 before = Scalar(state);
+    QCOMPARE(command(*m_rights), key);
+    QCOMPARE(Scalar(state), before);
+}
+
+// What the form guards, the server refuses as well to an administrator's own statements.
+void tst_AdminUserManage::ownRightsProtectedOnTheServer_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("refusal");
+    const QString ownAdmin = QStringLiteral("cannot take away his own administration right");
+    QTest::newRow("leave the role") << "DELETE FROM hotel_userbygroups WHERE IDUSER = 1" << ownAdmin;
+    QTest::newRow("function moved to another task")
+        << "UPDATE hotel_usertaskfunctions SET IDTASK = 1 WHERE ID = 8" << ownAdmin;
+    QTest::newRow("task code changed") << "UPDATE hotel_usertasks SET CODE = 778 WHERE ID = 6" << ownAdmin;
+    QTest::newRow("blocked") << "UPDATE hotel_users SET ISACTIVE = 0 WHERE ID = 1" << ownAdmin;
+    QTest::newRow("deleted") << "DELETE FROM hotel_users WHERE ID = 1" << ownAdmin;
+    QTest::newRow("own hotel") << "DELETE FROM hotel_userallowhotels WHERE IDUSER = 1"
+                               << QStringLiteral("cannot change his own hotels");
+}
+
+void tst_AdminUserManage::ownRightsProtectedOnTheServer()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, refusal);
+    const QString error = TestServer::failure([&] { m_hc->Transport().execute(sql, {}); });
+    QVERIFY2(error.contains(refusal), qPrintable(error));
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_userbygroups WHERE IDUSER = 1")), 1);
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_users WHERE ID = 1 AND ISACTIVE = 1")), 1);
+}
+
+void tst_AdminUserManage::genUnique_data()
+{
+    QTest::addColumn<QList<qint64>>("codes");
+    QTest::addColumn<qint64>("proposed");
+    QTest::newRow("3, 10, 7") << QList<qint64>{3, 10, 7} << qint64(11);
+    QTest::newRow("none") << QList<qint64>{} << qint64(1);
+    QTest::newRow("negative only") << QList<qint64>{-4, -2} << qint64(1);
+}
+
+void tst_AdminUserManage::genUnique()
+{
+    QFETCH(QList<qint64>, codes);
+    QFETCH(qint64, proposed);
+    QCOMPARE(TAdminRights::GenUnique(codes), proposed);
+}
+
+void tst_AdminUserManage::newUserLogsInWithHisPassword()
+{
+    TAdminRights::TUser u;
+    u.login = QStringLiteral("kassa1");
+    u.fio = QStringLiteral("Петрова Анна");
+    u.idDepartment = 2;
+    u.birthDate = QDate(1990, 5, 17);
+    QCOMPARE(TAdminRights::SaveUser(u, QStringLiteral("Пароль1"), QStringLiteral("Пароль1")), QString());
+    QVERIFY(u.id > 0);
+    QVERIFY(!LoggedInConnection(m_server, QStringLiteral("kassa1"), QStringLiteral("Пароль1"))
+                 ->Token()
+                 .isEmpty());
+    QVERIFY(
+        LoggedInConnection(m_server, QStringLiteral("kassa1"), QStringLiteral("пароль1"))->Token().isEmpty());
+    // Edited without a password, the password stays; with one, the new one counts.
+    u.fio = QStringLiteral("Петрова Анна Сергеевна");
+    QCOMPARE(TAdminRights::SaveUser(u, QString(), QString()), QString());
+    QVERIFY(!LoggedInConnection(m_server, QStringLiteral("kassa1"), QStringLiteral("Пароль1"))
+                 ->Token()
+                 .isEmpty());
+    QCOMPARE(TAdminRights::SaveUser(u, QStringLiteral("другой"), QStringLiteral("другой")), QString());
+    QVERIFY(
+        LoggedInConnection(m_server, QStringLiteral("kassa1"), QStringLiteral("Пароль1"))->Token().isEmpty());
+    QVERIFY(
+        !LoggedInConnection(m_server, QStringLiteral("kassa1"), QStringLiteral("другой"))->Token().isEmpty());
+    QCOMPARE(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_users WHERE FIO = 'Петрова Анна Сергеевна' AND "
+                              "IDDEPARTMENT = 2 AND BIRTHDATE = '1990-05-17'")),
+        1);
+    // Blocked, he cannot log in, and a session he holds ends at its next request.
+    auto session = LoggedInConnection(m_server, QStringLiteral("kassa1"), QStringLiteral("другой"));
+    QCOMPARE(m_rights->SetUserActive(u.id, false), QString());
+    QVERIFY(
+        LoggedInConnection(m_server, QStringLiteral("kassa1"), QStringLiteral("другой"))->Token().isEmpty());
+    QVERIFY(TestServer::failure([&] {
+                session->Transport().open(QStringLiteral("SELECT 1 FROM RDB$DATABASE"), {});
+            }).contains(ovnet::kNotAuthenticated));
+}
+
+void tst_AdminUserManage::userDeletedOnlyWithoutHistory()
+{
+    TAdminRights::TUser u;
+    u.login = QStringLiteral("temp1");
+    u.fio = QStringLiteral("Временный");
+    QCOMPARE(TAdminRights::SaveUser(u, QStringLiteral("temp1"), QStringLiteral("temp1")), QString());
+    QCOMPARE(m_rights->SetHotelAllowed(u.id, 1, true), QString());
+    QCOMPARE(m_rights->SetRoleMember(u.id, kDeskRole, true), QString());
+    Exec(QStringLiteral("INSERT INTO HOTEL_AUTHLOG (IDUSER, TIMELOGIN) VALUES (%1, CURRENT_TIMESTAMP)")
+             .arg(u.id));
+    QCOMPARE(m_rights->DeleteUser(u.id), QStringLiteral("userhasworked"));
+    Exec(QStringLiteral("DELETE FROM HOTEL_AUTHLOG WHERE IDUSER = %1").arg(u.id));
+    QCOMPARE(m_rights->DeleteUser(u.id), QString());
+    QCOMPARE(Scalar(QStringLiteral(
+                        "SELECT (SELECT COUNT(*) FROM hotel_users WHERE ID = %1) + (SELECT COUNT(*) FROM "
+                        "hotel_userbygroups WHERE IDUSER = %1) + (SELECT COUNT(*) FROM "
+                        "hotel_userallowhotels WHERE IDUSER = %1) FROM RDB$DATABASE")
+                        .arg(u.id)),
+             0);
+}
+
+void tst_AdminUserManage::revokedTaskGoneAtNextLogin()
+{
+    TAdminRights::AddRole(QStringLiteral("Запись"));
+    const qint64 role = Scalar(QStringLiteral("SELECT ID FROM hotel_usergroups WHERE NAME = 'Запись'"));
+    TAdminRights::AddFunctionToRole(role, kWelcomeFunction);
+    TAdminRights::TUser u;
+    u.login = QStringLiteral("spa1");
+    u.fio = QStringLiteral("Орлова Вера");
+    QCOMPARE(TAdminRights::SaveUser(u, QStringLiteral("spa1pass"), QStringLiteral("spa1pass")), QString());
+    QCOMPARE(m_rights->SetRoleMember(u.id, role, true), QString());
+    // The buttons of the welcome page, as the user's own login finds them.
+    const auto buttonsEnabled = [&] {
+        auto hc = LoggedInConnection(m_server, QStringLiteral("spa1"), QStringLiteral("spa1pass"));
+        TovMainSettings::SetInstance(&hc->MainSettings());
+        TdHR hr;
+        hr.UserID = u.id;
+        hr.LoadUserRights();
+        TAdvancedForm::TaskAllowedHook() = [&hr](int task) { return int(hr.TaskAllowed(task, 1)); };
+        TfTabManager tm;
+        TfHotelWelcome *page = TfHotelWelcome::OpenWelcomePage(tm);
+        page->ApplyRoleRights();
+        bool enabled = false;
+        for (TWelcomeButton *button : page->Buttons())
+            enabled = enabled || button->isEnabled();
+        TAdvancedForm::TaskAllowedHook() = {};
+        TovMainSettings::SetInstance(&m_hc->MainSettings());
+        return enabled;
+    };
+    QVERIFY(buttonsEnabled());
+    QCOMPARE(m_rights->SetRoleMember(u.id, role, false), QString());
+    QVERIFY(!buttonsEnabled());
+}
+
+// The server forgets the rights of every session it remembers when a rights table changes.
+void tst_AdminUserManage::revokedAdministratorLosesRightsAtOnce()
+{
+    TAdminRights::TUser u;
+    u.login = QStringLiteral("admin2");
+    u.fio = QStringLiteral("Второй администратор");
+    QCOMPARE(TAdminRights::SaveUser(u, QStringLiteral("admin2pw"), QStringLiteral("admin2pw")), QString());
+    QCOMPARE(m_rights->SetRoleMember(u.id, kAdminRole, true), QString());
+    auto second = m_server.client(QStringLiteral("admin2"), QStringLiteral("admin2pw"));
+    const QString write = QStringLiteral("UPDATE hotel_usergroups SET NAME = NAME WHERE ID = 3");
+    QCOMPARE(TestServer::failure([&] { second->execute(write, {}); }), QStringLiteral("<no error>"));
+    QCOMPARE(m_rights->SetRoleMember(u.id, kAdminRole, false), QString());
+    QVERIFY(
+        TestServer::failure([&] { second->execute(write, {}); }).contains(QLatin1String("no permission")));
+}
+
+void tst_AdminUserManage::userListCarriesNoPasswordDigest()
+{
+    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    q->SetSQL(TAdminRights::UsersSQL());
+    q->Open();
+    QVERIFY(!q->FindField(QStringLiteral("USERPASSWORD")));
+    QVERIFY(q->FindField(QStringLiteral("DEPARTNAME")));
+    QVERIFY(q->RecordCount() >= 3);
+}
+
+namespace
+{
+// The flags of a flag list, keyed by the row's id.
+QMap<qint64, int> Flags(TovQuery *query, const QString &idField)
+{
+    QMap<qint64, int> flags;
+    for (int row = 0; row < query->RecordCount(); ++row)
+        flags.insert(query->valueAt(row, query->FieldByName(idField).Index()).toLongLong(),
+                     query->valueAt(row, query->FieldByName(QStringLiteral("ISALLOWED")).Index()).toInt());
+    return flags;
+}
+
+std::unique_ptr<TfAdminUserManage> OpenForm()
+{
+    auto form = std::make_unique<TfAdminUserManage>();
+    form->Init();
+    form->Refresh();
+    return form;
+}
+} // namespace
+
+void tst_AdminUserManage::formShowsFlagsOfTheSelectedUser()
+{
+    auto form = OpenForm();
+    QVERIFY(form->qUsers->Locate(QStringLiteral("ID"), {kDesk1Id}));
+    QCOMPARE(Flags(form->qHotels, QStringLiteral("IDHOTEL")), (QMap<qint64, int>{{1, 1}, {2, 0}}));
+    QCOMPARE(Flags(form->qRoles, QStringLiteral("ID")).value(kDeskRole), 1);
+    QCOMPARE(Flags(form->qRoles, QStringLiteral("ID")).value(kAdminRole), 0);
+    QVERIFY(form->qUsers->Locate(QStringLiteral("ID"), {kAdminId}));
+    QCOMPARE(Flags(form->qHotels, QStringLiteral("IDHOTEL")), (QMap<qint64, int>{{1, 1}, {2, 1}}));
+    QCOMPARE(Flags(form->qRoles, QStringLiteral("ID")).value(kAdminRole), 1);
+    QCOMPARE(Flags(form->qRoles, QStringLiteral("ID")).value(kDeskRole), 0);
+    // The role's functions follow the role chosen in the list.
+    QVERIFY(form->qRoles->Locate(QStringLiteral("ID"), {kAdminRole}));
+    QCOMPARE(form->qRoleFunctions->RecordCount(),
+             int(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_userallowtasks WHERE IDUSERGROUP = 1"))));
+    QCOMPARE(m_errors, QStringList());
+}
+
+void tst_AdminUserManage::formTogglesHotelsButNotOwn()
+{
+    auto form = OpenForm();
+    const QString granted =
+        QStringLiteral("SELECT COUNT(*) FROM hotel_userallowhotels WHERE IDUSER = 2 AND IDHOTEL = 2");
+    QVERIFY(form->qUsers->Locate(QStringLiteral("ID"), {kDesk1Id}));
+    QVERIFY(form->qHotels->Locate(QStringLiteral("IDHOTEL"), {2}));
+    form->ToggleHotel();
+    QCOMPARE(Flags(form->qHotels, QStringLiteral("IDHOTEL")).value(2), 1);
+    QCOMPARE(Scalar(granted), 1);
+    QCOMPARE(form->qHotels->FieldByName(QStringLiteral("IDHOTEL")).AsInteger(), 2); // the row stays chosen
+    form->ToggleHotel();
+    QCOMPARE(Flags(form->qHotels, QStringLiteral("IDHOTEL")).value(2), 0);
+    QCOMPARE(Scalar(granted), 0);
+    // His own hotels: a notice, and nothing changes.
+    QVERIFY(form->qUsers->Locate(QStringLiteral("ID"), {kAdminId}));
+    form->ToggleHotel();
+    QCOMPARE(Flags(form->qHotels, QStringLiteral("IDHOTEL")), (QMap<qint64, int>{{1, 1}, {2, 1}}));
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_userallowhotels WHERE IDUSER = 1")), 2);
+    QCOMPARE(m_errors, QStringList());
+}
+
+void tst_AdminUserManage::secondWindowRefusedBySign()
+{
+    TfTabManager tm;
+    tm.resize(1000, 700);
+    tm.show();
+    TAdvancedForm *first = tm.RunFormByClassName(QStringLiteral("TfAdminUserManage"), false);
+    QCOMPARE(tm.TabCount(), 1);
+    QPointer<TAdvancedForm> second = tm.RunFormByClassName(QStringLiteral("TfAdminUserManage"), false);
+    QTRY_COMPARE(tm.TabCount(), 1);
+    QCOMPARE(tm.ActiveForm(), first);
+    QTRY_VERIFY(!second);
+    QCOMPARE(m_errors, QStringList());
+}
+
+void tst_AdminUserManage::userDialogStoresTheDigest()
+{
+    TfAdminUserEdit dialog(TAdminRights::TUser{});
+    dialog.edLogin->setText(QStringLiteral("night1"));
+    dialog.edFio->setText(QStringLiteral("Ночной портье"));
+    dialog.cbDepartment->setCurrentIndex(dialog.cbDepartment->findText(QStringLiteral("Администрация")));
+    dialog.edPassword1->setText(QStringLiteral("ночь2024"));
+    dialog.edPassword2->setText(QStringLiteral("ночь2025"));
+    QVERIFY(!dialog.Save()); // the passwords differ: nothing is written, the boxes are emptied
+    QVERIFY(dialog.edPassword1->text().isEmpty());
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_users WHERE USERLOGIN = 'night1'")), 0);
+    dialog.edPassword1->setText(QStringLiteral("ночь2024"));
+    dialog.edPassword2->setText(QStringLiteral("ночь2024"));
+    QVERIFY(dialog.Save());
+    QCOMPARE(
+        Scalar(QStringLiteral("SELECT IDDEPARTMENT FROM hotel_users WHERE ID = %1").arg(dialog.User().id)),
+        1);
+    QVERIFY(!LoggedInConnection(m_server, QStringLiteral("night1"), QStringLiteral("ночь2024"))
+                 ->Token()
+                 .isEmpty());
+    QCOMPARE(m_errors, QStringList());
+}
+
+// Each workstation change reaches the table before the next command; the lock log loads on demand.
+void tst_AdminUserManage::workstationsWrittenAtOnce()
+{
+    auto form = OpenForm();
+    const QString count =
+        QStringLiteral("SELECT COUNT(*) FROM hotel_lockparams WHERE WORKSTATION = 'DESK-7' AND IP = "
+                       "'10.0.0.7' AND PORT = %1");
+    form->edWorkstation->setText(QStringLiteral("DESK-7"));
+    form->edIp->setText(QStringLiteral(" 10.0.0.7 "));
+    form->edPort->setValue(5001);
+    form->AddWorkstation();
+    QCOMPARE(Scalar(count.arg(5001)), 1);
+    form->edPort->setValue(5002);
+    form->SaveWorkstation();
+    QCOMPARE(Scalar(count.arg(5002)), 1);
+    form->DeleteWorkstation();
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_lockparams WHERE WORKSTATION = 'DESK-7'")), 0);
+    QVERIFY(!form->qLockLogs->Active());
+    form->LoadLockLogs();
+    QVERIFY(form->qLockLogs->Active());
+    QVERIFY(form->btLoadLockLogs->isHidden());
+    QVERIFY(!form->dbgLockLogs->isHidden());
+    QCOMPARE(m_errors, QStringList());
+}
+
+void tst_AdminUserManage::deletingARoleAsksFirst_data()
+{
+    QTest::addColumn<QString>("answer"); // the button of the question
+    QTest::addColumn<int>("left");
+    QTest::newRow("no sends nothing") << "B_2" << 1;
+    QTest::newRow("yes deletes") << "B_1" << 0;
+}
+
+void tst_AdminUserManage::deletingARoleAsksFirst()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, left);
+    TAdminRights::AddRole(QStringLiteral("Горничные"));
+    auto form = OpenForm();
+    QVERIFY(form->qRoles->Locate(QStringLiteral("ROLENAME"), {QStringLiteral("Горничные")}));
+    QString question;
+    auto *poll = new QTimer(form.get());
+    connect(poll, &QTimer::timeout, poll, [&question, poll, answer] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            question += label->text();
+        dialog->findChild<QPushButton *>(answer)->click();
+    });
+    poll->start(5);
+    form->DeleteRole();
+    QVERIFY2(question.contains(QStringLiteral("deleterole? Горничные?")), qPrintable(question));
+    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_usergroups WHERE NAME = 'Горничные'")),
+             qint64(left));
+    Exec(QStringLiteral("DELETE FROM hotel_usergroups WHERE NAME = 'Горничные'"));
+    QCOMPARE(m_errors, QStringList());
+}
+
+QTEST_MAIN(tst_AdminUserManage)
+#include "tst_adminusermanage.moc"
