@@ -7,6 +7,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
@@ -91,11 +92,15 @@ void TfDxPrintForm::paintScheduler(QWidget *scheduler, const QString &title, QPr
         painter.drawText(used, title);
         top = used.height() * 1.5;
     }
+    // Drawn as the screen shows it, at twice the screen's resolution: thin grid lines drawn straight
+    // on a printer's device pixels would vanish.
     const QSize size = scheduler->size();
+    QImage picture(size * 2, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(2);
+    picture.fill(Qt::white);
+    scheduler->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
     const double fit = qMin(room.width() / size.width(), (room.height() - top) / size.height());
-    painter.translate(0, top);
-    painter.scale(fit, fit);
-    scheduler->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter.drawImage(QRectF(0, top, size.width() * fit, size.height() * fit), picture);
 }
 
 bool TfDxPrintForm::ExportPdf(const QString &path)

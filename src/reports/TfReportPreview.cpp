@@ -227,12 +227,16 @@ void TfReportPreview::buildStatusBar()
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
+    // The first panel keeps 200 pixels; messages and hints share the rest equally, whatever the width.
     for (int i = 0; i < 3; ++i) {
         Panels[i] = new QLabel(StatusBar);
         Panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
-        StatusBar->addWidget(Panels[i]);
+        if (i > 0)
+            Panels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        StatusBar->addWidget(Panels[i], i == 0 ? 0 : 1);
     }
-    Panels[0]->setFixedWidth(200);
+    Panels[0]->setMinimumWidth(200);
+    Panels[0]->setMaximumWidth(200);
     if (logicalDpiY() > 96)
         StatusBar->setFixedHeight(24);
 }
@@ -278,9 +282,5 @@ void TfReportPreview::connectKeys()
 void TfReportPreview::resizeEvent(QResizeEvent *event)
 {
     TAdvancedTunableForm::resizeEvent(event);
-    // The first panel keeps 200 pixels; messages and hints share the rest.
-    const int rest = qMax(0, (width() - 200) / 2);
-    Panels[1]->setFixedWidth(rest);
-    Panels[2]->setFixedWidth(rest);
     applyZoomMode();
 }
