@@ -28,6 +28,17 @@ QList<TovColumn *> shownColumns(const TovDBGrid &grid)
     return columns;
 }
 
+// What a cell shows on paper: marks for check boxes; image columns show their pictures on the screen
+// only, their codes mean nothing to a reader.
+QString cellText(const TovColumn &column, const QVariant &value)
+{
+    if (column.isImageComboBox())
+        return QString();
+    if (column.isCheckBox())
+        return value.toInt() == 1 ? QStringLiteral("✓") : QString();
+    return value.toString();
+}
+
 void putCell(QTextTable *table, int row, int column, const QString &text, bool bold, Qt::Alignment align)
 {
     QTextTableCell cell = table->cellAt(row, column);
@@ -64,7 +75,9 @@ std::unique_ptr<QTextDocument> TGridPrintout::Document(const TovDBGrid &grid, co
     format.setHeaderRowCount(1); // captions repeat on every page
     format.setCellPadding(2);
     format.setCellSpacing(0);
-    format.setBorder(0.5);
+    format.setBorder(1);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderBrush(QColor(0x90, 0x90, 0x90));
     format.setBorderCollapse(true);
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
     int total = 0;
@@ -87,7 +100,8 @@ std::unique_ptr<QTextDocument> TGridPrintout::Document(const TovDBGrid &grid, co
         for (int c = 0; c < columns.size(); ++c) {
             const QModelIndex index = model->index(r, columns.at(c)->Index());
             const auto align = Qt::Alignment(model->data(index, Qt::TextAlignmentRole).toInt());
-            putCell(table, r + 1, c, model->data(index).toString(), kind == TovGridModel::FooterRow, align);
+            putCell(table, r + 1, c, cellText(*columns.at(c), model->data(index)),
+                    kind == TovGridModel::FooterRow, align);
         }
     }
     return doc;

@@ -90,14 +90,17 @@ void TfReportPreview::ShowPage(int index)
         return;
     }
     FPage = qBound(0, index, count - 1);
-    QImage image = ovrep::PageRenderer::image(*page(FPage), FZoom);
+    // Drawn for the screen's own pixels, so that a scaled screen shows sharp text.
+    const double ratio = devicePixelRatioF();
+    QImage image = ovrep::PageRenderer::image(*page(FPage), FZoom * ratio);
     if (FFoundPage == FPage && FFoundObject >= 0 && FFoundObject < page(FPage)->objects.size()) {
         QPainter painter(&image);
         const QRectF r = page(FPage)->objects.at(FFoundObject).rect;
-        const double scale = kDotsPerMm * FZoom;
-        painter.setPen(QPen(Qt::red, 2));
+        const double scale = kDotsPerMm * FZoom * ratio;
+        painter.setPen(QPen(Qt::red, 2 * ratio));
         painter.drawRect(QRectF(r.topLeft() * scale, r.size() * scale));
     }
+    image.setDevicePixelRatio(ratio);
     FImage->setPixmap(QPixmap::fromImage(image));
     FImage->adjustSize();
     updatePageInfo();
