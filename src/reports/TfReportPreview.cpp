@@ -53,6 +53,7 @@ TfReportPreview::TfReportPreview(ovrep::ReportDocument &report, QWidget *parent)
     split->addWidget(FSidePanel);
     split->addWidget(FPreview);
     split->setStretchFactor(1, 1);
+    split->setSizes({180, 1000}); // the outline and thumbnails take a narrow strip
     layout->addWidget(split, 1);
     buildStatusBar();
     layout->addWidget(StatusBar);
