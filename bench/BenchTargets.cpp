@@ -19,6 +19,7 @@ const QList<BenchTargets::Target> &BenchTargets::all()
         {"refbook_lookup_ratio", 2, Kind::AtMost},
         {"marks100k_vs_qset_ratio", 3, Kind::AtMost},
         {"report10k_prepare_vs_fetch_ratio", 3, Kind::AtMost},
+        {"preview500_first_page_ms", 1000, Kind::AtMost},
         {"scheduler2k_worst_frame_ms", 16, Kind::AtMost},
         {"scheduler2k_switch_vs_roundtrip_fetch_ratio", 2, Kind::AtMost},
         {"reserves5k_findfree_vs_fetch_ratio", 5, Kind::AtMost},

@@ -5,6 +5,7 @@
 #include "ovQuery.h"
 #include "ReportDocument.h"
 #include "ReportFile.h"
+#include "TfReportPreview.h"
 #include "TfrxOVComponents.h"
 #include "WireProtocol.h"
 
@@ -39,6 +40,19 @@ double median(QList<double> values)
     return values.value(values.size() / 2);
 }
 
+// The report components reach the server through the program's settings while this lives.
+struct ReportSession {
+    explicit ReportSession(ovnet::WireClient &client)
+    {
+        settings.SetClient(&client);
+        settings.SetServiceName(QString(ovnet::kQueryService));
+        TovMainSettings::SetInstance(&settings);
+        TfrxOVComponents::RegisterComponents();
+    }
+    ~ReportSession() { TovMainSettings::SetInstance(nullptr); }
+    TovMainSettings settings;
+};
+
 double mbSince(qint64 before)
 {
     return (benchstats::heapInUse() - before) / (1024.0 * 1024.0);
@@ -48,11 +62,7 @@ double mbSince(qint64 before)
 ReportBenchResult runReportBench(ovnet::WireClient &client, int repetitions)
 {
     ReportBenchResult result;
-    TovMainSettings settings;
-    settings.SetClient(&client);
-    settings.SetServiceName(QString(ovnet::kQueryService));
-    TovMainSettings::SetInstance(&settings);
-    TfrxOVComponents::RegisterComponents();
+    ReportSession session(client);
     QList<double> fetch, prepare, pdf;
     QTemporaryDir dir;
     try {
@@ -60,7 +70,7 @@ ReportBenchResult runReportBench(ovnet::WireClient &client, int repetitions)
             QElapsedTimer t;
             {
                 TovQuery q;
-                settings.BindQuery(&q);
+                session.settings.BindQuery(&q);
                 q.SetSQLText(QLatin1String(kSql));
                 t.start();
                 q.Open();
@@ -82,9 +92,52 @@ ReportBenchResult runReportBench(ovnet::WireClient &client, int repetitions)
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());
     }
-    TovMainSettings::SetInstance(nullptr);
     result.fetchMs = median(fetch);
     result.prepareMs = median(prepare);
     result.pdfMs = median(pdf);
+    return result;
+}
+
+PreviewBenchResult runPreviewBench(ovnet::WireClient &client, int repetitions)
+{
+    PreviewBenchResult result;
+    ReportSession session(client);
+    // The same report with rows twice as high: about 500 pages of 13,000 rows.
+    QByteArray xml = QString::fromUtf8(kReport)
+                         .arg(QLatin1String(
+                             "SELECT FIRST 13000 ID, NAME, AMOUNT, STAMP, RATIO FROM BENCH_ROWS ORDER BY ID"))
+                         .toUtf8();
+    xml.replace(R"(Type="MasterData" Height="5")", R"(Type="MasterData" Height="10")");
+    QList<double> first, full;
+    try {
+        for (int i = 0; i < repetitions; ++i) {
+            ovrep::ReportDocument report;
+            report.load(xml);
+            TfReportPreview preview(report);
+            preview.Init();
+            preview.show();
+            QElapsedTimer t;
+            double firstMs = 0;
+            t.start();
+            const bool ok = preview.Prepare([&] {
+                report.OnPageReady = [&, shown = report.OnPageReady](const ovrep::PreparedPage &p,
+                                                                     int index) {
+                    const bool go = shown(p, index); // the first page is painted in there
+                    if (index == 0)
+                        firstMs = t.nsecsElapsed() / 1e6;
+                    return go;
+                };
+                report.prepare();
+                return true;
+            });
+            full << t.nsecsElapsed() / 1e6;
+            first << firstMs;
+            result.pages = ok ? preview.PageCount() : 0;
+        }
+    } catch (const std::exception &e) {
+        result.error = QString::fromUtf8(e.what());
+    }
+    result.firstPageMs = median(first);
+    result.fullMs = median(full);
     return result;
 }

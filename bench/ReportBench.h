@@ -20,3 +20,14 @@ struct ReportBenchResult {
 };
 
 ReportBenchResult runReportBench(ovnet::WireClient &client, int repetitions);
+
+// A report of about 500 pages in the preview window: the time until its first page is shown (the
+// rest still being laid out) against the time until every page is ready.
+struct PreviewBenchResult {
+    double firstPageMs = 0; // median
+    double fullMs = 0;      // median
+    int pages = 0;
+    QString error;
+};
+
+PreviewBenchResult runPreviewBench(ovnet::WireClient &client, int repetitions);

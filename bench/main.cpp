@@ -41,10 +41,10 @@ struct Settings {
     bool quick = false;
     bool profile = false;
     bool check = false;
-    QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"),      QStringLiteral("tls"),
-                      QStringLiteral("grid"),      QStringLiteral("marks"),     QStringLiteral("refbooks"),
-                      QStringLiteral("report"),    QStringLiteral("scheduler"), QStringLiteral("clients"),
-                      QStringLiteral("load"),      QStringLiteral("reserves")};
+    QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"),    QStringLiteral("tls"),
+                      QStringLiteral("grid"),      QStringLiteral("marks"),   QStringLiteral("refbooks"),
+                      QStringLiteral("report"),    QStringLiteral("preview"), QStringLiteral("scheduler"),
+                      QStringLiteral("clients"),   QStringLiteral("load"),    QStringLiteral("reserves")};
     int roundtripWarmup = 200;
     int roundtripIterations = 3000;
     int rounds = 10;
@@ -69,8 +69,9 @@ Settings parseSettings(const QApplication &app)
                       QStringLiteral("Exit with 2 when a figure misses its target by more than 20 %.")});
     parser.addOption(
         {QStringLiteral("part"),
-         QStringLiteral("Run only this part: roundtrip, rows, tls, grid, marks, refbooks, report, scheduler, "
-                        "clients, load or reserves (repeatable)."),
+         QStringLiteral(
+             "Run only this part: roundtrip, rows, tls, grid, marks, refbooks, report, preview, scheduler, "
+             "clients, load or reserves (repeatable)."),
          QStringLiteral("name")});
     parser.process(app);
     Settings s;
@@ -217,6 +218,18 @@ void runReportFigures(ovnet::WireClient &client, const Settings &s, BenchReport 
     report.figure("report10k_pdf_ms_per_page", r.pdfMs / qMax(1, r.pages), 2);
     report.figure("report10k_heap_mb", r.heapMb);
     report.figure("report10k_peak_heap_mb", r.peakHeapMb);
+}
+
+// The preview of a 500-page report: its first page against the whole preparation.
+void runPreviewFigures(ovnet::WireClient &client, const Settings &s, BenchReport &report)
+{
+    const PreviewBenchResult r = runPreviewBench(client, qMax(1, s.bulkRepetitions / 2));
+    if (!r.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("preview: ") + r.error);
+    report.integer("preview500_pages", r.pages);
+    report.figure("preview500_first_page_ms", r.firstPageMs);
+    report.figure("preview500_full_ms", r.fullMs);
+    report.figure("preview500_first_vs_full_ratio", r.firstPageMs / qMax(1.0, r.fullMs), 3);
 }
 
 // The appointment book on a day of 2,000 appointments over 50 resources.
@@ -413,6 +426,8 @@ QStringList expectedFigures(const Settings &s)
     if (s.parts.contains(QLatin1String("report")))
         names << QStringLiteral("report10k_prepare_vs_fetch_ratio")
               << QStringLiteral("report10k_pdf_ms_per_page") << QStringLiteral("report10k_peak_heap_mb");
+    if (s.parts.contains(QLatin1String("preview")))
+        names << QStringLiteral("preview500_first_page_ms") << QStringLiteral("preview500_full_ms");
     if (s.parts.contains(QLatin1String("grid")))
         names << QStringLiteral("grid100k_open_scroll_ratio")
               << QStringLiteral("grid100k_sort_vs_dataset_ratio") << QStringLiteral("grid100k_worst_frame_ms")
@@ -461,6 +476,8 @@ int runAll(const Settings &s)
             runRefBooksFigures(*client, s, report);
         if (s.parts.contains(QLatin1String("report")))
             runReportFigures(*client, s, report);
+        if (s.parts.contains(QLatin1String("preview")))
+            runPreviewFigures(*client, s, report);
         if (s.parts.contains(QLatin1String("scheduler")))
             runSchedulerFigures(*client, s, report);
         if (s.parts.contains(QLatin1String("reserves")))

@@ -10,7 +10,9 @@
 #include "TextLoading.h"
 #include "TfrxOVComponents.h"
 #include "TFunctions.h"
+#include "TMailPDF.h"
 #include "TovReport.h"
+#include "TSystemPrintButton.h"
 #include "uAdvancedForm.h"
 
 #include <QMenu>
@@ -25,6 +27,7 @@ void TReportMenu::RegisterReportComponents()
     ovrep::ReportTexts::Lookup = [](const QString &key) { return TextByKey(key); };
     TfrxOVComponents::RegisterComponents();
     TFunctions::Install();
+    TMailPDF::CleanFolder(); // PDFs handed to the mail program in earlier runs
 }
 
 TReportMenu::TReportMenu(TfTabManager &window, QObject *parent) : QObject(parent)
@@ -44,6 +47,7 @@ void TReportMenu::SetSession(TdHR *hr, TmHC *hc)
                             hr->NameDataBase);
         hr->ovReport = FReport.data();
     }
+    TSystemPrintButton::Install(hr, FReport.data());
     Rebuild();
 }
 

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QToolBar>
+#include <QToolButton>
 
 namespace
 {
@@ -62,6 +63,12 @@ void TfEntityListForm::BuildCommands()
             FToolBar->addSeparator();
         FToolBar->addAction(AddCommand(QLatin1String(c.key), QLatin1String(c.text)));
     }
+    // Becomes the print button when the form is initialised; it prints the list as shown. First on
+    // the bar, so that a narrow window does not push it behind the overflow arrow.
+    QAction *first = FToolBar->actions().value(0);
+    FToolBar->insertSeparator(first);
+    FToolBar->insertWidget(FToolBar->actions().value(0), CreatePrintButton(FToolBar));
+    CurrentGridToPrint = grd;
     // The grid menu shares Edit and Delete with the toolbar.
     FGridMenu->addAction(AddCommand(QStringLiteral("select"), QStringLiteral("sprselect"), Qt::Key_Return));
     FGridMenu->addAction(FActions.value(QStringLiteral("edit")));

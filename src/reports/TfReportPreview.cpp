@@ -1,100 +1,287 @@
-// The plain report preview.
+// The report preview window: its toolbar, zoom box, page area, status bar, context menu and keys.
 #include "TfReportPreview.h"
 
-#include "ovCommonDialogs.h"
-#include "OvError.h"
-#include "PageRenderer.h"
+#include "GlyphLoading.h"
 #include "ReportDocument.h"
 #include "TextLoading.h"
 
-#include <QFileDialog>
+#include <QComboBox>
+#include <QIntValidator>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+namespace
+{
+QIcon icon(const char *glyph, QStyle::StandardPixmap fallback, const QWidget *w)
+{
+    QIcon i = glyph ? GlyphIcon(QStringLiteral("Buttons"), QLatin1String(glyph)) : QIcon();
+    return i.isNull() ? w->style()->standardIcon(fallback) : i;
+}
+QString text(const char *key)
+{
+    return TextByKey(QLatin1String(key));
+}
+} // namespace
+
 TfReportPreview::TfReportPreview(ovrep::ReportDocument &report, QWidget *parent)
-    : QDialog(parent), FReport(report)
+    : TAdvancedTunableForm(parent), frxReport1(report)
 {
     setObjectName(QStringLiteral("TfReportPreview"));
-    setWindowTitle(TextByKey(QStringLiteral("::TfReportPreview")) + QStringLiteral(": ") +
-                   report.definition().name);
+    setWindowTitle(text("::TfReportPreview"));
+    resize(1275, 584);
+    setFont(QFont(QStringLiteral("Tahoma"), font().pointSize()));
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QToolBar(this);
-    const auto add = [this, bar](const char *key, auto slot) {
-        QAction *a = bar->addAction(TextByKey(QLatin1String(key)));
-        a->setObjectName(QLatin1String(key));
-        connect(a, &QAction::triggered, this, slot);
-    };
-    add("repfirstpage", [this] { ShowPage(0); });
-    add("repprevpage", [this] { ShowPage(FPage - 1); });
-    add("repnextpage", [this] { ShowPage(FPage + 1); });
-    add("replastpage", [this] { ShowPage(int(FReport.prepared().pages.size()) - 1); });
-    add("repzoomin", [this] { SetZoom(FZoom * 1.25); });
-    add("repzoomout", [this] { SetZoom(FZoom / 1.25); });
-    add("repexportpdf", [this] { Export(true); });
-    add("repexportxlsx", [this] { Export(false); });
-    FPageLabel = new QLabel(this);
-    bar->addWidget(FPageLabel);
-    layout->addWidget(bar);
-    auto *scroll = new QScrollArea(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolBar();
+    layout->addWidget(ToolBar);
+    buildPages();
+    auto *split = new QSplitter(this);
+    split->addWidget(FSidePanel);
+    split->addWidget(FPreview);
+    split->setStretchFactor(1, 1);
+    split->setSizes({180, 1000}); // the outline and thumbnails take a narrow strip
+    layout->addWidget(split, 1);
+    buildStatusBar();
+    layout->addWidget(StatusBar);
+    buildContextMenu();
+    connectKeys();
+    updateControls();
+    updatePageInfo();
+    showZoomText();
+}
+
+TfReportPreview::~TfReportPreview() = default;
+
+QAction *TfReportPreview::addButton(const char *name, const QIcon &icon, const QString &hint)
+{
+    QAction *a = ToolBar->addAction(icon, hint);
+    a->setObjectName(QLatin1String(name));
+    a->setToolTip(hint);
+    FNames << QLatin1String(name);
+    return a;
+}
+
+QAction *TfReportPreview::Button(const QString &name) const
+{
+    auto *a = findChild<QAction *>(name);
+    return a && FNames.contains(name) ? a : nullptr;
+}
+
+QStringList TfReportPreview::ButtonNames() const
+{
+    return FNames;
+}
+
+void TfReportPreview::buildToolBar()
+{
+    ToolBar = new QToolBar(this);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    connect(addButton("PrintB", icon("Printer", QStyle::SP_FileIcon, this), text("repprint")),
+            &QAction::triggered, this, &TfReportPreview::Print);
+    // Loading and saving prepared pages have no file format of their own here: both stay hidden.
+    addButton("OpenB", icon(nullptr, QStyle::SP_DialogOpenButton, this), text("repopen"))->setVisible(false);
+    addButton("SaveB", icon("Save", QStyle::SP_DialogSaveButton, this), text("repsave"))->setVisible(false);
+    ExportPopup = new QMenu(this);
+    ExportPopup->setObjectName(QStringLiteral("ExportPopup"));
+    QAction *exportB = addButton("ExportB", icon(nullptr, QStyle::SP_DriveFDIcon, this), text("repexport"));
+    exportB->setMenu(ExportPopup);
+    connect(exportB, &QAction::triggered, this, [this] {
+        if (auto *b =
+                qobject_cast<QToolButton *>(ToolBar->widgetForAction(Button(QStringLiteral("ExportB")))))
+            b->showMenu();
+    });
+    connect(addButton("xlsb", icon("ExportToXLS", QStyle::SP_FileIcon, this), text("repexportxlshint")),
+            &QAction::triggered, this, [this] { exportWithDialog(false); });
+    connect(
+        addButton("PdfB", icon(nullptr, QStyle::SP_FileDialogDetailedView, this), text("repexportpdfhint")),
+        &QAction::triggered, this, [this] { exportWithDialog(true); });
+    connect(
+        addButton("MailPDF", icon(nullptr, QStyle::SP_DialogYesButton, this), text("::ExportToPDFAndEmail")),
+        &QAction::triggered, this, &TfReportPreview::MailPDF);
+    // No mail export filter is registered with the engine: the E-mail button stays hidden.
+    addButton("EmailB", icon(nullptr, QStyle::SP_DialogYesButton, this), text("repemail"))->setVisible(false);
+    connect(addButton("FindB", icon(nullptr, QStyle::SP_FileDialogContentsView, this), text("repfind")),
+            &QAction::triggered, this, [this] { Find(QString()); });
+    connect(addButton("ZoomPlusB", icon(nullptr, QStyle::SP_ArrowUp, this), text("repzoomin")),
+            &QAction::triggered, this, [this] { SetZoom(FZoom + 0.25); });
+    buildZoomBox();
+    connect(addButton("ZoomMinusB", icon(nullptr, QStyle::SP_ArrowDown, this), text("repzoomout")),
+            &QAction::triggered, this, [this] { SetZoom(FZoom - 0.25); });
+    connect(
+        addButton("FullScreenBtn", icon(nullptr, QStyle::SP_TitleBarMaxButton, this), text("repfullscreen")),
+        &QAction::triggered, this, [this] { SetFullScreen(!FFullScreen); });
+    for (const char *name : {"OutlineB", "ThumbB"}) {
+        const bool outline = qstrcmp(name, "OutlineB") == 0;
+        QAction *a = addButton(
+            name,
+            icon(nullptr, outline ? QStyle::SP_FileDialogListView : QStyle::SP_FileDialogInfoView, this),
+            text(outline ? "repoutline" : "repthumbnails"));
+        a->setCheckable(true);
+        connect(a, &QAction::toggled, this, [this, outline](bool on) {
+            QAction *other = Button(QString::fromLatin1(outline ? "ThumbB" : "OutlineB"));
+            if (on)
+                other->setChecked(false);
+            FSidePanel->setVisible(on || other->isChecked());
+            if (on) {
+                FSidePanel->setCurrentWidget(outline ? FOutline : FThumbnails);
+                outline ? fillOutline() : fillThumbnails();
+            }
+        });
+    }
+    connect(addButton("PageSettingsB", icon(nullptr, QStyle::SP_FileDialogDetailedView, this),
+                      text("reppagesettings")),
+            &QAction::triggered, this, &TfReportPreview::PageSetup);
+    connect(
+        addButton("DesignerB", icon("DesignMode", QStyle::SP_FileDialogNewFolder, this), text("repdesigner")),
+        &QAction::triggered, this, [this] {
+            if (OnDesign)
+                OnDesign(frxReport1);
+        });
+    connect(
+        addButton("FirstB", icon("RecordFirst", QStyle::SP_MediaSkipBackward, this), text("repfirstpage")),
+        &QAction::triggered, this, [this] { ShowPage(0); });
+    connect(addButton("PriorB", icon("RecordPrev", QStyle::SP_MediaSeekBackward, this), text("repprevpage")),
+            &QAction::triggered, this, [this] { ShowPage(FPage - 1); });
+    PageE = new QLineEdit(this);
+    PageE->setObjectName(QStringLiteral("PageE"));
+    PageE->setFixedWidth(35);
+    ToolBar->addWidget(PageE);
+    FNames << PageE->objectName();
+    connect(PageE, &QLineEdit::returnPressed, this, &TfReportPreview::goToTypedPage);
+    connect(addButton("NextB", icon("RecordNext", QStyle::SP_MediaSeekForward, this), text("repnextpage")),
+            &QAction::triggered, this, [this] { ShowPage(FPage + 1); });
+    connect(addButton("LastB", icon("RecordLast", QStyle::SP_MediaSkipForward, this), text("replastpage")),
+            &QAction::triggered, this, [this] { ShowPage(PageCount() - 1); });
+    QAction *close =
+        addButton("CancelB", icon(nullptr, QStyle::SP_DialogCloseButton, this), text("repclose"));
+    connect(close, &QAction::triggered, this, &TfReportPreview::cancelOrClose);
+    if (auto *b = qobject_cast<QToolButton *>(ToolBar->widgetForAction(close))) {
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon); // the only button that shows its caption
+        b->setMinimumWidth(90);
+    }
+}
+
+void TfReportPreview::buildZoomBox()
+{
+    ZoomCB = new QComboBox(this);
+    ZoomCB->setObjectName(QStringLiteral("ZoomCB"));
+    ZoomCB->setEditable(true);
+    ZoomCB->setInsertPolicy(QComboBox::NoInsert);
+    ZoomCB->setFixedWidth(97);
+    ZoomCB->addItems({QStringLiteral("25%"), QStringLiteral("50%"), QStringLiteral("75%"),
+                      QStringLiteral("100%"), QStringLiteral("150%"), QStringLiteral("200%"),
+                      text("repzoompagewidth"), text("repzoomwholepage")});
+    ToolBar->addWidget(ZoomCB);
+    FNames << ZoomCB->objectName();
+    connect(ZoomCB, &QComboBox::activated, this, &TfReportPreview::ZoomCBChosen);
+    connect(ZoomCB->lineEdit(), &QLineEdit::returnPressed, this, &TfReportPreview::ZoomCBChosen);
+}
+
+void TfReportPreview::buildPages()
+{
+    FPreview = new QScrollArea(this);
+    FPreview->setObjectName(QStringLiteral("FPreview"));
+    FPreview->setFrameShape(QFrame::NoFrame);
+    FPreview->setAlignment(Qt::AlignHCenter);
+    FPreview->setBackgroundRole(QPalette::Dark);
+    FPreview->setFocusPolicy(Qt::StrongFocus);
     FImage = new QLabel;
     FImage->installEventFilter(this);
-    scroll->setWidget(FImage);
-    scroll->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(scroll);
-    resize(900, 1000);
-    ShowPage(0);
+    FPreview->setWidget(FImage);
+    FPreview->viewport()->installEventFilter(this);
+    FSidePanel = new QStackedWidget(this);
+    FOutline = new QListWidget(FSidePanel);
+    FOutline->setObjectName(QStringLiteral("Outline"));
+    FThumbnails = new QListWidget(FSidePanel);
+    FThumbnails->setObjectName(QStringLiteral("Thumbnails"));
+    FThumbnails->setViewMode(QListView::IconMode);
+    FThumbnails->setFlow(QListView::TopToBottom);
+    FThumbnails->setIconSize(QSize(120, 170));
+    FSidePanel->addWidget(FOutline);
+    FSidePanel->addWidget(FThumbnails);
+    FSidePanel->setMinimumWidth(160);
+    FSidePanel->hide();
+    for (QListWidget *list : {FOutline, FThumbnails})
+        connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
+            if (row >= 0)
+                ShowPage(row);
+        });
 }
 
-void TfReportPreview::ShowPage(int index)
+void TfReportPreview::buildStatusBar()
 {
-    const auto &pages = FReport.prepared().pages;
-    if (pages.isEmpty())
-        return;
-    FPage = qBound(0, index, int(pages.size()) - 1);
-    FImage->setPixmap(QPixmap::fromImage(ovrep::PageRenderer::image(pages.at(FPage), FZoom)));
-    FImage->adjustSize();
-    FPageLabel->setText(TextByKey(QStringLiteral("reppageof")).arg(FPage + 1).arg(pages.size()));
-}
-
-void TfReportPreview::SetZoom(double zoom)
-{
-    FZoom = qBound(0.25, zoom, 4.0);
-    ShowPage(FPage);
-}
-
-bool TfReportPreview::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == FImage && event->type() == QEvent::MouseButtonPress && OnClickObject &&
-        !FReport.prepared().pages.isEmpty()) {
-        const QPointF px = static_cast<QMouseEvent *>(event)->position();
-        const double dotsPerMm = 96 * FZoom / 25.4;
-        if (const auto *o = ovrep::PageRenderer::objectAt(FReport.prepared().pages.at(FPage), px / dotsPerMm))
-            OnClickObject(*o);
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setSizeGripEnabled(false);
+    // The first panel keeps 200 pixels; messages and hints share the rest equally, whatever the width.
+    for (int i = 0; i < 3; ++i) {
+        Panels[i] = new QLabel(StatusBar);
+        Panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
+        if (i > 0)
+            Panels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        StatusBar->addWidget(Panels[i], i == 0 ? 0 : 1);
     }
-    return QDialog::eventFilter(watched, event);
+    Panels[0]->setMinimumWidth(200);
+    Panels[0]->setMaximumWidth(200);
+    if (logicalDpiY() > 96)
+        StatusBar->setFixedHeight(24);
 }
 
-bool TfReportPreview::ExportTo(const QString &path)
+void TfReportPreview::buildContextMenu()
 {
-    try {
-        if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-            FReport.exportXlsx(path);
-        else
-            FReport.exportPdf(path);
-        return true;
-    } catch (const ovnet::OvError &e) {
-        ShowMessage(e.message());
-        return false;
+    ContextMenu = new QMenu(this);
+    ContextMenu->setObjectName(QStringLiteral("ContextMenu"));
+    // The engine has no drill-down group headers, so both stay hidden (see updateControls).
+    for (const char *name : {"CollapseMI", "ExpandMI"}) {
+        QAction *a = ContextMenu->addAction(
+            text(qstrcmp(name, "CollapseMI") == 0 ? "repcollapseall" : "repexpandall"));
+        a->setObjectName(QLatin1String(name));
+        a->setVisible(false);
     }
+    ContextMenu->addSeparator()->setVisible(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        for (QAction *a : ContextMenu->actions())
+            if (a->isVisible()) {
+                ContextMenu->popup(mapToGlobal(pos));
+                return;
+            }
+    });
 }
 
-void TfReportPreview::Export(bool pdf)
+void TfReportPreview::connectKeys()
 {
-    const QString filter = TextByKey(pdf ? QStringLiteral("repfilterpdf") : QStringLiteral("repfilterxlsx"));
-    const QString path = QFileDialog::getSaveFileName(this, windowTitle(), QString(), filter);
-    if (!path.isEmpty())
-        ExportTo(path);
+    const auto key = [this](const QKeySequence &seq, auto slot) {
+        new QShortcut(seq, this, this, slot, Qt::WidgetWithChildrenShortcut);
+    };
+    key(QKeySequence(Qt::Key_F11), [this] { SetFullScreen(!FFullScreen); });
+    key(QKeySequence(Qt::Key_Escape), [this] { cancelOrClose(); });
+    key(QKeySequence(Qt::Key_F3), [this] { Find(FFindText); });
+    key(QKeySequence(QKeySequence::Find), [this] { Find(QString()); });
+    key(QKeySequence(Qt::Key_PageDown), [this] { ShowPage(FPage + 1); });
+    key(QKeySequence(Qt::Key_PageUp), [this] { ShowPage(FPage - 1); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { ShowPage(0); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_End), [this] { ShowPage(PageCount() - 1); });
+    key(QKeySequence(QKeySequence::Print), [this] { Print(); });
+}
+
+void TfReportPreview::resizeEvent(QResizeEvent *event)
+{
+    TAdvancedTunableForm::resizeEvent(event);
+    applyZoomMode();
 }

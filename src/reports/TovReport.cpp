@@ -195,9 +195,16 @@ void TovReport::GetTemplates(QStringList &List)
 
 bool TovReport::PrepareReport()
 {
+    return PrepareReport(*FfrxReport);
+}
+
+bool TovReport::PrepareReport(ovrep::ReportDocument &report)
+{
     try {
-        FfrxReport->prepare();
+        report.prepare();
         return true;
+    } catch (const ovrep::ReportCancelled &) {
+        return false; // the user asked for it: nothing to tell
     } catch (const ovnet::OvError &e) {
         Notice(e.message());
         return false;

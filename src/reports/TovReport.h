@@ -58,6 +58,7 @@ public:
     void ClearCashe() { slCashe.clear(); }
     // Prepares the current report; a failure is shown (naming object and line) and gives false.
     bool PrepareReport();
+    bool PrepareReport(ovrep::ReportDocument &report);
 
     // Where the manager reaches the user; tests and the batch program replace them.
     std::function<void(const QString &text)> Notice;                   // the notice window

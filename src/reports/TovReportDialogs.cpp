@@ -15,9 +15,13 @@
 void TovReport::InstallDialogs()
 {
     ShowPrepared = [this](ovrep::ReportDocument &report) {
-        TfReportPreview preview(report, DialogHostWindow());
-        preview.OnClickObject = [this](const ovrep::PreparedObject &o) { frxReportClickObject(o); };
-        preview.exec();
+        // Outside a form's tab (the main menu, the designer): a window of its own above the caller.
+        auto *preview = new TfReportPreview(report, DialogHostWindow());
+        preview->setWindowFlag(Qt::Window);
+        preview->setWindowModality(Qt::ApplicationModal);
+        preview->OnClickObject = [this](const ovrep::PreparedObject &o) { frxReportClickObject(o); };
+        preview->Init();
+        preview->show();
     };
     OpenDesigner = [this](ovrep::ReportDocument &report) {
         TfrmReportDesigner designer(report, DialogHostWindow());

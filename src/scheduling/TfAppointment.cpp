@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace
@@ -96,6 +97,9 @@ void TfAppointment::buildLayout()
     days->addWidget(FScheduler, 1);
     auto *side = new QVBoxLayout;
     side->addWidget(FNavigator);
+    // Becomes the print button when the form is initialised; it prints the day as shown.
+    side->addWidget(CreatePrintButton(this));
+    CurrentGridToPrint = FScheduler;
     side->addStretch();
     days->addLayout(side);
     auto *layout = new QVBoxLayout(this);

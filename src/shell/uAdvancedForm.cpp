@@ -10,6 +10,7 @@
 #include <QDomDocument>
 #include <QKeyEvent>
 #include <QStackedWidget>
+#include <QToolButton>
 
 TAdvancedForm::TAdvancedForm(QWidget *parent) : QWidget(parent)
 {
@@ -61,6 +62,15 @@ void TAdvancedForm::Init()
     LoadFormIcon(this);
     InitGlyphs();
     InitCaptions();
+}
+
+QToolButton *TAdvancedForm::CreatePrintButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("btPrint"));
+    button->setText(QLatin1String(PrintButtonCaption));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return button;
 }
 
 void TAdvancedForm::AttachPrintButton()

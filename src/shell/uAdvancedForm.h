@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QKeyEvent;
+class QToolButton;
 class TTabHost;
 
 // The base of every working form: start-up steps (task, print button, icon, glyphs, captions),
@@ -32,6 +33,8 @@ public:
     using TFunctionAllowed = std::function<int(int task, int function)>;
 
     static constexpr const char *PrintButtonCaption = "::system!print";
+    // The button that becomes the form's print button when the form is initialised.
+    static QToolButton *CreatePrintButton(QWidget *parent);
 
     explicit TAdvancedForm(QWidget *parent = nullptr);
     ~TAdvancedForm() override;

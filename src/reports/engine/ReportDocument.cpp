@@ -115,7 +115,9 @@ void ReportDocument::prepare()
     QHash<QString, ReportQuery *> queries;
     for (const auto &[name, q] : m_queries)
         queries.insert(name, q.get());
-    m_prepared = ReportEngine(m_definition, *m_script, queries).prepare();
+    ReportEngine engine(m_definition, *m_script, queries);
+    engine.onPage = OnPageReady;
+    m_prepared = engine.prepare();
 }
 
 void ReportDocument::exportPdf(const QString &path) const

@@ -36,6 +36,8 @@ public:
 
     // Globals of the script that are not report variables (such as the mail fields).
     QVariantMap ScriptVariables;
+    // Each page as soon as it is laid out (see ReportEngine::onPage); false cancels.
+    std::function<bool(const PreparedPage &page, int index)> OnPageReady;
     // Called with the new script engine before the report's script runs.
     std::function<void(ReportScript &)> OnScriptCreated;
 

@@ -4,6 +4,7 @@
 #include "ReportError.h"
 #include "ReportQuery.h"
 #include "ReportScript.h"
+#include "ReportTexts.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -184,6 +185,9 @@ void ReportEngine::endPage()
         m_bottom = m_page->height();
         printBand(m_bands->footer);
     }
+    const int index = int(m_result.pages.size()) - 1;
+    if (onPage && !onPage(m_result.pages.at(index), index))
+        throw ReportCancelled(ReportTexts::text(QStringLiteral("repcancelled")));
 }
 
 bool ReportEngine::fits(double height) const

@@ -4,6 +4,7 @@
 
 #include "PreparedReport.h"
 
+#include <functional>
 #include <QHash>
 #include <vector>
 
@@ -21,6 +22,10 @@ public:
 
     // Throws ReportError naming the object and line of any failing expression or event.
     PreparedReport prepare();
+
+    // Called with each page as soon as it is laid out (texts that need the page count still empty),
+    // so a preview can show the first pages early; false stops the preparation with ReportCancelled.
+    std::function<bool(const PreparedPage &page, int index)> onPage;
 
 private:
     struct Part {

@@ -14,4 +14,11 @@ public:
     static ReportError at(const QString &whatKey, const QString &object, int line, const QString &detail);
 };
 
+// The user stopped the preparation; the pages laid out so far are dropped.
+class ReportCancelled : public ReportError
+{
+public:
+    using ReportError::ReportError;
+};
+
 } // namespace ovrep

@@ -1,0 +1,210 @@
+// The preview's commands: initialisation, full screen, find, printing, exports and mail.
+#include "TfReportPreview.h"
+
+#include "ovCommonDialogs.h"
+#include "OvError.h"
+#include "PageRenderer.h"
+#include "ReportDocument.h"
+#include "TextLoading.h"
+#include "TMailPDF.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QToolBar>
+
+void TfReportPreview::Init()
+{
+    ToolBar->setUpdatesEnabled(false);
+    // The engine knows two export filters; each is an Export item, and PDF and XLS are quick exports.
+    ExportPopup->clear();
+    for (const bool pdf : {true, false}) {
+        QAction *item = ExportPopup->addAction(
+            TextByKey(pdf ? QStringLiteral("repfilterpdf") : QStringLiteral("repfilterxlsx")) +
+            QStringLiteral("..."));
+        connect(item, &QAction::triggered, this, [this, pdf] { exportWithDialog(pdf); });
+    }
+    Button(QStringLiteral("DesignerB"))->setVisible(bool(OnDesign));
+    if (!frxReport1.definition().name.isEmpty() &&
+        windowTitle() == TextByKey(QStringLiteral("::TfReportPreview")))
+        setWindowTitle(frxReport1.definition().name);
+    updateControls();
+    ToolBar->setUpdatesEnabled(true);
+}
+
+void TfReportPreview::SetMessageText(const QString &value, bool isHint)
+{
+    Panels[isHint ? 2 : 1]->setText(value);
+    Panels[isHint ? 2 : 1]->repaint();
+}
+
+void TfReportPreview::SetFullScreen(bool on)
+{
+    if (on == FFullScreen)
+        return;
+    FFullScreen = on;
+    QWidget *w = window();
+    ToolBar->setVisible(!on);
+    StatusBar->setVisible(!on);
+    if (on) {
+        FOldState = w->windowState();
+        w->setWindowState(w->windowState() | Qt::WindowFullScreen);
+    } else {
+        w->setWindowState(FOldState);
+    }
+}
+
+bool TfReportPreview::Find(const QString &text)
+{
+    QString wanted = text;
+    if (wanted.isEmpty()) {
+        bool ok = false;
+        wanted = QInputDialog::getText(this, TextByKey(QStringLiteral("repfind")),
+                                       TextByKey(QStringLiteral("repfindprompt")), QLineEdit::Normal,
+                                       FFindText, &ok);
+        if (!ok || wanted.isEmpty())
+            return false;
+    }
+    if (wanted != FFindText)
+        FFoundPage = FFoundObject = -1;
+    FFindText = wanted;
+    int p = FFoundPage < 0 ? FPage : FFoundPage;
+    int o = FFoundPage < 0 ? 0 : FFoundObject + 1;
+    for (; p < PageCount(); ++p, o = 0) {
+        const auto &objects = page(p)->objects;
+        for (; o < objects.size(); ++o) {
+            if (objects.at(o).text.contains(wanted, Qt::CaseInsensitive)) {
+                FFoundPage = p;
+                FFoundObject = o;
+                ShowPage(p);
+                SetMessageText(QString(), false);
+                return true;
+            }
+        }
+    }
+    FFoundPage = FFoundObject = -1;
+    SetMessageText(TextByKey(QStringLiteral("repnotfound")).arg(wanted), false);
+    ShowPage(FPage);
+    return false;
+}
+
+bool TfReportPreview::ExportTo(const QString &path)
+{
+    try {
+        if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+            frxReport1.exportXlsx(path);
+        else
+            frxReport1.exportPdf(path);
+        return true;
+    } catch (const ovnet::OvError &e) {
+        ShowMessage(e.message());
+        return false;
+    }
+}
+
+void TfReportPreview::exportWithDialog(bool pdf)
+{
+    const QString filter = TextByKey(pdf ? QStringLiteral("repfilterpdf") : QStringLiteral("repfilterxlsx"));
+    QString path = QFileDialog::getSaveFileName(this, windowTitle(), QString(), filter);
+    if (path.isEmpty())
+        return;
+    const QString ext = pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
+    if (!path.endsWith(ext, Qt::CaseInsensitive))
+        path += ext;
+    ExportTo(path);
+    setEnabled(true);
+}
+
+void TfReportPreview::MailPDF()
+{
+    const auto var = [this](const char *name) {
+        const QVariant v = frxReport1.script() ? frxReport1.script()->variable(QLatin1String(name))
+                                               : frxReport1.ScriptVariables.value(QLatin1String(name));
+        return v.isNull() ? QString() : v.toString();
+    };
+    const QString pdf = TMailPDF::FileName(TMailPDF::Folder(), windowTitle(), var("SENDMAIL_FILENAME"));
+    if (!ExportTo(pdf))
+        return;
+    TMailPDF::TMessage message;
+    message.Address = var("SENDMAIL_ADDRESS");
+    if (!message.Address.isEmpty()) {
+        message.Subject = var("SENDMAIL_SUBJECT");
+        message.Text = var("SENDMAIL_TEXT");
+    }
+    const int result = QFile::exists(pdf) ? TMailPDF::Send(pdf, message) : 11;
+    const QString text = TMailPDF::ResultText(result, pdf);
+    if (!text.isEmpty())
+        ShowMessage(text);
+    // The file stays: the mail program reads it after the hand-over; the next start clears the folder.
+}
+
+void TfReportPreview::Print()
+{
+    if (!FPrinter)
+        FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(FPrinter.get(), this);
+    dialog.setMinMax(1, PageCount());
+    dialog.setFromTo(1, PageCount());
+    if (dialog.exec() == QDialog::Accepted) {
+        int from = FPrinter->fromPage(), to = FPrinter->toPage();
+        if (from == 0) { // no range chosen: every page
+            from = 1;
+            to = PageCount();
+        }
+        QPainter painter;
+        if (painter.begin(FPrinter.get())) {
+            const double dotsPerMm = FPrinter->resolution() / 25.4;
+            const QRectF room = FPrinter->pageLayout().paintRectPixels(FPrinter->resolution());
+            for (int i = from - 1; i < to && i < PageCount(); ++i) {
+                if (i > from - 1)
+                    FPrinter->newPage();
+                const QSizeF size = page(i)->size * dotsPerMm;
+                const double fit =
+                    qMin(1.0, qMin(room.width() / size.width(), room.height() / size.height()));
+                painter.save();
+                painter.scale(fit, fit);
+                ovrep::PageRenderer::render(painter, *page(i), dotsPerMm);
+                painter.restore();
+            }
+            painter.end();
+        }
+    }
+    setEnabled(true);
+}
+
+void TfReportPreview::PageSetup()
+{
+    if (!FPrinter)
+        FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPageSetupDialog(FPrinter.get(), this).exec();
+}
+
+void TfReportPreview::cancelOrClose()
+{
+    if (FPreparing)
+        CancelPreparation();
+    else
+        close();
+}
+
+void TfReportPreview::closeEvent(QCloseEvent *event)
+{
+    // The window cannot go while its report is being prepared: the request stops the preparation.
+    if (FPreparing) {
+        CancelPreparation();
+        event->ignore();
+        return;
+    }
+    TAdvancedTunableForm::closeEvent(event);
+}
