@@ -147,12 +147,14 @@ void TstHotelWelcome::buttonsFollowTheConvention()
     QCOMPARE(tm->ActiveForm(), page);
     QCOMPARE(page->windowTitle(), TextByKey(QStringLiteral("::TfHotelWelcome")));
     const QStringList classes{QStringLiteral("TfAppointment"), QStringLiteral("TfSprResources"),
-                              QStringLiteral("TfSprResourceGroups"), QStringLiteral("TfSprResourceHolidays")};
+                              QStringLiteral("TfSprResourceGroups"), QStringLiteral("TfSprResourceHolidays"),
+                              QStringLiteral("TfReserves")};
+    const QList<int> tags{2, 2, 2, 2, 23};
     QCOMPARE(page->Buttons().size(), classes.size());
     for (int i = 0; i < classes.size(); ++i) {
         TWelcomeButton *button = page->Buttons().at(i);
         QCOMPARE(button->toolTip(), classes.at(i));
-        QCOMPARE(button->property("tag").toInt(), 2);
+        QCOMPARE(button->property("tag").toInt(), tags.at(i));
         QCOMPARE(button->text(), TextByKey(QStringLiteral("::") + classes.at(i)));
         QVERIFY2(!button->isEnabled(), "disabled until rights are applied");
     }
@@ -185,6 +187,7 @@ void TstHotelWelcome::rightsEnableButtonsAndOpenForms_data()
     QTest::newRow("task 2") << QList<int>{2} << false << true << none << false;
     QTest::newRow("task 2 with function 6") << QList<int>{2} << true << true << registered << false;
     QTest::newRow("administration only") << QList<int>{777} << false << false << none << true;
+    QTest::newRow("reservations only") << QList<int>{23} << false << true << none << false;
 }
 
 void TstHotelWelcome::rightsEnableButtonsAndOpenForms()
@@ -201,8 +204,9 @@ void TstHotelWelcome::rightsEnableButtonsAndOpenForms()
 
     page->ApplyRoleRights();
 
+    // A button follows the task it names; "enabled" says the granted ones are.
     for (TWelcomeButton *button : page->Buttons())
-        QCOMPARE(button->isEnabled(), enabled);
+        QCOMPARE(button->isEnabled(), enabled && granted.contains(button->property("tag").toInt()));
     QCOMPARE(NecessaryTabs(), opened);
     QCOMPARE(tm->TabCount(), 1 + opened.size());
     QCOMPARE(tm->MenuItem(QStringLiteral("::admin!usersmanage"))->isVisible(), adminShown);
