@@ -30,7 +30,7 @@ QLocale russian()
 TSchedulerMonthsNavigator::TSchedulerMonthsNavigator(TSchedulerModel *model, QWidget *parent)
     : QWidget(parent), FModel(model), FFirstMonth(monthStart(model->Date()))
 {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // The scheduler's days moved elsewhere (its menu, the reservation list): they come into view here.
     connect(model, &TSchedulerModel::layoutChanged, this, &TSchedulerMonthsNavigator::showModelDays);
 }
@@ -70,15 +70,16 @@ void TSchedulerMonthsNavigator::ChooseDays(const QDate &anchor, const QDate &day
 
 // --- geometry ------------------------------------------------------------------------------------
 
-QSize TSchedulerMonthsNavigator::cellSize() const
+// Roomy cells where the width allows, down to the width of a bold "00" when the splitter is narrow.
+QSize TSchedulerMonthsNavigator::cellSize(bool natural) const
 {
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    return {std::max(metrics.horizontalAdvance(QStringLiteral("00")),
-                     metrics.horizontalAdvance(QStringLiteral("пн"))) +
-                10,
-            metrics.height() + 4};
+    const int digits = std::max(metrics.horizontalAdvance(QStringLiteral("00")),
+                                metrics.horizontalAdvance(QStringLiteral("пн")));
+    const int fits = (width() - 2 * Margin - (Across - 1) * Gap) / (7 * Across);
+    return {natural ? digits + 10 : std::clamp(fits, digits + 2, digits + 10), metrics.height() + 4};
 }
 
 int TSchedulerMonthsNavigator::titleHeight() const
@@ -87,19 +88,30 @@ int TSchedulerMonthsNavigator::titleHeight() const
 }
 
 // A month: its title, the weekday names, six weeks.
-QRect TSchedulerMonthsNavigator::monthRect(int index) const
+QRect TSchedulerMonthsNavigator::monthRect(int index, bool natural) const
 {
-    const QSize cell = cellSize();
+    const QSize cell = cellSize(natural);
     const QSize size(7 * cell.width(), titleHeight() + (Weeks + 1) * cell.height());
     const int column = index % Across, row = index / Across;
-    return {Margin + column * (size.width() + Gap), Margin + row * (size.height() + Gap), size.width(),
+    const int grid = Across * size.width() + (Across - 1) * Gap; // centred in a wider widget
+    const int left = natural ? Margin : std::max(Margin, (width() - grid) / 2);
+    return {left + column * (size.width() + Gap), Margin + row * (size.height() + Gap), size.width(),
             size.height()};
 }
 
 QSize TSchedulerMonthsNavigator::sizeHint() const
 {
-    const QRect last = monthRect(Months - 1);
+    const QRect last = monthRect(Months - 1, true);
     return {last.right() + Margin + 1, last.bottom() + Margin + 1};
+}
+
+QSize TSchedulerMonthsNavigator::minimumSizeHint() const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    const int digits = std::max(QFontMetrics(bold).horizontalAdvance(QStringLiteral("00")),
+                                QFontMetrics(bold).horizontalAdvance(QStringLiteral("пн")));
+    return {2 * Margin + (Across - 1) * Gap + 7 * Across * (digits + 2), sizeHint().height()};
 }
 
 QRect TSchedulerMonthsNavigator::DayRect(const QDate &date) const

@@ -33,7 +33,7 @@ public:
     QRect PreviousRect() const;
     QRect NextRect() const;
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
 
 signals:
     void monthsChanged(const QDate &first, const QDate &last);
@@ -48,8 +48,8 @@ protected:
 private:
     static constexpr int Months = 4;
     static constexpr int Across = 2;
-    QSize cellSize() const;
-    QRect monthRect(int index) const;
+    QSize cellSize(bool natural = false) const;
+    QRect monthRect(int index, bool natural = false) const;
     int titleHeight() const;
     void paintMonth(QPainter &p, int index) const;
     void showModelDays();

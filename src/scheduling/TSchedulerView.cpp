@@ -169,7 +169,8 @@ void TSchedulerView::EnsureRowVisible(int row)
 
 void TSchedulerView::EnsureCellVisible(int column, int row)
 {
-    EnsureRowVisible(row);
+    if (row >= 0)
+        EnsureRowVisible(row);
     const QRect cell = CellRect(column, 0);
     if (cell.left() < RulerWidth())
         horizontalScrollBar()->setValue(column * ColumnWidth());
@@ -184,8 +185,16 @@ void TSchedulerView::EnsureEventVisible(qint64 id)
         return;
     const QDate day = std::clamp(e->start.date(), FModel->Date(), FModel->LastDate());
     const int column = FModel->ColumnOf(FModel->GroupByResource() ? e->resourceId : 0, day);
-    if (column >= 0)
-        EnsureCellVisible(column, FModel->RowOf(QDateTime(FModel->Date(), e->start.time())));
+    if (column < 0)
+        return;
+    // Its resource's days as a whole where they fit, its finish and then its start.
+    const int group = column - column % FModel->DayCount();
+    const bool sameDay = e->finish.addSecs(-1).date() == e->start.date();
+    EnsureCellVisible(group + FModel->DayCount() - 1,
+                      FModel->RowOf(QDateTime(FModel->Date(), sameDay ? e->finish.addSecs(-1).time()
+                                                                      : FModel->WorkFinish())));
+    EnsureCellVisible(group, -1);
+    EnsureCellVisible(column, FModel->RowOf(QDateTime(FModel->Date(), e->start.time())));
 }
 
 // --- layout of the events ------------------------------------------------------------------------
@@ -598,9 +607,11 @@ void TSchedulerView::paintCells(QPainter &p) const
         p.setPen(QPen(line, 0, hour ? Qt::SolidLine : Qt::DotLine));
         p.drawLine(o.x(), y, o.x() + width, y);
     }
-    p.setPen(QPen(line, 0));
+    const int days = FModel->DayCount();
     for (int column = 0; column <= columns; ++column) {
         const int x = o.x() + column * ColumnWidth();
+        const bool groupEdge = days > 1 && column % days == 0; // where one resource's days end
+        p.setPen(QPen(groupEdge ? palette().color(QPalette::Dark) : line, groupEdge ? 2 : 0));
         p.drawLine(x, o.y(), x, o.y() + rows * RowHeight());
     }
     if (hasFocus()) {

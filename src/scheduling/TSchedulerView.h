@@ -54,7 +54,7 @@ public:
     int HeaderHeight() const;
     int ColumnWidth() const;
     void EnsureRowVisible(int row);
-    void EnsureCellVisible(int column, int row);
+    void EnsureCellVisible(int column, int row); // row -1: across only
     void EnsureEventVisible(qint64 id);
 
     // Where a drag of the event from one cell to another would put it; false when the drop would be

@@ -66,7 +66,7 @@ TfReserves::TfReserves(QWidget *parent, TovMainSettings *settings)
     auto *corner = new QWidget(this);
     auto *right = new QVBoxLayout(corner);
     right->setContentsMargins(0, 0, 0, 0);
-    right->addWidget(FNavigator, 0, Qt::AlignHCenter);
+    right->addWidget(FNavigator);
     right->addWidget(buildReservationList(), 1);
     // The user shares the width out: long names want a wide list, many resources a wide scheduler.
     spBody = new QSplitter(Qt::Horizontal, this);

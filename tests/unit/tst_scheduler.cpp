@@ -8,6 +8,7 @@
 #include "TSchedulerPalette.h"
 #include "TSchedulerView.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -44,6 +45,8 @@ private slots:
     void severalDays_data();
     void severalDays();
     void dropOnAnotherDay();
+    void eventScrolledIntoView_data();
+    void eventScrolledIntoView();
     void wrapCaption_data();
     void wrapCaption();
     void headerTakesTheLinesOfTheLongestName_data();
@@ -390,6 +393,39 @@ void tst_Scheduler::dropOnAnotherDay()
     QSignalSpy refusedSpy(m_view.get(), &TSchedulerView::moveRefused);
     drag(m_view->CellRect(0, row).center(), m_view->CellRect(3, row + 2).center());
     QCOMPARE(refusedSpy.size(), 1);
+}
+
+void tst_Scheduler::eventScrolledIntoView_data()
+{
+    QTest::addColumn<int>("days");
+    QTest::addColumn<qint64>("id");
+    QTest::newRow("one day, last resource, evening") << 1 << qint64(13);
+    QTest::newRow("three days, last resource, evening") << 3 << qint64(13);
+    QTest::newRow("three days, second day, from the far end") << 3 << qint64(15);
+    QTest::newRow("three days, first resource, morning") << 3 << qint64(12);
+}
+
+// A view too small for the day and the resources: the event comes wholly into sight, and with it
+// the first day of its resource.
+void tst_Scheduler::eventScrolledIntoView()
+{
+    QFETCH(int, days);
+    QFETCH(qint64, id);
+    TSchedulerModel *model = m_view->Model();
+    QList<TSchedulerEvent> all = model->Events();
+    all.append({15, 1, at(10, 0).addDays(1), at(11, 0).addDays(1), QStringLiteral("A"), {}, {}, 0, 0, {}});
+    model->SetEvents(all);
+    model->SetDays(QDate(2024, 5, 6), days);
+    m_view->resize(m_view->RulerWidth() + 3 * 110 + 20, 200);
+    m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->maximum());
+    m_view->verticalScrollBar()->setValue(id == 13 ? 0 : m_view->verticalScrollBar()->maximum());
+    m_view->EnsureEventVisible(id);
+    const QRect visible =
+        m_view->viewport()->rect().adjusted(m_view->RulerWidth(), m_view->HeaderHeight(), 0, 0);
+    QVERIFY(visible.contains(m_view->EventRect(id)));
+    const QRect firstDay = m_view->CellRect(model->ColumnOfResource(model->FindEvent(id)->resourceId), 0);
+    QVERIFY(firstDay.left() >= m_view->RulerWidth());
+    QVERIFY(firstDay.right() < m_view->viewport()->width());
 }
 
 void tst_Scheduler::wrapCaption_data()
