@@ -6,10 +6,25 @@ TSchedulerModel::TSchedulerModel(QObject *parent) : QObject(parent), FDate(QDate
 
 void TSchedulerModel::SetDate(const QDate &date)
 {
-    if (!date.isValid() || date == FDate)
+    SetDays(date, FDayCount);
+}
+
+void TSchedulerModel::SetDays(const QDate &first, int count)
+{
+    count = qBound(1, count, MaxDays);
+    if (!first.isValid() || (first == FDate && count == FDayCount))
         return;
-    FDate = date;
-    emit dateChanged(FDate);
+    // The selection stays on its resource and, where still shown, its day.
+    const qint64 resource = SelectionResource();
+    const QDate day = ColumnDate(FSelColumn);
+    const bool moved = first != FDate;
+    FDate = first;
+    FDayCount = count;
+    const int column = ColumnOf(resource, day < first || day > LastDate() ? first : day);
+    FSelColumn = qMax(0, column);
+    clampSelection();
+    if (moved)
+        emit dateChanged(FDate);
     emit layoutChanged();
 }
 
@@ -57,39 +72,55 @@ void TSchedulerModel::SetGroupByResource(bool on)
     if (on == FGroupByResource)
         return;
     const qint64 resource = SelectionResource();
+    const QDate day = ColumnDate(FSelColumn);
     FGroupByResource = on;
-    FSelColumn = on ? qMax(0, ColumnOfResource(resource)) : 0;
+    FSelColumn = qMax(0, ColumnOf(on ? resource : 0, day));
     clampSelection();
     emit layoutChanged();
     emit selectionChanged();
 }
 
-int TSchedulerModel::ColumnCount() const
+int TSchedulerModel::GroupCount() const
 {
     return FGroupByResource ? qMax(1, int(FResources.size())) : 1;
 }
 
 qint64 TSchedulerModel::ColumnResource(int column) const
 {
-    if (!FGroupByResource || column < 0 || column >= FResources.size())
+    const int group = column < 0 ? -1 : column / FDayCount;
+    if (!FGroupByResource || group < 0 || group >= FResources.size())
         return 0;
-    return FResources.at(column).id;
+    return FResources.at(group).id;
+}
+
+QDate TSchedulerModel::ColumnDate(int column) const
+{
+    return FDate.addDays(qMax(0, column) % FDayCount);
 }
 
 int TSchedulerModel::ColumnOfResource(qint64 resourceId) const
 {
+    return ColumnOf(resourceId, FDate);
+}
+
+int TSchedulerModel::ColumnOf(qint64 resourceId, const QDate &date) const
+{
+    const qint64 day = FDate.daysTo(date);
+    if (day < 0 || day >= FDayCount)
+        return -1;
     if (!FGroupByResource)
-        return 0;
+        return int(day);
     for (int i = 0; i < FResources.size(); ++i)
         if (FResources.at(i).id == resourceId)
-            return i;
+            return i * FDayCount + int(day);
     return -1;
 }
 
 QString TSchedulerModel::ColumnCaption(int column) const
 {
-    if (FGroupByResource && column >= 0 && column < FResources.size())
-        return FResources.at(column).name;
+    const int group = column < 0 ? -1 : column / FDayCount;
+    if (FGroupByResource && group >= 0 && group < FResources.size())
+        return FResources.at(group).name;
     return {};
 }
 
@@ -99,14 +130,14 @@ int TSchedulerModel::RowCount() const
     return qMax(1, (minutes + FTimeScale - 1) / FTimeScale);
 }
 
-QDateTime TSchedulerModel::RowStart(int row) const
+QDateTime TSchedulerModel::CellStart(int column, int row) const
 {
-    return QDateTime(FDate, FWorkStart).addSecs(qint64(row) * FTimeScale * 60);
+    return QDateTime(ColumnDate(column), FWorkStart).addSecs(qint64(row) * FTimeScale * 60);
 }
 
-QDateTime TSchedulerModel::DayFinish() const
+QDateTime TSchedulerModel::DayFinish(int column) const
 {
-    return QDateTime(FDate, FWorkFinish);
+    return QDateTime(ColumnDate(column), FWorkFinish);
 }
 
 int TSchedulerModel::RowOf(const QDateTime &time) const
@@ -119,7 +150,7 @@ QList<int> TSchedulerModel::EventsInColumn(int column) const
 {
     QList<int> result;
     const qint64 resource = ColumnResource(column);
-    const QDateTime from = DayStart(), to = DayFinish();
+    const QDateTime from = DayStart(column), to = DayFinish(column);
     for (int i = 0; i < FEvents.size(); ++i) {
         const TSchedulerEvent &e = FEvents.at(i);
         if ((!FGroupByResource || e.resourceId == resource) && e.overlaps(from, to))
@@ -148,12 +179,12 @@ void TSchedulerModel::SetSelection(int column, int anchorRow, int row)
 
 QDateTime TSchedulerModel::SelectionStart() const
 {
-    return RowStart(qMin(FSelAnchor, FSelRow));
+    return CellStart(FSelColumn, qMin(FSelAnchor, FSelRow));
 }
 
 QDateTime TSchedulerModel::SelectionFinish() const
 {
-    return RowStart(qMax(FSelAnchor, FSelRow) + 1);
+    return CellStart(FSelColumn, qMax(FSelAnchor, FSelRow) + 1);
 }
 
 void TSchedulerModel::SetSelectedEvent(qint64 id)

@@ -1,7 +1,8 @@
 #pragma once
 
-// The day scheduler's data, kept apart from painting: the day, its working hours and time scale, the
-// resources and their events, the resources layout, and the selection of time cells or of an event.
+// The day scheduler's data, kept apart from painting: the shown days (one or a few side by side), their
+// working hours and time scale, the resources and their events, the resources layout, and the selection
+// of time cells or of an event.
 
 #include "TSchedulerEvent.h"
 
@@ -15,10 +16,16 @@ class TSchedulerModel : public QObject
     Q_OBJECT
 
 public:
+    static constexpr int MaxDays = 14; // side by side; more would make columns too narrow to read
+
     explicit TSchedulerModel(QObject *parent = nullptr);
 
+    // The first shown day; moving it keeps the number of days.
     QDate Date() const { return FDate; }
     void SetDate(const QDate &date);
+    int DayCount() const { return FDayCount; }
+    QDate LastDate() const { return FDate.addDays(FDayCount - 1); }
+    void SetDays(const QDate &first, int count);
     QTime WorkStart() const { return FWorkStart; }
     QTime WorkFinish() const { return FWorkFinish; }
     void SetWorkTime(const QTime &start, const QTime &finish);
@@ -31,21 +38,27 @@ public:
     void SetEvents(const QList<TSchedulerEvent> &events);
     const TSchedulerEvent *FindEvent(qint64 id) const;
 
-    // One column per resource, or every resource in a single column.
+    // One group of columns per resource, or every resource in a single group; a group has a column
+    // for each shown day.
     bool GroupByResource() const { return FGroupByResource; }
     void SetGroupByResource(bool on);
-    int ColumnCount() const;
-    // The resource of a column; 0 in the single column.
+    int GroupCount() const;
+    int ColumnCount() const { return GroupCount() * FDayCount; }
+    // The resource of a column; 0 in the single group.
     qint64 ColumnResource(int column) const;
+    QDate ColumnDate(int column) const;
+    // The column of the resource on the first shown day (or on `date`); -1 when not shown.
     int ColumnOfResource(qint64 resourceId) const;
+    int ColumnOf(qint64 resourceId, const QDate &date) const;
     QString ColumnCaption(int column) const;
 
-    // Time cells of the working day.
+    // Time cells of the working day; without a column, of the first shown day.
     int RowCount() const;
-    QDateTime RowStart(int row) const;
-    QDateTime DayStart() const { return RowStart(0); }
-    QDateTime DayFinish() const;
-    // The row of a time, clamped to the day.
+    QDateTime RowStart(int row) const { return CellStart(0, row); }
+    QDateTime CellStart(int column, int row) const;
+    QDateTime DayStart(int column = 0) const { return CellStart(column, 0); }
+    QDateTime DayFinish(int column = 0) const;
+    // The row of a time, clamped to the first shown day.
     int RowOf(const QDateTime &time) const;
 
     // Events of one column that lie (in part) within the working day.
@@ -75,6 +88,7 @@ private:
     QDate FDate;
     QTime FWorkStart{0, 0};
     QTime FWorkFinish{23, 59, 59};
+    int FDayCount = 1;
     int FTimeScale = 15;
     QList<TSchedulerResource> FResources;
     QList<TSchedulerEvent> FEvents;

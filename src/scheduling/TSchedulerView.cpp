@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -51,17 +52,56 @@ int TSchedulerView::RulerWidth() const
     return fontMetrics().horizontalAdvance(QStringLiteral("00:00")) * 2 + 12;
 }
 
+// The names' lines, and a line of dates under them when several days are shown.
 int TSchedulerView::HeaderHeight() const
 {
-    return fontMetrics().height() + 10;
+    const int dayLine = FModel->DayCount() > 1 ? fontMetrics().height() + 4 : 0;
+    return captionLines() * fontMetrics().height() + 10 + dayLine;
+}
+
+int TSchedulerView::captionLines() const
+{
+    int lines = 1;
+    const int width = ColumnWidth() * FModel->DayCount() - 8;
+    for (int group = 0; HeaderLines > 1 && group < FModel->GroupCount(); ++group) {
+        const QString caption = FModel->ColumnCaption(group * FModel->DayCount());
+        lines = std::max<int>(lines, WrapCaption(caption, font(), width, HeaderLines).size());
+    }
+    return lines;
+}
+
+QStringList TSchedulerView::WrapCaption(const QString &text, const QFont &font, int width, int maxLines)
+{
+    const QFontMetrics metrics(font);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    int from = 0;
+    layout.beginLayout();
+    while (from < text.size()) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (int(lines.size()) == maxLines - 1) { // the last line allowed takes the rest, cut
+            lines << metrics.elidedText(text.mid(from).trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        from = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    return lines.isEmpty() ? QStringList{QString()} : lines;
 }
 
 int TSchedulerView::ColumnWidth() const
 {
     const int room = viewport()->width() - RulerWidth();
-    const int shown =
-        ColumnsPerPage > 0 ? qMin(ColumnsPerPage, FModel->ColumnCount()) : FModel->ColumnCount();
-    return qMax(MinColumnWidth, room / qMax(1, shown));
+    const int groups = FModel->GroupCount();
+    const int shown = ColumnsPerPage > 0 ? qMin(ColumnsPerPage, groups) : groups;
+    return qMax(MinColumnWidth, room / qMax(1, shown * FModel->DayCount()));
 }
 
 QPoint TSchedulerView::contentOffset() const
@@ -127,6 +167,36 @@ void TSchedulerView::EnsureRowVisible(int row)
         bar->setValue(bottom - visible);
 }
 
+void TSchedulerView::EnsureCellVisible(int column, int row)
+{
+    if (row >= 0)
+        EnsureRowVisible(row);
+    const QRect cell = CellRect(column, 0);
+    if (cell.left() < RulerWidth())
+        horizontalScrollBar()->setValue(column * ColumnWidth());
+    else if (cell.right() > viewport()->width())
+        horizontalScrollBar()->setValue((column + 1) * ColumnWidth() - viewport()->width() + RulerWidth());
+}
+
+void TSchedulerView::EnsureEventVisible(qint64 id)
+{
+    const TSchedulerEvent *e = FModel->FindEvent(id);
+    if (!e)
+        return;
+    const QDate day = std::clamp(e->start.date(), FModel->Date(), FModel->LastDate());
+    const int column = FModel->ColumnOf(FModel->GroupByResource() ? e->resourceId : 0, day);
+    if (column < 0)
+        return;
+    // Its resource's days as a whole where they fit, its finish and then its start.
+    const int group = column - column % FModel->DayCount();
+    const bool sameDay = e->finish.addSecs(-1).date() == e->start.date();
+    EnsureCellVisible(group + FModel->DayCount() - 1,
+                      FModel->RowOf(QDateTime(FModel->Date(), sameDay ? e->finish.addSecs(-1).time()
+                                                                      : FModel->WorkFinish())));
+    EnsureCellVisible(group, -1);
+    EnsureCellVisible(column, FModel->RowOf(QDateTime(FModel->Date(), e->start.time())));
+}
+
 // --- layout of the events ------------------------------------------------------------------------
 
 void TSchedulerView::relayout()
@@ -147,7 +217,7 @@ void TSchedulerView::layoutColumn(int column)
         return std::tie(all[a].start, all[a].id) < std::tie(all[b].start, all[b].id);
     });
     const double minuteHeight = double(RowHeight()) / FModel->TimeScale();
-    const QDateTime dayStart = FModel->DayStart(), dayFinish = FModel->DayFinish();
+    const QDateTime dayStart = FModel->DayStart(column), dayFinish = FModel->DayFinish(column);
     int i = 0;
     while (i < events.size()) {
         // A cluster: events chained by overlap; each gets the first lane free at its start.
@@ -258,11 +328,7 @@ bool TSchedulerView::moveSelection(int key, bool extend)
     column = qBound(0, column, FModel->ColumnCount() - 1);
     row = qBound(0, row, FModel->RowCount() - 1);
     selectCell(column, row, extend && column == FModel->SelectionColumn());
-    const QRect cell = CellRect(column, 0);
-    if (cell.left() < RulerWidth())
-        horizontalScrollBar()->setValue(column * ColumnWidth());
-    else if (cell.right() > viewport()->width())
-        horizontalScrollBar()->setValue((column + 1) * ColumnWidth() - viewport()->width() + RulerWidth());
+    EnsureCellVisible(column, row);
     return true;
 }
 
@@ -346,8 +412,8 @@ void TSchedulerView::mouseMoveEvent(QMouseEvent *event)
     QDateTime start, finish;
     FGhostValid = DropTarget(FDragId, FDragFrom, to, resource, start, finish);
     const QRect now = EventRect(FDragId);
-    const int column = FModel->GroupByResource() ? qMax(0, FModel->ColumnOfResource(resource)) : 0;
-    const int top = int(FModel->DayStart().secsTo(start) / 60.0 * RowHeight() / FModel->TimeScale());
+    const int column = qMax(0, FModel->ColumnOf(FModel->GroupByResource() ? resource : 0, start.date()));
+    const int top = int(FModel->DayStart(column).secsTo(start) / 60.0 * RowHeight() / FModel->TimeScale());
     const int height =
         FResizing ? int(start.secsTo(finish) / 60.0 * RowHeight() / FModel->TimeScale()) : now.height();
     FGhost = start.isValid() ? QRect(CellRect(column, 0).left() + EventMargin, contentOffset().y() + top,
@@ -373,25 +439,30 @@ bool TSchedulerView::DropTarget(qint64 id, const Hit &from, const Hit &to, qint6
     const TSchedulerEvent *e = FModel->FindEvent(id);
     if (!e || to.row < 0 || from.row < 0)
         return false;
-    const qint64 shift = qint64(to.row - from.row) * FModel->TimeScale() * 60;
+    // Across days too: a column further on is a day later.
+    const int toColumn = to.column >= 0 ? to.column : from.column;
+    const qint64 days = FModel->ColumnDate(from.column).daysTo(FModel->ColumnDate(toColumn));
+    const qint64 shift = qint64(to.row - from.row) * FModel->TimeScale() * 60 + days * 24 * 3600;
     start = e->start.addSecs(shift);
     finish = e->finish.addSecs(shift);
     resourceId = e->resourceId;
-    if (FResizing) { // the finish follows the lower edge to the end of the cell it is over
+    if (FResizing) { // the finish follows the lower edge to the end of the cell it is over, that day
         start = e->start;
-        finish = FModel->RowStart(to.row + 1);
+        finish = FModel->CellStart(from.column, to.row + 1);
         if (finish <= start || to.kind == Hit::None)
             return false;
-        return finish <= FModel->DayFinish().addSecs(60) && !FModel->Overlaps(id, resourceId, start, finish);
+        return finish <= FModel->DayFinish(from.column).addSecs(60) &&
+               !FModel->Overlaps(id, resourceId, start, finish);
     }
-    if (FModel->GroupByResource() && to.column >= 0 && to.column != from.column) {
+    const qint64 toResource = FModel->ColumnResource(toColumn);
+    if (FModel->GroupByResource() && toResource != FModel->ColumnResource(from.column)) {
         if (!AllowMoveToOtherResource)
             return false;
-        resourceId = FModel->ColumnResource(to.column);
+        resourceId = toResource;
     }
     if (to.kind != Hit::Cell && to.kind != Hit::Event)
         return false;
-    if (start < FModel->DayStart() || finish > FModel->DayFinish())
+    if (start < FModel->DayStart(toColumn) || finish > FModel->DayFinish(toColumn))
         return false;
     return !FModel->Overlaps(id, resourceId, start, finish);
 }
@@ -448,8 +519,9 @@ QMenu *TSchedulerView::CreateContextMenu(const Hit &hit)
                     [this] { FModel->SetDate(QDate::currentDate()); });
     menu->addAction(TextByKey(QStringLiteral("schedgotodate")), this, [this] { goToDate(); });
     QAction *thisDay = menu->addAction(TextByKey(QStringLiteral("schedgotothisday")), this, [this, hit] {
-        FModel->SetDate(FModel->Date());
-        selectCell(hit.column, hit.row, false);
+        const qint64 resource = FModel->ColumnResource(hit.column);
+        FModel->SetDays(FModel->ColumnDate(hit.column), 1);
+        selectCell(qMax(0, FModel->ColumnOf(resource, FModel->Date())), hit.row, false);
     });
     thisDay->setEnabled(hit.row >= 0 && hit.column >= 0);
     QMenu *layout = menu->addMenu(TextByKey(QStringLiteral("schedresourceslayout")));
@@ -535,9 +607,11 @@ void TSchedulerView::paintCells(QPainter &p) const
         p.setPen(QPen(line, 0, hour ? Qt::SolidLine : Qt::DotLine));
         p.drawLine(o.x(), y, o.x() + width, y);
     }
-    p.setPen(QPen(line, 0));
+    const int days = FModel->DayCount();
     for (int column = 0; column <= columns; ++column) {
         const int x = o.x() + column * ColumnWidth();
+        const bool groupEdge = days > 1 && column % days == 0; // where one resource's days end
+        p.setPen(QPen(groupEdge ? palette().color(QPalette::Dark) : line, groupEdge ? 2 : 0));
         p.drawLine(x, o.y(), x, o.y() + rows * RowHeight());
     }
     if (hasFocus()) {
@@ -593,13 +667,24 @@ void TSchedulerView::paintHeader(QPainter &p) const
     p.fillRect(bar, palette().button());
     p.save();
     p.setClipRect(bar.adjusted(RulerWidth(), 0, 0, 0));
-    p.setPen(palette().color(QPalette::ButtonText));
     const QPoint o = contentOffset();
-    for (int column = 0; column < FModel->ColumnCount(); ++column) {
-        const QRect cell(o.x() + column * ColumnWidth(), 0, ColumnWidth(), HeaderHeight());
-        p.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                   fontMetrics().elidedText(FModel->ColumnCaption(column), Qt::ElideRight, cell.width() - 8));
+    const int days = FModel->DayCount();
+    const int captionHeight = captionLines() * fontMetrics().height() + 10;
+    for (int group = 0; group < FModel->GroupCount(); ++group) {
+        const QRect cell(o.x() + group * days * ColumnWidth(), 0, days * ColumnWidth(), captionHeight);
+        paintGroupCaption(p, cell, FModel->ColumnCaption(group * days));
+        p.setPen(palette().color(QPalette::ButtonText));
         p.drawLine(cell.right(), 0, cell.right(), HeaderHeight());
+    }
+    for (int column = 0; days > 1 && column < FModel->ColumnCount(); ++column) {
+        const QRect cell(o.x() + column * ColumnWidth(), captionHeight, ColumnWidth(),
+                         HeaderHeight() - captionHeight);
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(cell, Qt::AlignCenter,
+                   QLocale().toString(FModel->ColumnDate(column), QStringLiteral("ddd dd.MM")));
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(cell.topLeft(), cell.topRight());
+        p.drawLine(cell.topRight(), cell.bottomRight());
     }
     p.restore();
     p.setPen(palette().color(QPalette::Mid));
@@ -607,6 +692,20 @@ void TSchedulerView::paintHeader(QPainter &p) const
     p.setPen(palette().color(QPalette::ButtonText));
     p.drawText(QRect(0, 0, RulerWidth(), HeaderHeight()), Qt::AlignCenter,
                QLocale().toString(FModel->Date(), QStringLiteral("dd.MM.yyyy")));
+}
+
+// A long name wraps onto the header's lines; what still does not fit is cut, and the lines centred.
+void TSchedulerView::paintGroupCaption(QPainter &p, const QRect &cell, const QString &caption) const
+{
+    const QStringList lines = WrapCaption(caption, font(), cell.width() - 8, HeaderLines);
+    const int lineHeight = fontMetrics().height();
+    int y = cell.top() + (cell.height() - int(lines.size()) * lineHeight) / 2;
+    p.setPen(palette().color(QPalette::ButtonText));
+    for (const QString &line : lines) {
+        p.drawText(QRect(cell.left() + 4, y, cell.width() - 8, lineHeight),
+                   Qt::AlignCenter | Qt::TextSingleLine, line);
+        y += lineHeight;
+    }
 }
 
 void TSchedulerView::paintRuler(QPainter &p) const

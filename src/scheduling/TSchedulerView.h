@@ -1,10 +1,10 @@
 #pragma once
 
-// The day scheduler: a time ruler over the working hours, one column per resource (or a single
-// column), the day's events painted on it, time-cell selection by mouse and keyboard, moving events by
-// drag and, where allowed, resizing them by their lower edge (never onto another event), and the
-// context menu. It paints from a TSchedulerModel and changes
-// no data itself: moves, deletions and activations are reported to the owner, who writes and reloads.
+// The day scheduler: a time ruler over the working hours, a group of columns per resource (or a single
+// group) with a column for each shown day, the events painted on it, time-cell selection by mouse and
+// keyboard, moving events by drag and, where allowed, resizing them by their lower edge (never onto another
+// event), and the context menu. It paints from a TSchedulerModel and changes no data itself: moves, deletions
+// and activations are reported to the owner, who writes and reloads.
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
@@ -39,6 +39,11 @@ public:
     int ColumnsPerPage = 0;
     // Events read "caption (message)"; off: the caption alone.
     bool ShowMessages = true;
+    // Lines a resource's name may take in the header before it is cut with an ellipsis.
+    int HeaderLines = 1;
+
+    // `text` broken into at most `maxLines` lines of `width`, the last one cut when the rest is longer.
+    static QStringList WrapCaption(const QString &text, const QFont &font, int width, int maxLines);
 
     // Geometry, in viewport coordinates (device-independent pixels).
     Hit HitTest(const QPoint &pos) const;
@@ -49,6 +54,8 @@ public:
     int HeaderHeight() const;
     int ColumnWidth() const;
     void EnsureRowVisible(int row);
+    void EnsureCellVisible(int column, int row); // row -1: across only
+    void EnsureEventVisible(qint64 id);
 
     // Where a drag of the event from one cell to another would put it; false when the drop would be
     // refused (onto another event, out of the day, or another resource when that is not allowed).
@@ -100,6 +107,8 @@ private:
     void paintEventBox(QPainter &p, const TSchedulerEvent &e, const QRect &r) const;
     void paintDragGhost(QPainter &p) const;
     void paintHeader(QPainter &p) const;
+    void paintGroupCaption(QPainter &p, const QRect &cell, const QString &caption) const;
+    int captionLines() const; // lines the longest resource name takes, up to HeaderLines
     void paintRuler(QPainter &p) const;
 
     TSchedulerModel *FModel;

@@ -10,8 +10,8 @@
 #include "TfFindFree.h"
 #include "TReservationList.h"
 #include "TReservesData.h"
-#include "TSchedulerDateNavigator.h"
 #include "TSchedulerModel.h"
+#include "TSchedulerMonthsNavigator.h"
 #include "TSchedulerView.h"
 
 #include <QDateEdit>
@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <QSet>
 
 #include <algorithm>
 
@@ -57,7 +59,8 @@ TfReserves::TfReserves(QWidget *parent, TovMainSettings *settings)
     FScheduler->AllowResize = true;
     FScheduler->ColumnsPerPage = ResourcesPerPage;
     FScheduler->ShowMessages = false;
-    FNavigator = new TSchedulerDateNavigator(FModel, this);
+    FScheduler->HeaderLines = 3;
+    FNavigator = new TSchedulerMonthsNavigator(FModel, this);
     FNavigator->setObjectName(QStringLiteral("dnReserves"));
 
     auto *corner = new QWidget(this);
@@ -247,6 +250,25 @@ void TfReserves::refreshScheduler()
             shown << r;
     FModel->SetResources(shown);
     FModel->SetEvents(FData->Reservations());
+    markBusyDays();
+}
+
+// The navigator's bold days: every day a reservation of a shown resource touches.
+void TfReserves::markBusyDays()
+{
+    QSet<qint64> shown;
+    for (const TSchedulerResource &r : FModel->Resources())
+        shown.insert(r.id);
+    QSet<QDate> days;
+    for (const TSchedulerEvent &e : FData->Reservations()) {
+        if (!shown.contains(e.resourceId) || !e.start.isValid() || e.finish < e.start)
+            continue;
+        const QDate last = e.finish.addSecs(-1).date();
+        for (QDate d = e.start.date(); d <= last && d.isValid(); d = d.addDays(1))
+            days.insert(d);
+        days.insert(e.start.date());
+    }
+    FNavigator->SetBoldDays(days);
 }
 
 void TfReserves::rebuildList()
@@ -296,18 +318,30 @@ void TfReserves::ChooseListRow(int row)
                 focusReservation(id, r.resourceId, r.start.date());
 }
 
-// The reservation's resource is chosen in the list and shown, its day too, and it becomes the
-// scheduler's selection.
+// The reservation's resource is chosen in the list and shown beside those shown already, its day too,
+// and it becomes the scheduler's selection, scrolled into view.
 void TfReserves::focusReservation(qint64 id, qint64 resourceId, const QDate &day)
+{
+    focusResource(resourceId);
+    showDay(day);
+    if (!FVisible.isEmpty() && !FVisible.contains(resourceId))
+        showResources(FVisible + QList<qint64>{resourceId});
+    FModel->SetSelectedEvent(id);
+    FScheduler->EnsureEventVisible(id);
+}
+
+void TfReserves::focusResource(qint64 resourceId)
 {
     for (int i = 0; i < FData->Resources().size(); ++i)
         if (FData->Resources().at(i).id == resourceId)
             lbResources->setCurrentRow(i);
-    if (!FVisible.isEmpty() && !FVisible.contains(resourceId))
-        showResources({resourceId});
-    if (day.isValid())
-        FModel->SetDate(day);
-    FModel->SetSelectedEvent(id);
+}
+
+// A day already among the shown ones leaves them be; another starts as many days from it.
+void TfReserves::showDay(const QDate &day)
+{
+    if (day.isValid() && (day < FModel->Date() || day > FModel->LastDate()))
+        FModel->SetDays(day, FModel->DayCount());
 }
 
 bool TfReserves::MoveReservation(qint64 id, const QDateTime &start, const QDateTime &finish)
@@ -352,10 +386,8 @@ void TfReserves::OpenFindFree()
 void TfReserves::afterReserve(qint64 resourceId, const QDate &day, qsizetype countBefore)
 {
     run([this] { LoadReservations(); });
-    for (int i = 0; i < FData->Resources().size(); ++i)
-        if (FData->Resources().at(i).id == resourceId)
-            lbResources->setCurrentRow(i);
-    FModel->SetDate(day);
+    focusResource(resourceId);
+    showDay(day);
     // The rows added since the sub-form opened: the new reservations (and any another desk made).
     const QList<TSchedulerEvent> &all = FData->Reservations();
     for (qsizetype i = countBefore; i < all.size(); ++i)
@@ -370,7 +402,7 @@ void TfReserves::OpenCancel()
     ShowAdvModal(sub, [this](TAdvancedForm *sender) {
         if (!static_cast<TfCancelReserve *>(sender)->Cancelled())
             return;
-        FModel->SetDate(QDate::currentDate());
+        showDay(QDate::currentDate());
         run([this] { LoadReservations(); });
     });
 }

@@ -18,7 +18,7 @@ class QSplitter;
 class QTableWidget;
 class TovMainSettings;
 class TReservesData;
-class TSchedulerDateNavigator;
+class TSchedulerMonthsNavigator;
 class TSchedulerModel;
 class TSchedulerView;
 
@@ -50,6 +50,7 @@ public:
     TReservesData *Data() const { return FData; }
     TSchedulerModel *SchedulerModel() const { return FModel; }
     TSchedulerView *Scheduler() const { return FScheduler; }
+    TSchedulerMonthsNavigator *Navigator() const { return FNavigator; }
     QTableWidget *ReservationList() const { return tvReserves; }
     QListWidget *ResourceList() const { return lbResources; }
     QDateEdit *DateBox() const { return deAtDate; }
@@ -66,6 +67,9 @@ private:
     void refreshScheduler();
     void rebuildList();
     void focusReservation(qint64 id, qint64 resourceId, const QDate &day);
+    void focusResource(qint64 resourceId);
+    void showDay(const QDate &day);
+    void markBusyDays();
     void navigatorMoved(const QDate &date);
     void afterReserve(qint64 resourceId, const QDate &day, qsizetype countBefore);
     bool run(const std::function<void()> &action);
@@ -85,7 +89,7 @@ private:
     QTableWidget *tvReserves = nullptr;
     TSchedulerModel *FModel = nullptr;
     TSchedulerView *FScheduler = nullptr;
-    TSchedulerDateNavigator *FNavigator = nullptr;
+    TSchedulerMonthsNavigator *FNavigator = nullptr;
 };
 
 void RegisterReserves();

@@ -1,6 +1,7 @@
 // The reservations' data side against a real server: free periods and the split around existing rows
 // (appointments included), a split written whole or not at all, two desks reserving one stretch at
-// once, loading from a date or everything, the cancel list and a reservation deleted elsewhere.
+// once, loading from a date or everything, the cancel list and a reservation deleted elsewhere; in the
+// window, choosing a row of the reservation list and the navigator moving the date box.
 
 #include "baseMainSettings.h"
 #include "HotelConnection.h"
@@ -16,6 +17,7 @@
 #include "TReservationList.h"
 #include "TReservesData.h"
 #include "TSchedulerModel.h"
+#include "TSchedulerMonthsNavigator.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -76,6 +78,10 @@ private slots:
     void cancelForm();
     void windowWithEmptyDateLoadsAll();
     void findFreeReservesAStretch();
+    void chooseListRowFocuses_data();
+    void chooseListRowFocuses();
+    void navigatorMovesDateBox_data();
+    void navigatorMovesDateBox();
 
 private:
     QStringList rowsOf(qint64 resource, const QDate &day);
@@ -448,6 +454,100 @@ void tst_Reserves::findFreeReservesAStretch()
     QVERIFY(form.ReserveRow(0));
     QVERIFY(form.Reserved());
     QCOMPARE(rowsOf(Hall, day), (QStringList{"0:00-10:00", "10:00-23:30"}));
+}
+
+void tst_Reserves::chooseListRowFocuses_data()
+{
+    QTest::addColumn<QDate>("shownFirst");
+    QTest::addColumn<int>("shownDays");
+    QTest::addColumn<qint64>("onlyResource"); // 0: every resource shown
+    QTest::addColumn<qint64>("reservation");
+    QTest::addColumn<QDate>("first"); // the days shown afterwards
+    QTest::addColumn<int>("days");
+    const QDate june1(2030, 6, 1);
+    QTest::newRow("inside the shown days") << june1 << 3 << qint64(0) << qint64(503) << june1 << 3;
+    QTest::newRow("later: as many days from its date")
+        << june1 << 3 << qint64(0) << qint64(511) << QDate(2030, 6, 9) << 3;
+    QTest::newRow("one day") << june1 << 1 << qint64(0) << qint64(561) << QDate(2030, 8, 2) << 1;
+    QTest::newRow("earlier") << QDate(2030, 8, 1) << 2 << qint64(0) << qint64(503) << QDate(2030, 6, 2) << 2;
+    QTest::newRow("hidden resource joins the shown") << june1 << 3 << Room << qint64(503) << june1 << 3;
+}
+
+// The row's resource is chosen in the resource list and shown, its day is among the shown days, and
+// the reservation is the scheduler's selection and the list's chosen row.
+void tst_Reserves::chooseListRowFocuses()
+{
+    QFETCH(QDate, shownFirst);
+    QFETCH(int, shownDays);
+    QFETCH(qint64, onlyResource);
+    QFETCH(qint64, reservation);
+    QFETCH(QDate, first);
+    QFETCH(int, days);
+    TfReserves window(nullptr, &m_hc->MainSettings());
+    window.SetAtDate({});
+    const QList<TSchedulerResource> &resources = window.Data()->Resources();
+    const auto indexOf = [&resources](qint64 id) {
+        for (int i = 0; i < resources.size(); ++i)
+            if (resources[i].id == id)
+                return i;
+        return -1;
+    };
+    if (onlyResource != 0)
+        window.ShowOnlyResource(indexOf(onlyResource));
+    TSchedulerModel *model = window.SchedulerModel();
+    model->SetDays(shownFirst, shownDays);
+    const auto e = std::find_if(window.Data()->Reservations().begin(), window.Data()->Reservations().end(),
+                                [reservation](const TSchedulerEvent &r) { return r.id == reservation; });
+    QVERIFY(e != window.Data()->Reservations().end());
+    const qint64 resource = e->resourceId;
+    int row = -1;
+    for (int i = 0; i < window.ReservationList()->rowCount(); ++i)
+        if (window.ReservationList()->item(i, 0)->data(Qt::UserRole).toLongLong() == reservation)
+            row = i;
+    QVERIFY(row >= 0);
+    window.ChooseListRow(row);
+    QCOMPARE(model->Date(), first);
+    QCOMPARE(model->DayCount(), days);
+    QCOMPARE(model->SelectedEvent(), reservation);
+    QCOMPARE(window.ResourceList()->currentRow(), indexOf(resource));
+    QVERIFY(model->ColumnOf(resource, e->start.date()) >= 0);
+    if (onlyResource != 0)
+        QVERIFY(model->ColumnOfResource(onlyResource) >= 0);
+    const QTableWidgetItem *chosen =
+        window.ReservationList()->item(window.ReservationList()->currentRow(), 0);
+    QCOMPARE(chosen->data(Qt::UserRole).toLongLong(), reservation);
+    QVERIFY(window.Navigator()->IsBold(e->start.date())); // days with rows of the shown resources
+    QVERIFY(!window.Navigator()->IsBold(QDate(2031, 3, 3)));
+}
+
+void tst_Reserves::navigatorMovesDateBox_data()
+{
+    QTest::addColumn<QDate>("box");
+    QTest::addColumn<QDate>("from"); // the navigator chooses from..to
+    QTest::addColumn<QDate>("to");
+    QTest::addColumn<QDate>("boxAfter");
+    QTest::newRow("earlier: the box takes the first day")
+        << QDate(2030, 6, 5) << QDate(2030, 6, 3) << QDate(2030, 6, 4) << QDate(2030, 6, 3);
+    QTest::newRow("backwards range") << QDate(2030, 6, 5) << QDate(2030, 6, 6) << QDate(2030, 6, 1)
+                                     << QDate(2030, 6, 1);
+    QTest::newRow("later: the box stays")
+        << QDate(2030, 6, 5) << QDate(2030, 6, 10) << QDate(2030, 6, 12) << QDate(2030, 6, 5);
+    QTest::newRow("empty box stays empty") << QDate() << QDate(2030, 6, 3) << QDate(2030, 6, 3) << QDate();
+}
+
+// The box, and so the loaded rows, never start after the navigator's first chosen day.
+void tst_Reserves::navigatorMovesDateBox()
+{
+    QFETCH(QDate, box);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QFETCH(QDate, boxAfter);
+    TfReserves window(nullptr, &m_hc->MainSettings());
+    window.SetAtDate(box);
+    window.Navigator()->ChooseDays(from, to);
+    QCOMPARE(window.AtDate(), boxAfter);
+    QCOMPARE(window.Data()->LoadedFrom(), boxAfter);
+    QCOMPARE(window.SchedulerModel()->Date(), std::min(from, to));
 }
 
 QTEST_MAIN(tst_Reserves)

@@ -1,13 +1,26 @@
 // The day scheduler on its own: hit-testing of cells and events agrees with what is painted at 1x and
-// 2x device pixel ratio, a drop onto another event is refused, keyboard selection, the palette.
+// 2x device pixel ratio, a drop onto another event is refused, keyboard selection, the palette, several
+// days side by side, resource names wrapped in the header, and the two-by-two month navigator.
 
 #include "TextLoading.h"
 #include "TSchedulerModel.h"
+#include "TSchedulerMonthsNavigator.h"
 #include "TSchedulerPalette.h"
 #include "TSchedulerView.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
+
+// A navigator on the fixture's model, shown.
+struct TSchedulerNavigatorFixture {
+    explicit TSchedulerNavigatorFixture(TSchedulerModel *model) : navigator(model)
+    {
+        navigator.resize(navigator.sizeHint());
+        navigator.show();
+    }
+    TSchedulerMonthsNavigator navigator;
+};
 
 class tst_Scheduler : public QObject
 {
@@ -29,6 +42,19 @@ private slots:
     void singleColumnSharesLanes();
     void paletteStaysInRange_data();
     void paletteStaysInRange();
+    void severalDays_data();
+    void severalDays();
+    void dropOnAnotherDay();
+    void eventScrolledIntoView_data();
+    void eventScrolledIntoView();
+    void wrapCaption_data();
+    void wrapCaption();
+    void headerTakesTheLinesOfTheLongestName_data();
+    void headerTakesTheLinesOfTheLongestName();
+    void navigatorChoosesDays_data();
+    void navigatorChoosesDays();
+    void navigatorExtendsFromShownDay();
+    void navigatorGeometryAndPaging();
 
 private:
     static QDateTime at(int h, int m) { return QDateTime(QDate(2024, 5, 6), QTime(h, m)); }
@@ -300,6 +326,254 @@ void tst_Scheduler::paletteStaysInRange()
     QCOMPARE(TSchedulerPalette::IndexOf(id), index);
     QCOMPARE(TSchedulerPalette::EventColor(id), TSchedulerPalette::Color(index));
     QCOMPARE(TSchedulerPalette::Color(0), QColor(0xFC, 0x96, 0x84)); // $8496FC is BGR
+}
+
+void tst_Scheduler::severalDays_data()
+{
+    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<qint64>("resource");
+    QTest::addColumn<int>("dayOffset");
+    QTest::addColumn<QList<qint64>>("events");
+    QTest::newRow("one day, resource 1") << 1 << 0 << qint64(1) << 0 << QList<qint64>{11, 14};
+    QTest::newRow("one day, resource 3") << 1 << 2 << qint64(3) << 0 << QList<qint64>{13};
+    QTest::newRow("three days, resource 1 first day") << 3 << 0 << qint64(1) << 0 << QList<qint64>{11, 14};
+    QTest::newRow("three days, resource 1 second day") << 3 << 1 << qint64(1) << 1 << QList<qint64>{15};
+    QTest::newRow("three days, resource 2 third day") << 3 << 5 << qint64(2) << 2 << QList<qint64>{};
+    QTest::newRow("three days, resource 3 first day") << 3 << 6 << qint64(3) << 0 << QList<qint64>{13};
+}
+
+// A column per resource and day: its resource, its day, its events, and a selection in it.
+void tst_Scheduler::severalDays()
+{
+    QFETCH(int, days);
+    QFETCH(int, column);
+    QFETCH(qint64, resource);
+    QFETCH(int, dayOffset);
+    QFETCH(QList<qint64>, events);
+    TSchedulerModel *model = m_view->Model();
+    QList<TSchedulerEvent> all = model->Events();
+    all.append({15, 1, at(10, 0).addDays(1), at(11, 0).addDays(1), QStringLiteral("A"), {}, {}, 0, 0, {}});
+    model->SetEvents(all);
+    model->SetDays(QDate(2024, 5, 6), days);
+    QCOMPARE(model->ColumnCount(), 3 * days);
+    QCOMPARE(model->ColumnResource(column), resource);
+    QCOMPARE(model->ColumnDate(column), QDate(2024, 5, 6).addDays(dayOffset));
+    QCOMPARE(model->ColumnOf(resource, model->ColumnDate(column)), column);
+    QList<qint64> found;
+    for (int index : model->EventsInColumn(column))
+        found << model->Events().at(index).id;
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, events);
+    for (qint64 id : events) { // painted in its column
+        const QRect cell = m_view->CellRect(column, 0);
+        QVERIFY(m_view->EventRect(id).left() >= cell.left());
+        QVERIFY(m_view->EventRect(id).right() <= cell.right());
+    }
+    model->SetSelection(column, 4, 5);
+    QCOMPARE(model->SelectionResource(), resource);
+    QCOMPARE(model->SelectionStart(), at(10, 0).addDays(dayOffset));
+    QCOMPARE(model->SelectionFinish(), at(10, 30).addDays(dayOffset));
+}
+
+// Three days: event 11 dragged into the next day's column of its resource moves by a day; into the
+// column of another resource it is refused when that is not allowed.
+void tst_Scheduler::dropOnAnotherDay()
+{
+    TSchedulerModel *model = m_view->Model();
+    model->SetDays(QDate(2024, 5, 6), 3);
+    m_view->resize(1400, 420);
+    QSignalSpy movedSpy(m_view.get(), &TSchedulerView::eventMoved);
+    const int row = model->RowOf(at(10, 0));
+    drag(m_view->CellRect(0, row).center(), m_view->CellRect(1, row + 2).center());
+    QCOMPARE(movedSpy.size(), 1);
+    QCOMPARE(movedSpy.at(0).at(1).toLongLong(), 1);
+    QCOMPARE(movedSpy.at(0).at(2).toDateTime(), at(10, 30).addDays(1));
+    m_view->AllowMoveToOtherResource = false;
+    QSignalSpy refusedSpy(m_view.get(), &TSchedulerView::moveRefused);
+    drag(m_view->CellRect(0, row).center(), m_view->CellRect(3, row + 2).center());
+    QCOMPARE(refusedSpy.size(), 1);
+}
+
+void tst_Scheduler::eventScrolledIntoView_data()
+{
+    QTest::addColumn<int>("days");
+    QTest::addColumn<qint64>("id");
+    QTest::newRow("one day, last resource, evening") << 1 << qint64(13);
+    QTest::newRow("three days, last resource, evening") << 3 << qint64(13);
+    QTest::newRow("three days, second day, from the far end") << 3 << qint64(15);
+    QTest::newRow("three days, first resource, morning") << 3 << qint64(12);
+}
+
+// A view too small for the day and the resources: the event comes wholly into sight, and with it
+// the first day of its resource.
+void tst_Scheduler::eventScrolledIntoView()
+{
+    QFETCH(int, days);
+    QFETCH(qint64, id);
+    TSchedulerModel *model = m_view->Model();
+    QList<TSchedulerEvent> all = model->Events();
+    all.append({15, 1, at(10, 0).addDays(1), at(11, 0).addDays(1), QStringLiteral("A"), {}, {}, 0, 0, {}});
+    model->SetEvents(all);
+    model->SetDays(QDate(2024, 5, 6), days);
+    m_view->resize(m_view->RulerWidth() + 3 * 110 + 20, 200);
+    m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->maximum());
+    m_view->verticalScrollBar()->setValue(id == 13 ? 0 : m_view->verticalScrollBar()->maximum());
+    m_view->EnsureEventVisible(id);
+    const QRect visible =
+        m_view->viewport()->rect().adjusted(m_view->RulerWidth(), m_view->HeaderHeight(), 0, 0);
+    QVERIFY(visible.contains(m_view->EventRect(id)));
+    const QRect firstDay = m_view->CellRect(model->ColumnOfResource(model->FindEvent(id)->resourceId), 0);
+    QVERIFY(firstDay.left() >= m_view->RulerWidth());
+    QVERIFY(firstDay.right() < m_view->viewport()->width());
+}
+
+void tst_Scheduler::wrapCaption_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("widthOf"); // the room: as wide as this text
+    QTest::addColumn<int>("maxLines");
+    QTest::addColumn<QStringList>("lines"); // a last line ending in "…" is compared up to it
+    QTest::newRow("short") << "Сауна"
+                           << "Сауна большая" << 3 << QStringList{"Сауна"};
+    QTest::newRow("empty") << ""
+                           << "Сауна" << 3 << QStringList{""};
+    QTest::newRow("two words, two lines") << "Беседка у озера"
+                                          << "Беседка у" << 3 << QStringList{"Беседка у", "озера"};
+    QTest::newRow("one line allowed: cut") << "Беседка у озера"
+                                           << "Беседка у" << 1 << QStringList{"Беседка…"};
+    QTest::newRow("third line takes the rest, cut")
+        << "Зал один два три четыре пять"
+        << "Зал один" << 3 << QStringList{"Зал один", "два три", "четыре…"};
+    QTest::newRow("a word wider than the room is broken")
+        << "Конференцзал"
+        << "Конферен" << 3 << QStringList{"Конферен", "цзал"};
+}
+
+void tst_Scheduler::wrapCaption()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, widthOf);
+    QFETCH(int, maxLines);
+    QFETCH(QStringList, lines);
+    const QFont font = m_view->font();
+    const int width = QFontMetrics(font).horizontalAdvance(widthOf) + 2;
+    const QStringList wrapped = TSchedulerView::WrapCaption(text, font, width, maxLines);
+    QCOMPARE(wrapped.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY(QFontMetrics(font).horizontalAdvance(wrapped[i]) <= width);
+        if (lines[i].endsWith(QChar(0x2026))) {
+            QVERIFY2(wrapped[i].endsWith(QChar(0x2026)), qPrintable(wrapped[i]));
+            QVERIFY2(wrapped[i].startsWith(lines[i].chopped(1).left(3)), qPrintable(wrapped[i]));
+        } else {
+            QCOMPARE(wrapped[i], lines[i]);
+        }
+    }
+}
+
+void tst_Scheduler::headerTakesTheLinesOfTheLongestName_data()
+{
+    QTest::addColumn<int>("headerLines");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("linesOverTwoDays"); // the name has two columns' room then
+    const QString longName = QStringLiteral(
+        "Большой конференц-зал на втором этаже главного корпуса у лифта, с проектором и сценой");
+    QTest::newRow("one line allowed") << 1 << longName << 1 << 1;
+    QTest::newRow("short names, three allowed") << 3 << QStringLiteral("Зал") << 1 << 1;
+    QTest::newRow("two words") << 3 << QStringLiteral("Беседка Беседка") << 2 << 1;
+    QTest::newRow("long name: three lines") << 3 << longName << 3 << 3;
+}
+
+// The header grows by whole lines, the cells start below it, and a click on any line hits the header.
+void tst_Scheduler::headerTakesTheLinesOfTheLongestName()
+{
+    QFETCH(int, headerLines);
+    QFETCH(QString, name);
+    QFETCH(int, lines);
+    QFETCH(int, linesOverTwoDays);
+    m_view->HeaderLines = headerLines;
+    m_view->resize(3 * 110 + m_view->RulerWidth() + 20, 420); // narrow columns
+    TSchedulerModel *model = m_view->Model();
+    model->SetResources({{1, QStringLiteral("A")}, {2, name}, {3, QStringLiteral("C")}});
+    const int lineHeight = m_view->fontMetrics().height();
+    QCOMPARE(m_view->HeaderHeight(), lines * lineHeight + 10);
+    QCOMPARE(m_view->CellRect(1, 0).top(), m_view->HeaderHeight());
+    const TSchedulerView::Hit hit =
+        m_view->HitTest(QPoint(m_view->CellRect(1, 0).center().x(), m_view->HeaderHeight() - 3));
+    QCOMPARE(hit.kind, TSchedulerView::Hit::Header);
+    QCOMPARE(hit.column, 1);
+    model->SetDays(model->Date(), 2); // a line of dates below the names
+    QCOMPARE(m_view->HeaderHeight(), linesOverTwoDays * lineHeight + 10 + lineHeight + 4);
+}
+
+void tst_Scheduler::navigatorChoosesDays_data()
+{
+    QTest::addColumn<QDate>("anchor");
+    QTest::addColumn<QDate>("shiftClick"); // invalid: a single click on the anchor
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<int>("days");
+    QTest::newRow("one day") << QDate(2024, 5, 20) << QDate() << QDate(2024, 5, 20) << 1;
+    QTest::newRow("three days") << QDate(2024, 5, 20) << QDate(2024, 5, 22) << QDate(2024, 5, 20) << 3;
+    QTest::newRow("backwards") << QDate(2024, 5, 20) << QDate(2024, 5, 18) << QDate(2024, 5, 18) << 3;
+    QTest::newRow("across months") << QDate(2024, 5, 30) << QDate(2024, 6, 2) << QDate(2024, 5, 30) << 4;
+    QTest::newRow("bottom right month") << QDate(2024, 8, 31) << QDate() << QDate(2024, 8, 31) << 1;
+    QTest::newRow("at most two weeks")
+        << QDate(2024, 5, 1) << QDate(2024, 7, 1) << QDate(2024, 5, 1) << TSchedulerModel::MaxDays;
+}
+
+// Navigator on May-August 2024: a click shows a day, a Shift+click the days from the first click.
+void tst_Scheduler::navigatorChoosesDays()
+{
+    QFETCH(QDate, anchor);
+    QFETCH(QDate, shiftClick);
+    QFETCH(QDate, first);
+    QFETCH(int, days);
+    TSchedulerNavigatorFixture f(m_view->Model());
+    QTest::mouseClick(&f.navigator, Qt::LeftButton, {}, f.navigator.DayRect(anchor).center());
+    if (shiftClick.isValid())
+        QTest::mouseClick(&f.navigator, Qt::LeftButton, Qt::ShiftModifier,
+                          f.navigator.DayRect(shiftClick).center());
+    QCOMPARE(m_view->Model()->Date(), first);
+    QCOMPARE(m_view->Model()->DayCount(), days);
+    QCOMPARE(f.navigator.FirstMonth(), QDate(2024, 5, 1)); // choosing never pages
+}
+
+// A Shift+click before any click extends from the first shown day, wherever that was set.
+void tst_Scheduler::navigatorExtendsFromShownDay()
+{
+    TSchedulerNavigatorFixture f(m_view->Model());
+    m_view->Model()->SetDate(QDate(2024, 5, 10));
+    QTest::mouseClick(&f.navigator, Qt::LeftButton, Qt::ShiftModifier,
+                      f.navigator.DayRect(QDate(2024, 5, 12)).center());
+    QCOMPARE(m_view->Model()->Date(), QDate(2024, 5, 10));
+    QCOMPARE(m_view->Model()->DayCount(), 3);
+}
+
+// Every shown day is found where it is drawn; the arrows page by a month; a day set elsewhere comes
+// into view.
+void tst_Scheduler::navigatorGeometryAndPaging()
+{
+    TSchedulerNavigatorFixture f(m_view->Model());
+    TSchedulerMonthsNavigator &n = f.navigator;
+    QCOMPARE(n.LastShownDate(), QDate(2024, 8, 31));
+    for (QDate d = n.FirstMonth(); d <= n.LastShownDate(); d = d.addDays(1))
+        QCOMPARE(n.DateAt(n.DayRect(d).center()), d);
+    QVERIFY(n.DayRect(QDate(2024, 9, 1)).isEmpty());
+    QVERIFY(n.rect().contains(n.DayRect(QDate(2024, 8, 31))));
+    QSignalSpy spy(&n, &TSchedulerMonthsNavigator::monthsChanged);
+    QTest::mouseClick(&n, Qt::LeftButton, {}, n.NextRect().center());
+    QCOMPARE(n.FirstMonth(), QDate(2024, 6, 1));
+    QTest::mouseClick(&n, Qt::LeftButton, {}, n.PreviousRect().center());
+    QTest::mouseClick(&n, Qt::LeftButton, {}, n.PreviousRect().center());
+    QCOMPARE(n.FirstMonth(), QDate(2024, 4, 1));
+    QCOMPARE(spy.size(), 3);
+    QCOMPARE(m_view->Model()->Date(), QDate(2024, 5, 6)); // paging chooses nothing
+    m_view->Model()->SetDate(QDate(2025, 1, 15));
+    QCOMPARE(n.FirstMonth(), QDate(2025, 1, 1));
+    n.SetBoldDays({QDate(2025, 1, 2)});
+    QVERIFY(n.IsBold(QDate(2025, 1, 2)));
+    QVERIFY(!n.IsBold(QDate(2025, 1, 3)));
 }
 
 QTEST_MAIN(tst_Scheduler)
