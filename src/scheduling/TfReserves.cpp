@@ -53,6 +53,7 @@ TfReserves::TfReserves(QWidget *parent, TovMainSettings *settings)
     FModel->SetWorkTime(QTime(0, 0), QTime(23, 59, 59)); // every hour of every day is bookable
     FModel->SetDate(QDate::currentDate());
     FScheduler = new TSchedulerView(FModel, this);
+    CurrentGridToPrint = FScheduler;
     FScheduler->setObjectName(QStringLiteral("schReserves"));
     FScheduler->AllowMoveToOtherResource = false;
     FScheduler->AllowDelete = false;
@@ -117,8 +118,7 @@ QWidget *TfReserves::buildTopBar()
     btDeleteRent->setIcon(GlyphIcon(QStringLiteral("Buttons"), QStringLiteral("DelRent")));
     btFindFree = new QPushButton(QStringLiteral("::findfree"), bar);
     btFindFree->setObjectName(QStringLiteral("btFindFree"));
-    btPrint = new QPushButton(QLatin1String(PrintButtonCaption), bar);
-    btPrint->setObjectName(QStringLiteral("btPrint"));
+    btPrint = CreatePrintButton(bar); // the print button's menu prints the scheduler
     for (QWidget *w : std::initializer_list<QWidget *>{caption, deAtDate, clear, btRent, btDeleteRent,
                                                        btFindFree, btPrint})
         row->addWidget(w);

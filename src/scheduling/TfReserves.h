@@ -14,6 +14,7 @@
 class QDateEdit;
 class QListWidget;
 class QPushButton;
+class QToolButton;
 class QSplitter;
 class QTableWidget;
 class TovMainSettings;
@@ -83,7 +84,7 @@ private:
     QPushButton *btRent = nullptr;
     QPushButton *btDeleteRent = nullptr;
     QPushButton *btFindFree = nullptr;
-    QPushButton *btPrint = nullptr;
+    QToolButton *btPrint = nullptr;
     QPushButton *btAllResources = nullptr;
     QListWidget *lbResources = nullptr;
     QTableWidget *tvReserves = nullptr;
