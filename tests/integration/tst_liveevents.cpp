@@ -143,7 +143,8 @@ void tst_LiveEvents::relaysWhatWasAskedFor()
     try {
         m_writer->execute(sql, {});
     } catch (const ovnet::WireError &e) {
-        QVERIFY2(e.message().startsWith(QLatin1String("The resource is already booked")), qPrintable(e.message()));
+        QVERIFY2(e.message().startsWith(QLatin1String("The resource is already booked")),
+                 qPrintable(e.message()));
     }
     const QSet<QString> got = received(expected.isEmpty() ? Quiet : 1000);
     QCOMPARE(got, QSet<QString>(expected.cbegin(), expected.cend()));
