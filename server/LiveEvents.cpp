@@ -159,14 +159,18 @@ void LiveEvents::serve(FbConnection &conn)
     }
 }
 
-// A delivered request: names whose count grew were posted (the first answer only sets the counts);
-// the ones no longer wanted are dropped.
+// A delivered request: names whose count grew were posted; the ones no longer wanted are dropped.
+// The engine answers a request at once with counts of its own for names it had not counted for this
+// attachment: that first answer only sets their counts. A name counted before is compared as ever,
+// as the engine does not answer at once when its count is what the request says.
 void LiveEvents::collect(Request &request, const QSet<QString> &wanted, QStringList *fired)
 {
     const auto counts = countsOf(request.result);
-    const bool baseline = !std::exchange(request.primed, true);
+    const bool first = !std::exchange(request.primed, true);
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const quint32 before = m_counts.value(it.key());
+        const auto known = m_counts.constFind(it.key());
+        const bool baseline = first && known == m_counts.cend();
+        const quint32 before = known == m_counts.cend() ? 0 : *known;
         if (!baseline && it.value() > before && wanted.contains(it.key()))
             fired->append(it.key());
         m_counts.insert(it.key(), it.value());

@@ -44,7 +44,7 @@ private:
         QByteArray result;
         ISC_LONG id = 0;
         bool delivered = false;
-        bool primed = false; // the engine answers a fresh request at once, with its current counts
+        bool primed = false; // it has been answered once
     };
     static void onDelivery(void *request, ISC_USHORT length, const ISC_UCHAR *updated);
     void run();

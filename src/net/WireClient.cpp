@@ -274,6 +274,9 @@ QByteArray WireClient::requestRaw(const QByteArray &cbor)
     bool nothingReceived = true;
     if (auto reply = exchange(frame, &error, &nothingReceived)) {
         m_tokenShown = !m_token.isEmpty();
+        // A notification read together with the reply, or come since, raises no readyRead again.
+        if (!m_reader.isEmpty() || (m_socket && m_socket->bytesAvailable() > 0))
+            QMetaObject::invokeMethod(this, &WireClient::onIdleReadyRead, Qt::QueuedConnection);
         return *reply;
     }
     if (error == wiretext::connectionLost)
