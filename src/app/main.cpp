@@ -19,6 +19,7 @@
 #include "TextLoading.h"
 #include "TfAppointment.h"
 #include "TfGridDemo.h"
+#include "TovLiveUpdates.h"
 #include "uAdvancedForm.h"
 #include "WindowSettings.h"
 
@@ -72,6 +73,7 @@ void installWindowHooks(TmHC &hc)
         addSkins(window);
         LoadWindowSettings(settingsTarget(window));
         window.SetHostLabel(hc.Transport().host(), hc.Transport().port());
+        window.WatchLiveUpdates(TovLiveUpdates::For(&hc.Transport()));
     };
     TfTabManager::Hooks().destroying = [&hc](TfTabManager &window) {
         SaveWindowSettings(settingsTarget(window), hc.Transport().host(), hc.Transport().port());
