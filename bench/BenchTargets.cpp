@@ -21,6 +21,8 @@ const QList<BenchTargets::Target> &BenchTargets::all()
         {"report10k_prepare_vs_fetch_ratio", 3, Kind::AtMost},
         {"scheduler2k_worst_frame_ms", 16, Kind::AtMost},
         {"scheduler2k_switch_vs_roundtrip_fetch_ratio", 2, Kind::AtMost},
+        {"live_latency_p99_ms", 500, Kind::AtMost},
+        {"live_server_cpu_ratio", 1.2, Kind::AtMost}, // relaying to 50 desks against no subscriber
     };
     return targets;
 }

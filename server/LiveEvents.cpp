@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr int kNamesPerRequest = 200; // keeps an event block well inside the engine's 32 KB
+constexpr int kNamesPerRequest = 16; // a delivery re-queues its whole request: keep them small
 constexpr auto kRetryAfterFailure = std::chrono::seconds(1);
 constexpr char kEventBlockVersion = 1; // EPB_version1, which the headers do not define
 

@@ -34,7 +34,7 @@ public:
     bool acceptable(const QString &name) const;
 
     static constexpr int kCoalesceMs = 250; // per name
-    static constexpr int kBatchMs = 20;     // between two relays: a busy stream goes out in batches
+    static constexpr int kBatchMs = 50;     // between two relays: a busy stream goes out in batches
     static constexpr int kMaxNamesPerConnection = 2000;
 
 private:
