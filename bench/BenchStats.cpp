@@ -1,6 +1,8 @@
 #include "BenchStats.h"
 
 #include <malloc.h>
+#include <QFile>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -42,3 +44,16 @@ qint64 heapInUse()
 }
 
 } // namespace benchstats
+
+double benchstats::processCpuUs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return 0;
+    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (f.size() <= 12)
+        return 0;
+    return double(f[11].toLongLong() + f[12].toLongLong()) * 1e6 / double(sysconf(_SC_CLK_TCK));
+}

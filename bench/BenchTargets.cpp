@@ -23,6 +23,8 @@ const QList<BenchTargets::Target> &BenchTargets::all()
         {"scheduler2k_worst_frame_ms", 16, Kind::AtMost},
         {"scheduler2k_switch_vs_roundtrip_fetch_ratio", 2, Kind::AtMost},
         {"reserves5k_findfree_vs_fetch_ratio", 5, Kind::AtMost},
+        {"live_latency_p99_ms", 500, Kind::AtMost},
+        {"live_server_cpu_ratio", 1.2, Kind::AtMost}, // relaying to 50 desks against no subscriber
     };
     return targets;
 }

@@ -19,17 +19,7 @@ double cpuUs(qint64 serverPid)
     getrusage(RUSAGE_SELF, &self);
     double us = double(self.ru_utime.tv_sec + self.ru_stime.tv_sec) * 1e6 +
                 double(self.ru_utime.tv_usec + self.ru_stime.tv_usec);
-    if (serverPid <= 0)
-        return us;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(serverPid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return us;
-    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (f.size() > 12)
-        us += double(f[11].toLongLong() + f[12].toLongLong()) * 1e6 / double(sysconf(_SC_CLK_TCK));
-    return us;
+    return us + benchstats::processCpuUs(serverPid);
 }
 
 ConcurrencyResult summarize(const std::vector<std::unique_ptr<ClientWorker>> &workers, qint64 wallNs)

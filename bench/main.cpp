@@ -10,6 +10,7 @@
 #include "DataSetBench.h"
 #include "GridBench.h"
 #include "InProcessBaseline.h"
+#include "LiveBench.h"
 #include "LoadRun.h"
 #include "LoopbackFloor.h"
 #include "MarksBench.h"
@@ -44,7 +45,8 @@ struct Settings {
     QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"),    QStringLiteral("tls"),
                       QStringLiteral("grid"),      QStringLiteral("marks"),   QStringLiteral("refbooks"),
                       QStringLiteral("report"),    QStringLiteral("preview"), QStringLiteral("scheduler"),
-                      QStringLiteral("clients"),   QStringLiteral("load"),    QStringLiteral("reserves")};
+                      QStringLiteral("clients"),   QStringLiteral("load"),    QStringLiteral("reserves"),
+                      QStringLiteral("live")};
     int roundtripWarmup = 200;
     int roundtripIterations = 3000;
     int rounds = 10;
@@ -55,6 +57,8 @@ struct Settings {
     int schedulerFrames = 400;
     int loadClients = 50;
     int loadOpsPerClient = 1000;
+    int liveSubscribers = 50;
+    int liveBookings = 1000;
 };
 
 Settings parseSettings(const QApplication &app)
@@ -71,7 +75,7 @@ Settings parseSettings(const QApplication &app)
         {QStringLiteral("part"),
          QStringLiteral(
              "Run only this part: roundtrip, rows, tls, grid, marks, refbooks, report, preview, scheduler, "
-             "clients, load or reserves (repeatable)."),
+             "clients, load, reserves or live (repeatable)."),
          QStringLiteral("name")});
     parser.process(app);
     Settings s;
@@ -91,6 +95,8 @@ Settings parseSettings(const QApplication &app)
         s.schedulerFrames = 40;
         s.loadClients = 10;
         s.loadOpsPerClient = 50;
+        s.liveSubscribers = 10;
+        s.liveBookings = 100;
     }
     return s;
 }
@@ -404,6 +410,24 @@ void runLoadFigures(BenchFixture &fx, const Settings &s, BenchReport &report)
         throw ovnet::WireError(QStringLiteral("load: ") + r.summary());
 }
 
+// Subscribed clients hear of one desk's bookings: how soon, and what relaying costs the server
+// against the same bookings before anyone subscribed.
+void runLiveFigures(BenchFixture &fx, const Settings &s, BenchReport &report)
+{
+    const LiveBenchResult r = runLiveBench(fx, s.liveSubscribers, s.liveBookings);
+    if (!r.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("live: ") + r.error);
+    report.integer("live_subscribers", s.liveSubscribers);
+    report.integer("live_bookings", s.liveBookings);
+    report.integer("live_notifications_expected", r.expected);
+    report.integer("live_notifications_heard", r.heard);
+    report.figure("live_latency_p50_ms", r.p50Ms, 2);
+    report.figure("live_latency_p99_ms", r.p99Ms, 2);
+    report.figure("live_server_cpu_ms", r.cpuWithUs / 1e3, 1);
+    report.figure("live_server_cpu_unsubscribed_ms", r.cpuWithoutUs / 1e3, 1);
+    report.figure("live_server_cpu_ratio", r.cpuWithoutUs > 0 ? r.cpuWithUs / r.cpuWithoutUs : 0, 2);
+}
+
 QStringList expectedFigures(const Settings &s)
 {
     QStringList names;
@@ -443,6 +467,9 @@ QStringList expectedFigures(const Settings &s)
         names << QStringLiteral("reserves5k_findfree_vs_fetch_ratio");
     if (s.parts.contains(QLatin1String("load")))
         names << QStringLiteral("load_throughput_ops") << QStringLiteral("load_p99_ms");
+    if (s.parts.contains(QLatin1String("live")))
+        names << QStringLiteral("live_latency_p50_ms") << QStringLiteral("live_latency_p99_ms")
+              << QStringLiteral("live_server_cpu_ratio");
     return names;
 }
 
@@ -491,6 +518,8 @@ int runAll(const Settings &s)
         runConcurrencyFigures(fx, s, report);
     if (s.parts.contains(QLatin1String("load")))
         runLoadFigures(fx, s, report);
+    if (s.parts.contains(QLatin1String("live")))
+        runLiveFigures(fx, s, report);
     const QStringList missing = report.missing(expectedFigures(s));
     if (!missing.isEmpty()) {
         std::fprintf(stderr, "orvanta-bench: figures missing: %s\n", qPrintable(missing.join(u' ')));

@@ -1,6 +1,8 @@
 #include "RequestHandler.h"
 
 #include "FbError.h"
+#include "LiveEventNames.h"
+#include "LiveHub.h"
 #include "LoginThrottle.h"
 #include "ovCodePages.h"
 #include "Privileges.h"
@@ -86,6 +88,12 @@ void RequestHandler::setPeer(const QString &address, int socketDescriptor)
 }
 
 RequestHandler::~RequestHandler() = default;
+
+void RequestHandler::setSubscriber(std::function<bool(const QString &)> acceptable, Subscribe subscribe)
+{
+    m_acceptable = std::move(acceptable);
+    m_subscribe = std::move(subscribe);
+}
 
 // The attachment runs with the engine privileges of the request's user: embedded, the engine takes
 // the SQL user name as given, so each user is attached as himself (OV_U<id>) with the role of
@@ -173,6 +181,8 @@ QByteArray RequestHandler::dispatch(const QCborMap &request)
     }
     if (service != ovnet::kQueryService)
         return errorReply(QStringLiteral("Service not available: %1").arg(service));
+    if (operation == op::subscribe)
+        return subscribe(request);
     if (operation == op::call)
         return callFunction(request);
     if (operation == op::open)
@@ -350,6 +360,24 @@ QByteArray RequestHandler::executeStatement(const QCborMap &request)
         w.append(key::rowsAffected);
         w.append(n);
     });
+}
+
+QByteArray RequestHandler::subscribe(const QCborMap &request)
+{
+    if (!m_subscribe)
+        return errorReply(QStringLiteral("Live updates are not available"));
+    const QCborArray given = request.value(key::events).toArray();
+    if (given.size() > LiveHub::kMaxNamesPerConnection)
+        return errorReply(QStringLiteral("Too many events: %1").arg(given.size()));
+    QStringList names;
+    for (const QCborValue &v : given) {
+        const QString name = v.toString();
+        if (!m_acceptable(name))
+            return errorReply(QStringLiteral("Unknown event: %1").arg(name.left(ovnet::live::kMaxNameBytes)));
+        names << name;
+    }
+    m_subscribe(names);
+    return okReply([](QCborStreamWriter &) {});
 }
 
 QByteArray RequestHandler::fileRequest(const QCborMap &request, const QString &operation)

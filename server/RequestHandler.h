@@ -22,6 +22,10 @@ public:
     ~RequestHandler();
 
     void setPeer(const QString &address, int socketDescriptor);
+    // What a subscribe request asks for goes here (names already checked by `acceptable`);
+    // without it subscribing is refused.
+    using Subscribe = std::function<void(const QStringList &names)>;
+    void setSubscriber(std::function<bool(const QString &)> acceptable, Subscribe subscribe);
     // Takes one inflated request and returns the CBOR of the reply (not yet zipped).
     QByteArray handle(const QByteArray &cbor);
     static QByteArray errorReply(const QString &message, int engineCode = 0);
@@ -39,6 +43,7 @@ private:
                           FbConnection::Access access);
     QByteArray executeStatement(const QCborMap &request);
     QByteArray fileRequest(const QCborMap &request, const QString &op);
+    QByteArray subscribe(const QCborMap &request);
     QByteArray watched(const std::function<QByteArray()> &work);
     QByteArray checkedWrite(const std::function<QByteArray()> &work);
     QVariant login(const QString &login, const QString &password);
@@ -56,6 +61,8 @@ private:
     QString m_dbUser; // whom m_db is attached as
     QString m_dbRole;
     std::optional<TokenStore::Session> m_session; // of the current request
+    std::function<bool(const QString &)> m_acceptable;
+    Subscribe m_subscribe;
     QString m_peer;
     int m_fd = -1;
     bool m_authenticated = false;

@@ -2,6 +2,7 @@
 
 #include "FbConnection.h"
 #include "FbError.h"
+#include "LiveHub.h"
 #include "Privileges.h"
 #include "SchemaInstaller.h"
 #include "ServerListener.h"
@@ -157,6 +158,8 @@ bool ServerApp::start()
             throw FbError(QStringLiteral("%1 was made by an older server and lacks the roles of client "
                                          "sessions; move it away and a new one is created")
                               .arg(m_config.database));
+        m_live = std::make_unique<LiveHub>(m_config);
+        m_live->start(probe);
     } catch (const FbError &e) {
         fprintf(stderr, "orvanta-server: %s\n", qPrintable(e.message()));
         return false;
@@ -175,7 +178,7 @@ bool ServerApp::start()
               qPrintable(ovnet::ServerTrust::readable(fingerprint)));
     }
     installSignalHandlers();
-    m_listener = std::make_unique<ServerListener>(m_config, m_tokens, m_watchdog, m_throttle);
+    m_listener = std::make_unique<ServerListener>(m_config, m_tokens, m_watchdog, m_throttle, m_live.get());
     if (!m_listener->listen(QHostAddress(m_config.listen), m_config.port)) {
         fprintf(stderr, "orvanta-server: cannot listen on %s:%u: %s\n", qPrintable(m_config.listen),
                 unsigned(m_config.port), qPrintable(m_listener->errorString()));
@@ -217,6 +220,7 @@ void ServerApp::stop()
     m_watchdog.cancelAll(); // running statements end now, so the sessions' threads can
     m_listener->shutdown(); // every session detaches from the database in its own thread
     m_listener.reset();
+    m_live.reset(); // its attachment goes before the engine shuts down
     fb_shutdown(0, fb_shutrsn_app_stopped);
     g_stopped = true;
 }

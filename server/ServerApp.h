@@ -8,6 +8,7 @@
 #include <memory>
 #include <QObject>
 
+class LiveHub;
 class ServerListener;
 class QSocketNotifier;
 
@@ -37,6 +38,7 @@ private:
     TokenStore m_tokens{m_config};
     StatementWatchdog m_watchdog{m_config.statementTimeoutMs};
     LoginThrottle m_throttle{m_config.loginFreeFailures, m_config.loginMaxDelayMs};
+    std::unique_ptr<LiveHub> m_live;
     std::unique_ptr<ServerListener> m_listener;
     QSocketNotifier *m_signalNotifier = nullptr;
 };

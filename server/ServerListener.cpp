@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 ServerListener::ServerListener(const ServerConfig &config, TokenStore &tokens, StatementWatchdog &watchdog,
-                               LoginThrottle &throttle, QObject *parent)
-    : QTcpServer(parent), m_config(config), m_tokens(tokens), m_watchdog(watchdog), m_throttle(throttle)
+                               LoginThrottle &throttle, LiveHub *live, QObject *parent)
+    : QTcpServer(parent), m_config(config), m_tokens(tokens), m_watchdog(watchdog), m_throttle(throttle),
+      m_live(live)
 {
     setListenBacklogSize(1024); // a burst of connects must not push a real client into SYN retries
     connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
@@ -46,7 +47,7 @@ void ServerListener::incomingConnection(qintptr socketDescriptor)
         return;
     }
     auto *thread = new QThread(this);
-    auto *session = new ServerSession(socketDescriptor, m_config, m_tokens, m_watchdog, m_throttle);
+    auto *session = new ServerSession(socketDescriptor, m_config, m_tokens, m_watchdog, m_throttle, m_live);
     session->moveToThread(thread);
     connect(thread, &QThread::started, session, &ServerSession::start);
     connect(session, &ServerSession::finished, thread, &QThread::quit);

@@ -9,6 +9,7 @@ struct ServerConfig;
 class TokenStore;
 class StatementWatchdog;
 class LoginThrottle;
+class LiveHub;
 class QThread;
 
 // Accepts connections and gives each its own thread and session, up to a cap. When full, the
@@ -19,7 +20,7 @@ class ServerListener : public QTcpServer
     Q_OBJECT
 public:
     ServerListener(const ServerConfig &config, TokenStore &tokens, StatementWatchdog &watchdog,
-                   LoginThrottle &throttle, QObject *parent = nullptr);
+                   LoginThrottle &throttle, LiveHub *live = nullptr, QObject *parent = nullptr);
     ~ServerListener() override;
     void shutdown(); // stops listening, ends every session and waits for their threads
 
@@ -38,5 +39,6 @@ private:
     TokenStore &m_tokens;
     StatementWatchdog &m_watchdog;
     LoginThrottle &m_throttle;
+    LiveHub *m_live;
     QList<Connection> m_connections; // in the order they came
 };

@@ -1,17 +1,32 @@
 #include "ServerSession.h"
 
+#include "LiveHub.h"
 #include "ServerConfig.h"
+#include "WireProtocol.h"
 
+#include <QCborArray>
+#include <QCborMap>
 #include <QSslSocket>
 #include <QTimer>
 
 ServerSession::ServerSession(qintptr socketDescriptor, const ServerConfig &config, TokenStore &tokens,
-                             StatementWatchdog &watchdog, LoginThrottle &throttle)
-    : m_descriptor(socketDescriptor), m_config(config), m_handler(config, tokens, watchdog, throttle)
+                             StatementWatchdog &watchdog, LoginThrottle &throttle, LiveHub *live)
+    : m_descriptor(socketDescriptor), m_config(config), m_handler(config, tokens, watchdog, throttle),
+      m_live(live)
 {
+    if (m_live)
+        m_handler.setSubscriber([live](const QString &name) { return live->acceptable(name); },
+                                [this](const QStringList &names) {
+                                    m_live->subscribe(this, names,
+                                                      [this](const QStringList &fired) { notify(fired); });
+                                });
 }
 
-ServerSession::~ServerSession() = default;
+ServerSession::~ServerSession()
+{
+    if (m_live)
+        m_live->unsubscribe(this); // before this object goes, so no notification is queued to it
+}
 
 QTimer *ServerSession::timer(int ms, bool (ServerSession::*dropWhen)() const)
 {
@@ -66,6 +81,16 @@ void ServerSession::send(const QByteArray &cbor)
 {
     m_socket->write(ovnet::WireFrame::pack(cbor, m_config.compressionLevel));
     m_socket->flush();
+}
+
+// Runs between requests (a queued call on this thread), so it never splits or delays a reply.
+void ServerSession::notify(const QStringList &names)
+{
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    QCborMap note;
+    note.insert(ovnet::key::note, QCborArray::fromStringList(names));
+    send(note.toCborValue().toCbor());
 }
 
 // A TLS hello opens with a handshake record (0x16); a plain frame with the high byte of its

@@ -7,6 +7,7 @@
 #include <memory>
 #include <QObject>
 
+class LiveHub;
 class QSslSocket;
 class QTimer;
 
@@ -19,7 +20,7 @@ class ServerSession : public QObject
     Q_OBJECT
 public:
     ServerSession(qintptr socketDescriptor, const ServerConfig &config, TokenStore &tokens,
-                  StatementWatchdog &watchdog, LoginThrottle &throttle);
+                  StatementWatchdog &watchdog, LoginThrottle &throttle, LiveHub *live = nullptr);
     ~ServerSession() override;
 
     // Shared with the listener, which drops the oldest unauthenticated connection when full.
@@ -35,6 +36,7 @@ private:
     void onReadyRead();
     void startEncryption();
     void send(const QByteArray &cbor);
+    void notify(const QStringList &names);
     void drop();
     void applyLimits();
     QTimer *timer(int ms, bool (ServerSession::*dropWhen)() const);
@@ -45,6 +47,7 @@ private:
     qintptr m_descriptor;
     const ServerConfig &m_config;
     RequestHandler m_handler;
+    LiveHub *m_live;
     QSslSocket *m_socket = nullptr;
     ovnet::FrameReader m_reader;
     std::shared_ptr<std::atomic_bool> m_authenticated = std::make_shared<std::atomic_bool>(false);

@@ -21,6 +21,7 @@
 #include "TfAppointment.h"
 #include "TfGridDemo.h"
 #include "TfReserves.h"
+#include "TovLiveUpdates.h"
 #include "uAdvancedForm.h"
 #include "WindowSettings.h"
 
@@ -74,6 +75,7 @@ void installWindowHooks(TmHC &hc)
         addSkins(window);
         LoadWindowSettings(settingsTarget(window));
         window.SetHostLabel(hc.Transport().host(), hc.Transport().port());
+        window.WatchLiveUpdates(TovLiveUpdates::For(&hc.Transport()));
     };
     TfTabManager::Hooks().destroying = [&hc](TfTabManager &window) {
         SaveWindowSettings(settingsTarget(window), hc.Transport().host(), hc.Transport().port());

@@ -91,6 +91,7 @@ bool WireClient::tryConnectOnce()
     m_tokenShown = false;
     m_socket = new QSslSocket(this);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    watchSocket();
     if (!m_plain)
         return connectEncrypted();
     m_socket->connectToHost(m_host, m_port);
@@ -145,6 +146,9 @@ void WireClient::dropSocket()
     m_socket->abort();
     m_socket->deleteLater();
     m_socket = nullptr;
+    m_reader.clear();
+    if (std::exchange(m_linkSubscribed, false))
+        emit subscriptionChanged(false);
 }
 
 QCborMap WireClient::stamp(QCborMap body) const
@@ -160,7 +164,7 @@ std::optional<QByteArray> WireClient::exchange(const QByteArray &frame, QString 
     *nothingReceived = true;
     m_socket->write(frame);
     m_socket->flush(); // send now rather than when the event loop next runs
-    FrameReader reader;
+    FrameReader &reader = m_reader;
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -179,6 +183,8 @@ std::optional<QByteArray> WireClient::exchange(const QByteArray &frame, QString 
             if (!plain) {
                 *error = wiretext::malformedReply;
                 disconnectFromServer();
+            } else if (takeNotification(*plain)) {
+                continue; // the reply is still to come
             }
             return plain;
         }
@@ -262,10 +268,15 @@ QByteArray WireClient::requestRaw(const QByteArray &cbor)
         throw WireError(cannotConnectText());
     if (frame.size() > qsizetype(kMaxFrameBeforeLogin) + 4 && !m_tokenShown && !m_token.isEmpty())
         showToken();
+    if (!m_linkSubscribed && !m_liveNames.isEmpty())
+        sendSubscription();
     QString error;
     bool nothingReceived = true;
     if (auto reply = exchange(frame, &error, &nothingReceived)) {
         m_tokenShown = !m_token.isEmpty();
+        // A notification read together with the reply, or come since, raises no readyRead again.
+        if (!m_reader.isEmpty() || (m_socket && m_socket->bytesAvailable() > 0))
+            QMetaObject::invokeMethod(this, &WireClient::onIdleReadyRead, Qt::QueuedConnection);
         return *reply;
     }
     if (error == wiretext::connectionLost)
@@ -281,7 +292,7 @@ bool WireClient::linkStillUp()
     // taken for the next reply.
     if (m_socket->bytesAvailable() == 0)
         m_socket->waitForReadyRead(0);
-    return isConnected() && m_socket->bytesAvailable() == 0;
+    return drainIdle() && isConnected() && m_reader.isEmpty();
 }
 
 // The server reads no frame larger than a login before the connection has shown a valid token:

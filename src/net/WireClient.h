@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WireDataset.h"
+#include "WireFrame.h"
 
 #include <QCborMap>
 #include <QEventLoop>
@@ -78,11 +79,25 @@ public:
     // Raw request: adds the identity, returns the reply map or throws WireError with the server's text.
     QCborMap request(QCborMap body);
 
+    // Live updates (see WireProtocol.h): the events this client wants, sent now when the link is up
+    // and first thing on every new link; empty wants none. Throws WireError.
+    void subscribe(const QStringList &names);
+    QStringList subscribedEvents() const { return m_liveNames; }
+    bool subscriptionActive() const { return !m_liveNames.isEmpty() && m_linkSubscribed && isConnected(); }
+    // For a subscribed client whose link went down while idle: one quiet try to connect and subscribe
+    // again; false when the server is not back yet.
+    bool renewSubscription();
+    bool requestInFlight() const { return m_inFlight; }
+
 signals:
     void reconnecting(int attemptsLeft);
     void connected();
     // The server refused the token of a session that had one (expired, revoked).
     void authenticationRefused();
+    // Events the server reported, delivered from the event loop and never inside a request.
+    void notified(const QStringList &names);
+    // The server holds this client's subscription (again), or the link that held it is gone.
+    void subscriptionChanged(bool active);
 
 private:
     bool ensureConnected();
@@ -107,10 +122,21 @@ private:
                              const QVariantList &args);
     QEventLoop::ProcessEventsFlags waitFlags() const;
     [[noreturn]] void refuse(const QString &serverText, int engineCode = 0);
+    void watchSocket();
+    void onIdleReadyRead();
+    bool drainIdle(); // takes notifications that came while idle; false when something else came
+    bool takeNotification(const QByteArray &plain);
+    void deliverNotes();
+    void sendSubscription(); // on a fresh link, inside a request
+    QByteArray subscribeRequest() const;
 
     enum class PeerTrust { Unchecked, Pinned, FirstContact, Changed, WrongHost, Refused };
 
     QSslSocket *m_socket = nullptr;
+    FrameReader m_reader; // frames of this link, kept between requests for notifications
+    QStringList m_liveNames;
+    QStringList m_notes; // reported, not yet delivered
+    bool m_linkSubscribed = false;
     QString m_host = QStringLiteral("127.0.0.1");
     quint16 m_port = 3005;
     QString m_user;

@@ -12,6 +12,14 @@
 // client's settings both say so. A TLS server answers a plain first frame with the error reply
 // kTlsOnly and hangs up; a plain server reads a TLS hello as an oversized frame and hangs up, which
 // the client reports as no encrypted link.
+//
+// Live updates. Every frame the server sends answers the request before it, except after a
+// subscribe: {op: "sub", svc, ev: [event names]} (names as LiveEventNames.h builds them) replaces
+// what the connection wants ([] wants nothing) and is answered {ok: true}. From then on the server
+// may send, between any two replies and never inside one, a notification {note: [event names]}:
+// those events were committed since. A name goes out at most once per few hundred ms; names of a
+// table without events, or more than a few thousand, are refused. A connection that never
+// subscribes never gets a notification; a new connection wants nothing until it subscribes again.
 
 #include <QLatin1StringView>
 
@@ -78,6 +86,8 @@ inline constexpr QLatin1StringView total{"total"};
 inline constexpr QLatin1StringView final_{"final"};
 inline constexpr QLatin1StringView mask{"mask"};
 inline constexpr QLatin1StringView files{"files"};
+inline constexpr QLatin1StringView events{"ev"};
+inline constexpr QLatin1StringView note{"note"}; // the only key of a notification
 } // namespace key
 
 namespace op
@@ -89,6 +99,7 @@ inline constexpr QLatin1StringView resolve{"resolve"};
 inline constexpr QLatin1StringView fileGet{"fget"};
 inline constexpr QLatin1StringView filePut{"fput"};
 inline constexpr QLatin1StringView fileList{"flist"};
+inline constexpr QLatin1StringView subscribe{"sub"};
 } // namespace op
 
 } // namespace ovnet

@@ -82,6 +82,7 @@ TfEntityListForm::TfEntityListForm(QWidget *parent) : TAdvancedTunableForm(paren
     grd->SetPopupMenu(FGridMenu);
     grd->OnDblClick = [this](TovDBGrid *) { GridDblClick(); };
     BuildSearchAndMarks();
+    BuildLive();
 }
 
 // The typed term takes effect by re-reading the list; the marks draw the grid's indicator.
@@ -288,6 +289,7 @@ void TfEntityListForm::RefreshData()
     }
     IsLoadingUserSetting = true;
     restore();
+    WatchRows();
     if (AfterScroll)
         AfterScroll();
 }

@@ -13,6 +13,7 @@
 #include <QHash>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QToolBar;
 class QVBoxLayout;
@@ -20,6 +21,7 @@ class TovDBGrid;
 class TovIncrementalSearch;
 class TovInsertRecord;
 class TovQuery;
+class TovLiveSubscription;
 class TovRecordLock;
 
 class TfEntityListForm : public TAdvancedTunableForm
@@ -85,6 +87,12 @@ public:
     TovInsertRecord *InsertRecord() const { return FInsertRecord; }
     bool MarkingOn() const { return FMarking; }
     bool FunctionGranted(int function) const;
+    // Live updates: rows changed at another desk are read again; other changes mark the list stale
+    // until it is refreshed.
+    TovLiveSubscription *Live() const { return FLive; }
+    bool IsStale() const;
+    void LiveChanged(const QStringList &names);
+    static constexpr int kLiveRows = 500;
 
     int IdRights = 0;
     QString TableName, AliasName, FieldsPrefix, FieldName;
@@ -123,6 +131,8 @@ private:
     void CopyRow(const class TovDataSet &from);
     void RunCard(TCardRequest &request, std::unique_ptr<TovRecordLock> lock);
     void Move(int step);
+    void BuildLive();
+    void WatchRows();
 
     int FIdTypeSpr = 0;
     bool FLayoutStored = false; // the user has a stored layout that a failing list may clear
@@ -136,4 +146,6 @@ private:
     bool FMarking = false;
     QVBoxLayout *FLayout = nullptr;
     QList<QWidget *> FMemoPanels;
+    TovLiveSubscription *FLive = nullptr;
+    QLabel *FStaleBar = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "SchedulingRun.h"
 #include "TextLoading.h"
 #include "TfAppointmentEventEditor.h"
+#include "TovLiveSubscription.h"
 #include "TransparentMessage.h"
 #include "TSchedulerDateNavigator.h"
 #include "TSchedulerModel.h"
@@ -19,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,7 +69,11 @@ TfAppointment::TfAppointment(QWidget *parent, TovMainSettings *settings)
         return AskButtons(TextByKey(QStringLiteral("::TfAppointment")), question,
                           TextByKey(QStringLiteral("deleteappointmentbuttons"))) == 0;
     };
+    FLive = new TovLiveSubscription(FSettings ? FSettings->Client() : nullptr, this);
+    // Only the shown day's resources are watched: whatever comes is one reload.
+    connect(FLive, &TovLiveSubscription::notified, this, [this] { run([this] { ReloadDay(); }); });
     buildLayout();
+    connect(FModel, &TSchedulerModel::dateChanged, this, &TfAppointment::watchDay);
     qGroups->Open();
     buildGroups();
     RefreshGroup();
@@ -204,6 +210,39 @@ void TfAppointment::RefreshGroup()
     FModel->SetResources(resources);
     FScheduler->ShowMessages = !IsQueue();
     FModel->SetEvents(readEvents());
+    watchDay();
+}
+
+void TfAppointment::watchDay()
+{
+    QList<qint64> ids;
+    for (const TSchedulerResource &r : FModel->Resources())
+        ids << r.id;
+    FLive->WatchBookings(ids, FModel->Date());
+}
+
+void TfAppointment::ReloadDay()
+{
+    QScrollBar *h = FScheduler->horizontalScrollBar(), *v = FScheduler->verticalScrollBar();
+    const int left = h->value(), top = v->value();
+    qAppointments->Close();
+    qAppointments->ParamByName(QStringLiteral("FGROUP")).SetAsInteger(GroupId());
+    qAppointments->Open();
+    FModel->SetEvents(readEvents());
+    h->setValue(left);
+    v->setValue(top);
+    checkOpenEditor();
+    emit dayReloaded();
+}
+
+void TfAppointment::checkOpenEditor()
+{
+    if (!FOpenEditor)
+        return;
+    const TSchedulerEvent *now = FModel->FindEvent(FEdited.id);
+    if (!now || now->start != FEdited.start || now->finish != FEdited.finish ||
+        now->resourceId != FEdited.resourceId || now->message != FEdited.message || now->hint != FEdited.hint)
+        FOpenEditor->WarnChanged(!now);
 }
 
 QList<TSchedulerEvent> TfAppointment::readEvents() const

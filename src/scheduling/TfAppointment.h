@@ -7,10 +7,13 @@
 // by a reload, so the screen shows the server's rows.
 
 #include "TAppointmentSlots.h"
+#include "TfAppointmentEventEditor.h"
+#include "TSchedulerEvent.h"
 #include "uAdvancedForm.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -20,13 +23,12 @@ class QButtonGroup;
 class QGroupBox;
 class QPushButton;
 class QTimer;
-class TfAppointmentEventEditor;
+class TovLiveSubscription;
 class TovMainSettings;
 class TovQuery;
 class TSchedulerDateNavigator;
 class TSchedulerModel;
 class TSchedulerView;
-struct TSchedulerEvent;
 
 class TfAppointment : public TAdvancedForm
 {
@@ -54,6 +56,10 @@ public:
     void DeleteAppointment(qint64 id);
     void UndoLastMove();
     void Renumber(const QDate &date);
+    // The shown day's appointments read again, as another desk changed them: the selection, the
+    // scroll position and an open editor stay; the editor warns when its appointment changed.
+    void ReloadDay();
+    TovLiveSubscription *Live() const { return FLive; }
     bool ReentryGuardArmed() const;
 
     // How the modal parts run; tests fill the editor and answer instead of a user.
@@ -61,9 +67,13 @@ public:
     std::function<bool(const QString &question)> Confirm;
 
     TSchedulerView *Scheduler() const { return FScheduler; }
+    TfAppointmentEventEditor *OpenEditor() const { return FOpenEditor; }
     TSchedulerModel *SchedulerModel() const { return FModel; }
     QList<QPushButton *> GroupButtons() const { return FGroupButtons; }
     QPushButton *NewButton() const { return btNewAppointment; }
+
+signals:
+    void dayReloaded(); // by ReloadDay
 
 private:
     struct LastMove {
@@ -80,7 +90,9 @@ private:
     QList<TAppointmentSlots::Item> dayItems() const;
     std::unique_ptr<TfAppointmentEventEditor> makeEditor(const QString &caption);
     bool openItem(qint64 id);
-    bool itemAsShown(qint64 id);
+    bool itemAsShown(qint64 id, const TSchedulerEvent *expected = nullptr);
+    void watchDay();
+    void checkOpenEditor();
     void writeItem(qint64 resource, const QDateTime &start, const QDateTime &finish, const QString &comment,
                    const QString &phone);
     bool placeIsFree(qint64 ignoreId, qint64 resource, const QDateTime &start, const QDateTime &finish);
@@ -102,6 +114,9 @@ private:
     TSchedulerDateNavigator *FNavigator = nullptr;
     QTimer *FReentryGuard = nullptr;
     std::optional<LastMove> FLastMove;
+    TovLiveSubscription *FLive = nullptr;
+    QPointer<TfAppointmentEventEditor> FOpenEditor;
+    TSchedulerEvent FEdited; // the appointment as the open editor was given it
 };
 
 void RegisterAppointmentBook();

@@ -38,14 +38,17 @@ bool TfAppointment::openItem(qint64 id)
     return !qItem->IsEmpty();
 }
 
-// The open row still is what the book shows: not moved, re-assigned or deleted at another desk.
-bool TfAppointment::itemAsShown(qint64 id)
+// The open row still is what the book shows (or what an editor was opened with): not moved,
+// re-assigned, re-written or deleted at another desk.
+bool TfAppointment::itemAsShown(qint64 id, const TSchedulerEvent *expected)
 {
-    const TSchedulerEvent *shown = FModel->FindEvent(id);
+    const TSchedulerEvent *shown = expected ? expected : FModel->FindEvent(id);
     const bool same = openItem(id) && shown &&
                       qItem->FieldByName(QStringLiteral("DATESTART")).AsDateTime() == shown->start &&
                       qItem->FieldByName(QStringLiteral("DATEEND")).AsDateTime() == shown->finish &&
-                      qItem->FieldByName(QStringLiteral("IDRESOURCE")).AsInteger() == shown->resourceId;
+                      qItem->FieldByName(QStringLiteral("IDRESOURCE")).AsInteger() == shown->resourceId &&
+                      qItem->FieldByName(QStringLiteral("NAME")).AsString() == shown->message &&
+                      qItem->FieldByName(QStringLiteral("PHONE")).AsString() == shown->hint;
     if (!same) {
         TovMessages::ShowMessage(TextByKey(QStringLiteral("appointmentchanged")));
         FLastMove.reset();
@@ -122,12 +125,15 @@ void TfAppointment::EditAppointment(qint64 id)
         editor->SetResourceId(event.resourceId);
         editor->SetComment(event.message);
         editor->SetPhone(event.hint);
+        FOpenEditor = editor.get();
+        FEdited = event;
         const bool accepted = ExecEditor(*editor) == QDialog::Accepted;
+        FOpenEditor = nullptr;
         const qint64 resource = editor->ResourceId();
         if (accepted) {
             if (!openItem(id))
                 ShowNotice(TextByKey(QStringLiteral("recordisempty")), true);
-            else if (resource != 0 && itemAsShown(id) &&
+            else if (resource != 0 && itemAsShown(id, &event) &&
                      placeIsFree(id, resource, event.start, event.finish)) {
                 qItem->Edit();
                 qItem->FieldByName(QStringLiteral("IDRESOURCE")).SetAsInteger(resource);

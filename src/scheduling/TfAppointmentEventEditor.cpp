@@ -38,6 +38,12 @@ TfAppointmentEventEditor::TfAppointmentEventEditor(QWidget *parent) : QDialog(pa
     form->addRow(FResourceCaption, cbResource);
     form->addRow(FCommentCaption, edComment);
     form->addRow(TextByKey(QStringLiteral("::PHONE")), edPhone);
+    FWarning = new QLabel(this);
+    FWarning->setObjectName(QStringLiteral("lbWarning"));
+    FWarning->setWordWrap(true);
+    FWarning->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+    FWarning->hide();
+    form->addRow(FWarning);
     form->addRow(Buttons);
     cbResource->addItem(QString(), qint64(0));
     connect(cbResource, &QComboBox::currentIndexChanged, this, &TfAppointmentEventEditor::resourceChanged);
@@ -123,4 +129,17 @@ QString TfAppointmentEventEditor::Phone() const
 void TfAppointmentEventEditor::SetPhone(const QString &text)
 {
     edPhone->setText(text);
+}
+
+// What the user typed stays; writing it is refused on OK, as the row is no longer what was opened.
+void TfAppointmentEventEditor::WarnChanged(bool vanished)
+{
+    FWarning->setText(TextByKey(vanished ? QStringLiteral("appointmentvanished")
+                                         : QStringLiteral("appointmentchangedelsewhere")));
+    FWarning->show();
+}
+
+QString TfAppointmentEventEditor::Warning() const
+{
+    return FWarning->isHidden() ? QString() : FWarning->text();
 }

@@ -32,6 +32,9 @@ public:
     void SetComment(const QString &text);
     QString Phone() const;
     void SetPhone(const QString &text);
+    // The appointment being edited was changed or deleted at another desk while this was open.
+    void WarnChanged(bool vanished);
+    QString Warning() const; // the warning shown, empty when none
 
     QComboBox *cbResource = nullptr;
     QLineEdit *edComment = nullptr;
@@ -44,6 +47,7 @@ private:
 
     QLabel *FResourceCaption = nullptr;
     QLabel *FCommentCaption = nullptr;
+    QLabel *FWarning = nullptr;
     QSet<qint64> FHolidays;
     bool FFromPopup = false; // the change comes from closing the drop-down list
 };

@@ -24,6 +24,7 @@ class QTimer;
 class QToolButton;
 class TAdvancedForm;
 class TfLoginPanel;
+class TovLiveUpdates;
 class TMultilineImageComboBox;
 
 // The program's only top-level window: a top panel with the main menu picture and the tab strip,
@@ -133,6 +134,8 @@ public:
     TfLoginPanel *LoginPanel() const { return FLoginPanel; }
     QStringList &HostValues() { return FHostValues; }
     void SetHostLabel(const QString &host, int port);
+    // The sign in the top panel that live updates of this connection are on.
+    void WatchLiveUpdates(TovLiveUpdates *live);
     // The date settings the program works with, forced again whenever it is activated.
     static void ForceDateFormat();
 

@@ -12,6 +12,7 @@
 #include "ovStrUtils.h"
 #include "ovSysUtils.h"
 #include "TextLoading.h"
+#include "TLiveIndicator.h"
 #include "uAdvancedForm.h"
 
 #include <QApplication>
@@ -86,6 +87,12 @@ void TfTabManager::PostLogout()
 void TfTabManager::SetHostLabel(const QString &host, int port)
 {
     FLoginPanel->SetHostText(host, port);
+}
+
+void TfTabManager::WatchLiveUpdates(TovLiveUpdates *live)
+{
+    auto *row = static_cast<QHBoxLayout *>(FMenuImage->parentWidget()->layout());
+    row->insertWidget(row->indexOf(FTabListButton), new TLiveIndicator(live, FMenuImage->parentWidget()));
 }
 
 void TfTabManager::ForceDateFormat()

@@ -11,6 +11,7 @@
 #include "TextLoading.h"
 #include "TfAppointment.h"
 #include "TfAppointmentEventEditor.h"
+#include "TovLiveUpdates.h"
 #include "TSchedulerModel.h"
 #include "TSchedulerView.h"
 
@@ -92,6 +93,9 @@ void tst_Appointments::initTestCase()
     QVERIFY2(m_server.start(&error), qPrintable(error));
     m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
     m_hc2 = LoggedInConnection(m_server, QStringLiteral("admin"));
+    // These cases are about a desk working from a stale picture; live updates would renew it first.
+    for (TmHC *hc : {m_hc.get(), m_hc2.get()})
+        TovLiveUpdates::For(hc->MainSettings().Client())->SetEnabled(false);
     TovMainSettings::SetInstance(&m_hc->MainSettings());
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
     LoadTextTable();

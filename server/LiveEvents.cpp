@@ -1,0 +1,210 @@
+#include "LiveEvents.h"
+
+#include "FbConnection.h"
+#include "FbError.h"
+#include "ServerConfig.h"
+
+#include <QtEndian>
+
+namespace
+{
+constexpr int kNamesPerRequest = 16; // a delivery re-queues its whole request: keep them small
+constexpr auto kRetryAfterFailure = std::chrono::seconds(1);
+constexpr char kEventBlockVersion = 1; // EPB_version1, which the headers do not define
+
+// Event parameter block: version, then per name its length, the name and a little-endian count.
+QByteArray eventBlock(const QStringList &names, const QHash<QString, quint32> &counts)
+{
+    QByteArray block(1, kEventBlockVersion);
+    for (const QString &name : names) {
+        const QByteArray bytes = name.toUtf8();
+        block.append(char(bytes.size()));
+        block.append(bytes);
+        char count[4];
+        qToLittleEndian(counts.value(name), count);
+        block.append(count, 4);
+    }
+    return block;
+}
+
+QHash<QString, quint32> countsOf(const QByteArray &block)
+{
+    QHash<QString, quint32> out;
+    qsizetype at = 1;
+    while (at < block.size()) {
+        const int len = quint8(block.at(at++));
+        if (at + len + 4 > block.size())
+            break;
+        const QString name = QString::fromUtf8(block.constData() + at, len);
+        at += len;
+        out.insert(name, qFromLittleEndian<quint32>(block.constData() + at));
+        at += 4;
+    }
+    return out;
+}
+} // namespace
+
+LiveEvents::LiveEvents(const ServerConfig &config, Fired fired) : m_config(config), m_fired(std::move(fired))
+{
+}
+
+LiveEvents::~LiveEvents()
+{
+    stop();
+}
+
+void LiveEvents::start()
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+void LiveEvents::stop()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void LiveEvents::setNames(const QSet<QString> &names)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_wanted = names;
+        m_changed = true;
+    }
+    m_wake.notify_all();
+}
+
+QSet<QString> LiveEvents::tablesWithEvents(FbConnection &conn)
+{
+    conn.begin(FbConnection::Access::ReadOnly);
+    const auto rows = conn.rows(QStringLiteral("SELECT DISTINCT TRIM(RDB$RELATION_NAME) FROM RDB$TRIGGERS "
+                                               "WHERE RDB$TRIGGER_NAME STARTING WITH 'OV_LIVE_'"));
+    conn.commit();
+    QSet<QString> out;
+    for (const QVariantList &row : rows)
+        out.insert(row.value(0).toString());
+    return out;
+}
+
+// Called by the engine on its own thread: keep the counts and wake the listener.
+void LiveEvents::onDelivery(void *request, ISC_USHORT length, const ISC_UCHAR *updated)
+{
+    auto *r = static_cast<Request *>(request);
+    {
+        const std::lock_guard lock(r->owner->m_mutex);
+        if (updated && length > 0)
+            r->result = QByteArray(reinterpret_cast<const char *>(updated), length);
+        r->delivered = true;
+        r->owner->m_anyDelivered = true;
+    }
+    r->owner->m_wake.notify_all();
+}
+
+void LiveEvents::run()
+{
+    for (;;) {
+        try {
+            FbConnection conn;
+            conn.attach(m_config.database, m_config.dbUser, m_config.dbPassword);
+            serve(conn);
+            conn.detach(); // cancels what is still queued before the requests go
+            m_requests.clear();
+            return;
+        } catch (const FbError &e) {
+            fprintf(stderr, "orvanta-server: live updates: %s\n", qPrintable(e.message()));
+            m_requests.clear();
+            std::unique_lock lock(m_mutex);
+            m_changed = true; // everything is queued afresh on the next attachment
+            if (m_wake.wait_for(lock, kRetryAfterFailure, [this] { return m_stop; }))
+                return;
+        }
+    }
+}
+
+void LiveEvents::serve(FbConnection &conn)
+{
+    for (;;) {
+        QSet<QString> wanted;
+        bool changed = false;
+        std::list<Request *> delivered;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stop || m_changed || m_anyDelivered; });
+            if (m_stop)
+                return;
+            wanted = m_wanted;
+            changed = std::exchange(m_changed, false);
+            m_anyDelivered = false;
+            for (auto &r : m_requests)
+                if (std::exchange(r->delivered, false))
+                    delivered.push_back(r.get());
+        }
+        QStringList fired;
+        for (Request *r : delivered)
+            collect(*r, wanted, &fired);
+        for (Request *r : delivered)
+            if (!r->names.isEmpty())
+                queue(conn, *r);
+        // Only a delivered request can have lost all its names, and it is queued no more.
+        m_requests.remove_if([](const auto &r) { return r->names.isEmpty(); });
+        if (changed)
+            queueNew(conn, wanted);
+        if (!fired.isEmpty())
+            m_fired(fired);
+    }
+}
+
+// A delivered request: names whose count grew were posted; the ones no longer wanted are dropped.
+// The engine answers a request at once with counts of its own for names it had not counted for this
+// attachment: that first answer only sets their counts. A name counted before is compared as ever,
+// as the engine does not answer at once when its count is what the request says.
+void LiveEvents::collect(Request &request, const QSet<QString> &wanted, QStringList *fired)
+{
+    const auto counts = countsOf(request.result);
+    const bool first = !std::exchange(request.primed, true);
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const auto known = m_counts.constFind(it.key());
+        const bool baseline = first && known == m_counts.cend();
+        const quint32 before = known == m_counts.cend() ? 0 : *known;
+        if (!baseline && it.value() > before && wanted.contains(it.key()))
+            fired->append(it.key());
+        m_counts.insert(it.key(), it.value());
+    }
+    request.names.removeIf([&](const QString &n) { return !wanted.contains(n); });
+}
+
+void LiveEvents::queue(FbConnection &conn, Request &request)
+{
+    request.buffer = eventBlock(request.names, m_counts);
+    request.result = QByteArray(request.buffer.size(), '\0');
+    ISC_STATUS_ARRAY status;
+    isc_que_events(status, conn.db(), &request.id, short(request.buffer.size()),
+                   reinterpret_cast<const ISC_UCHAR *>(request.buffer.constData()), &LiveEvents::onDelivery,
+                   &request);
+    FbError::check(status);
+}
+
+// Names wanted that no queued request covers get requests of their own.
+void LiveEvents::queueNew(FbConnection &conn, const QSet<QString> &wanted)
+{
+    QSet<QString> covered;
+    for (const auto &r : m_requests)
+        for (const QString &n : r->names)
+            covered.insert(n);
+    QStringList fresh;
+    for (const QString &n : wanted)
+        if (!covered.contains(n))
+            fresh << n;
+    for (qsizetype i = 0; i < fresh.size(); i += kNamesPerRequest) {
+        auto r = std::make_unique<Request>();
+        r->owner = this;
+        r->names = fresh.mid(i, kNamesPerRequest);
+        queue(conn, *r);
+        m_requests.push_back(std::move(r));
+    }
+}

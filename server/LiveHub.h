@@ -1,0 +1,59 @@
+#pragma once
+
+// Live updates of one database: which connection wants which events, and the relay of what the
+// listener heard to them, coalesced so a name goes out at most once per interval.
+
+#include "LiveEvents.h"
+
+#include <memory>
+#include <mutex>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+class QTimer;
+
+class LiveHub : public QObject
+{
+    Q_OBJECT
+public:
+    // Called on the subscriber's own thread (a queued call) with the names that fired.
+    using Deliver = std::function<void(const QStringList &names)>;
+
+    explicit LiveHub(const ServerConfig &config, QObject *parent = nullptr);
+    ~LiveHub() override;
+
+    void start(FbConnection &catalogue); // learns the tables that post events, starts listening
+    void stop();
+    // Thread-safe. `receiver` lives in another thread; `deliver` runs there. Empty names: no more.
+    void subscribe(QObject *receiver, const QStringList &names, Deliver deliver);
+    void unsubscribe(QObject *receiver);
+    // A name a connection may ask for: of a table with events, within the engine's limits.
+    bool acceptable(const QString &name) const;
+
+    static constexpr int kCoalesceMs = 250; // per name
+    static constexpr int kBatchMs = 50;     // between two relays: a busy stream goes out in batches
+    static constexpr int kMaxNamesPerConnection = 2000;
+
+private:
+    struct Subscriber {
+        QSet<QString> names;
+        Deliver deliver;
+    };
+    void onFired(const QStringList &names); // on this object's thread
+    void flush();
+    void publishNames(); // with m_mutex held
+
+    const ServerConfig &m_config;
+    std::unique_ptr<LiveEvents> m_events;
+    QSet<QString> m_tables;
+    mutable std::mutex m_mutex;
+    QHash<QObject *, Subscriber> m_subscribers; // guarded by m_mutex
+    QHash<QString, qint64> m_lastSent;          // when each name last went out
+    QSet<QString> m_pending;
+    QElapsedTimer m_clock;
+    qint64 m_lastFlush = -kBatchMs;
+    QTimer *m_flushTimer = nullptr;
+};

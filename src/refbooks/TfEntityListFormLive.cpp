@@ -1,0 +1,68 @@
+// TfEntityListForm: live updates. A row changed at another desk is read again in place (the user's
+// row stays current); what would need the whole list read again (a new row, a row the list has not
+// loaded, or the user in the middle of an edit) only marks the list as stale.
+
+#include "TfEntityListForm.h"
+
+#include "baseMainSettings.h"
+#include "LiveEventNames.h"
+#include "ovQuery.h"
+#include "TextLoading.h"
+#include "TovLiveSubscription.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace live = ovnet::live;
+
+void TfEntityListForm::BuildLive()
+{
+    FStaleBar = new QLabel(TextByKey(QStringLiteral("liststale")), this);
+    FStaleBar->setObjectName(QStringLiteral("lbStale"));
+    FStaleBar->setWordWrap(true);
+    FStaleBar->setContentsMargins(6, 3, 6, 3);
+    FStaleBar->setStyleSheet(QStringLiteral("background: #fff3c4; color: #5a4500;"));
+    FStaleBar->hide();
+    FLayout->insertWidget(1, FStaleBar); // under the tool bar
+    TovMainSettings *settings = TovMainSettings::Instance();
+    FLive = new TovLiveSubscription(settings ? settings->Client() : nullptr, this);
+    connect(FLive, &TovLiveSubscription::notified, this, &TfEntityListForm::LiveChanged);
+}
+
+bool TfEntityListForm::IsStale() const
+{
+    return !FStaleBar->isHidden();
+}
+
+// The table and the rows loaded, up to a bound: past it a change of an unwatched row marks stale.
+void TfEntityListForm::WatchRows()
+{
+    FStaleBar->hide();
+    const TovField *id = qSpr->Active() ? qSpr->FindField(QStringLiteral("ID")) : nullptr;
+    if (TableName.isEmpty() || !id)
+        return;
+    QList<qint64> ids;
+    for (int row = 0; row < qMin(qSpr->RecordCount(), kLiveRows); ++row)
+        ids << qSpr->valueAt(row, id->Index()).toLongLong();
+    FLive->WatchTable(TableName, ids);
+}
+
+void TfEntityListForm::LiveChanged(const QStringList &names)
+{
+    const QString table = live::tableEvent(TableName);
+    QList<qint64> rows;
+    for (const QString &n : names)
+        if (live::tableOf(n) == table && live::rowOf(n) != 0)
+            rows << live::rowOf(n);
+    const bool elsewhere = rows.isEmpty() && names.contains(table);
+    if (elsewhere || AdvModalForm() || qSpr->state() != TovDataSet::State::Browse) {
+        FStaleBar->show();
+        return;
+    }
+    const TovField *id = qSpr->FindField(QStringLiteral("ID"));
+    const qint64 current = id && !qSpr->IsEmpty() ? id->AsInteger() : 0;
+    for (qint64 row : std::as_const(rows))
+        RefreshOneRecord(row);
+    if (current != 0)
+        qSpr->Locate(QStringLiteral("ID"), {current});
+}

@@ -1,0 +1,297 @@
+// Two desks against a real server with live updates on: what one books appears in the other's
+// appointment book without any action there, and only when it is the shown day of the shown group;
+// an open editor warns instead of overwriting; a reference list reads a changed row again in place
+// and marks itself stale for rows it cannot place.
+
+#include "baseMainSettings.h"
+#include "HotelConnection.h"
+#include "HotelResources.h"
+#include "ovMessages.h"
+#include "ovQuery.h"
+#include "RefBooks.h"
+#include "TestServer.h"
+#include "TestSession.h"
+#include "TextLoading.h"
+#include "TfAnyTableFiltered.h"
+#include "TfAppointment.h"
+#include "TfAppointmentEventEditor.h"
+#include "TLiveIndicator.h"
+#include "TovLiveSubscription.h"
+#include "TovLiveUpdates.h"
+#include "TSchedulerModel.h"
+#include "TSchedulerView.h"
+
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace
+{
+constexpr int SpaGroup = 0;     // demo: 20-minute slots from 09:00, resources 1-3
+constexpr int WindowsGroup = 3; // fixture: resources 8 and 9
+constexpr int kResourcesBook = 2;
+constexpr qint64 kAdmin = 1;
+constexpr int WithinMs = 1000; // a change shows at the other desk within this
+constexpr int QuietMs = 700;   // nothing comes within this when nothing should
+const QDate Day(2030, 6, 3);
+} // namespace
+
+class tst_LiveUpdates : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void bookingAppearsAtTheOtherDesk();
+    void noReloadForOtherGroupOrDay_data();
+    void noReloadForOtherGroupOrDay();
+    void openEditorWarns_data();
+    void openEditorWarns();
+    void listRefreshesRowOrGoesStale_data();
+    void listRefreshesRowOrGoesStale();
+    void subscriptionComesBackAfterRestart(); // last: it restarts the server
+
+private:
+    std::unique_ptr<TfAppointment> openBook(TmHC &hc, int group, const QDate &date);
+    void exec(const QString &sql); // at desk 2
+    static int eventsOn(TfAppointment &book, const QDate &date);
+    static QString at(const QDate &day, int hour, int minute = 0)
+    {
+        return QDateTime(day, QTime(hour, minute)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+
+    TestServer m_server;
+    std::unique_ptr<TmHC> m_desk1;
+    std::unique_ptr<TmHC> m_desk2;
+    std::unique_ptr<TdHR> m_session;
+    QStringList m_messages;
+};
+
+void tst_LiveUpdates::initTestCase()
+{
+    m_server.setFixture(
+        QStringLiteral("INSERT INTO HOTEL_RESOURCEGROUPS (ID, NAME, TIMESIZE, WORKSTART, WORKFINISH) "
+                       "VALUES (4, 'Окна', 60, '09:00', '18:00');\n"
+                       "INSERT INTO HOTEL_RESOURCES (ID, NAME, IDRESOURCEGROUP) VALUES (8, 'Окно А', 4);\n"
+                       "INSERT INTO HOTEL_RESOURCES (ID, NAME, IDRESOURCEGROUP) VALUES (9, 'Окно Б', 4);\n"));
+    QString error;
+    QVERIFY2(m_server.start(&error), qPrintable(error));
+    SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
+    LoadTextTable();
+    m_desk1 = LoggedInConnection(m_server, QStringLiteral("desk1"));
+    m_desk2 = LoggedInConnection(m_server, QStringLiteral("desk2"));
+    TovMainSettings::SetInstance(&m_desk1->MainSettings());
+    TovMessages::MessageBox = [this](const QString &text) { m_messages << text; };
+    RegisterRefBookForms();
+    m_session = std::make_unique<TdHR>();
+    m_session->UserID = kAdmin; // the list's rights; its connection stays desk 1's
+    m_session->LoadUserRights();
+}
+
+void tst_LiveUpdates::cleanupTestCase()
+{
+    m_session.reset();
+    TovMessages::MessageBox = nullptr;
+    TovMainSettings::SetInstance(nullptr);
+    m_desk2.reset();
+    m_desk1.reset();
+}
+
+void tst_LiveUpdates::init()
+{
+    m_messages.clear();
+}
+
+std::unique_ptr<TfAppointment> tst_LiveUpdates::openBook(TmHC &hc, int group, const QDate &date)
+{
+    auto book = std::make_unique<TfAppointment>(nullptr, &hc.MainSettings());
+    book->Confirm = [](const QString &) { return true; };
+    book->SchedulerModel()->SetDate(date);
+    book->SelectGroup(group);
+    // A window's names go out from the event loop: wait until the server holds them.
+    if (!QTest::qWaitFor([&] { return book->Live()->Subscribed(); }, WithinMs))
+        qWarning("the book's subscription did not go out");
+    return book;
+}
+
+void tst_LiveUpdates::exec(const QString &sql)
+{
+    std::unique_ptr<TovQuery> q(new TovQuery);
+    m_desk2->MainSettings().BindQuery(q.get());
+    q->SetSQLText(sql);
+    q->ExecSQL();
+}
+
+int tst_LiveUpdates::eventsOn(TfAppointment &book, const QDate &date)
+{
+    const QList<TSchedulerEvent> &events = book.SchedulerModel()->Events();
+    return int(std::count_if(events.begin(), events.end(),
+                             [&date](const TSchedulerEvent &e) { return e.start.date() == date; }));
+}
+
+// Desk 2 books through its own appointment book; desk 1 shows it within a second, its selected
+// cell and scroll position as they were.
+void tst_LiveUpdates::bookingAppearsAtTheOtherDesk()
+{
+    auto here = openBook(*m_desk1, SpaGroup, Day);
+    auto there = openBook(*m_desk2, SpaGroup, Day);
+    here->resize(500, 300); // small enough to scroll
+    here->show();
+    QVERIFY(QTest::qWaitForWindowExposed(here.get()));
+    TSchedulerModel *m = here->SchedulerModel();
+    m->SetSelection(1, 12, 12);
+    here->Scheduler()->verticalScrollBar()->setValue(here->Scheduler()->verticalScrollBar()->maximum() / 2);
+    const int top = here->Scheduler()->verticalScrollBar()->value();
+    const QDateTime selected = m->SelectionStart();
+    QVERIFY(top > 0);
+    const int before = eventsOn(*here, Day);
+
+    QSignalSpy reloads(here.get(), &TfAppointment::dayReloaded);
+    there->SchedulerModel()->SetSelection(0, 3, 3);
+    there->ExecEditor = [](TfAppointmentEventEditor &editor) {
+        editor.SetResourceId(1);
+        editor.SetComment(QStringLiteral("Гость"));
+        return int(QDialog::Accepted);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    there->CreateAppointment();
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOn(*here, Day), before + 1, WithinMs);
+    qInfo("shown at the other desk after %lld ms", clock.elapsed());
+    QCOMPARE(m->SelectionStart(), selected);
+    QCOMPARE(here->Scheduler()->verticalScrollBar()->value(), top);
+    QCOMPARE(reloads.size(), 1);
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+}
+
+void tst_LiveUpdates::noReloadForOtherGroupOrDay_data()
+{
+    QTest::addColumn<qint64>("resource");
+    QTest::addColumn<QDate>("day");
+    QTest::newRow("other day") << qint64(1) << Day.addDays(1);
+    QTest::newRow("other group") << qint64(8) << Day;
+    QTest::newRow("day before, into the night") << qint64(1) << Day.addDays(-2);
+}
+
+void tst_LiveUpdates::noReloadForOtherGroupOrDay()
+{
+    QFETCH(qint64, resource);
+    QFETCH(QDate, day);
+    auto here = openBook(*m_desk1, SpaGroup, Day);
+    QSignalSpy reloads(here.get(), &TfAppointment::dayReloaded);
+    static int id = 700;
+    ++id;
+    exec(QStringLiteral("INSERT INTO HOTEL_RESOURCEITEMS (ID, NAME, IDRESOURCE, DATESTART, DATEEND) "
+                        "VALUES (%1, 'x', %2, '%3', '%4')")
+             .arg(id)
+             .arg(resource)
+             .arg(at(day, 20), at(day.addDays(1), 1)));
+    QVERIFY(!reloads.wait(QuietMs));
+}
+
+void tst_LiveUpdates::openEditorWarns_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("renamed there") << QStringLiteral(
+                                          "UPDATE HOTEL_RESOURCEITEMS SET NAME = 'Оттуда' WHERE ID = %1")
+                                   << TextByKey(QStringLiteral("appointmentchangedelsewhere"));
+    QTest::newRow("deleted there") << QStringLiteral("DELETE FROM HOTEL_RESOURCEITEMS WHERE ID = %1")
+                                   << TextByKey(QStringLiteral("appointmentvanished"));
+}
+
+// The editor here is open while desk 2 changes the row: it warns at once; what is typed here is not
+// written over the other desk's change.
+void tst_LiveUpdates::openEditorWarns()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, warning);
+    static int id = 800;
+    ++id;
+    exec(QStringLiteral("INSERT INTO HOTEL_RESOURCEITEMS (ID, NAME, IDRESOURCE, DATESTART, DATEEND) "
+                        "VALUES (%1, 'Исходная', 8, '%2', '%3')")
+             .arg(id)
+             .arg(at(Day, 9 + id % 800), at(Day, 10 + id % 800)));
+    QTest::qWait(QuietMs); // the insert's own notification is out of the way
+    auto here = openBook(*m_desk1, WindowsGroup, Day);
+    QVERIFY(here->SchedulerModel()->FindEvent(id));
+    QString shown;
+    here->ExecEditor = [&](TfAppointmentEventEditor &editor) {
+        exec(change.arg(id));
+        [[maybe_unused]] const bool warned =
+            QTest::qWaitFor([&] { return !editor.Warning().isEmpty(); }, WithinMs);
+        shown = editor.Warning();
+        editor.SetComment(QStringLiteral("Отсюда"));
+        return int(QDialog::Accepted);
+    };
+    here->EditAppointment(id);
+    QCOMPARE(shown, warning);
+    const TSchedulerEvent *now = here->SchedulerModel()->FindEvent(id);
+    QCOMPARE(now ? now->message : QStringLiteral("<deleted>"), change.startsWith(QLatin1String("DELETE"))
+                                                                   ? QStringLiteral("<deleted>")
+                                                                   : QStringLiteral("Оттуда"));
+}
+
+void tst_LiveUpdates::listRefreshesRowOrGoesStale_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("nameOf8");
+    QTest::addColumn<bool>("stale");
+    QTest::newRow("row renamed") << QStringLiteral("UPDATE HOTEL_RESOURCES SET NAME = 'Окно А1' WHERE ID = 8")
+                                 << QStringLiteral("Окно А1") << false;
+    QTest::newRow("row added")
+        << QStringLiteral("INSERT INTO HOTEL_RESOURCES (ID, NAME, IDRESOURCEGROUP) VALUES (12, 'Окно В', 4)")
+        << QStringLiteral("Окно А") << true;
+}
+
+// The list's current row is 9; desk 2 changes the book.
+void tst_LiveUpdates::listRefreshesRowOrGoesStale()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, nameOf8);
+    QFETCH(bool, stale);
+    exec(QStringLiteral("UPDATE HOTEL_RESOURCES SET NAME = 'Окно А' WHERE ID = 8"));
+    QTest::qWait(QuietMs); // its own notification has come and gone
+    auto list = std::make_unique<TfAnyTableFiltered>();
+    list->SetIdTypeSpr(kResourcesBook);
+    list->RefreshData();
+    QVERIFY(list->qSpr->Locate(QStringLiteral("ID"), {9}));
+    QVERIFY(QTest::qWaitFor(
+        [] { return TovLiveUpdates::For(TovMainSettings::Instance()->Client())->Active(); }, WithinMs));
+    QSignalSpy notes(list->Live(), &TovLiveSubscription::notified);
+    exec(change);
+    QVERIFY(notes.wait(WithinMs));
+    QCOMPARE(list->IsStale(), stale);
+    QCOMPARE(list->qSpr->FieldByName(QStringLiteral("ID")).AsInteger(), 9);
+    QVERIFY(list->qSpr->Locate(QStringLiteral("ID"), {8}));
+    QCOMPARE(list->qSpr->FieldByName(list->AliasName + QStringLiteral("_NAME")).AsString(), nameOf8);
+    list->RefreshData();
+    QVERIFY(!list->IsStale());
+}
+
+// The server goes away and comes back: desk 1's indicator goes grey, the subscription is taken up
+// again without any action there, and a booking at desk 2 shows as before.
+void tst_LiveUpdates::subscriptionComesBackAfterRestart()
+{
+    auto here = openBook(*m_desk1, SpaGroup, Day.addDays(10));
+    TovLiveUpdates *live = TovLiveUpdates::For(m_desk1->MainSettings().Client());
+    TLiveIndicator indicator(live);
+    QVERIFY(indicator.IsOn());
+    QCOMPARE(indicator.toolTip(), TextByKey(QStringLiteral("liveupdateson")));
+    m_server.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!indicator.IsOn(), 5000);
+    QCOMPARE(indicator.toolTip(), TextByKey(QStringLiteral("liveupdatesoff")));
+    QVERIFY(m_server.restart());
+    QTRY_VERIFY_WITH_TIMEOUT(indicator.IsOn(), 3 * TovLiveUpdates::kRetryMs + 2000);
+    const int before = eventsOn(*here, Day.addDays(10));
+    exec(QStringLiteral("INSERT INTO HOTEL_RESOURCEITEMS (ID, NAME, IDRESOURCE, DATESTART, DATEEND) "
+                        "VALUES (900, 'После', 2, '%1', '%2')")
+             .arg(at(Day.addDays(10), 9), at(Day.addDays(10), 10)));
+    QTRY_COMPARE_WITH_TIMEOUT(eventsOn(*here, Day.addDays(10)), before + 1, WithinMs);
+}
+
+QTEST_MAIN(tst_LiveUpdates)
+#include "tst_liveupdates.moc"
