@@ -1,13 +1,16 @@
 #include "TfReserves.h"
 
+#include "baseMainSettings.h"
 #include "FormRegistry.h"
 #include "GlyphLoading.h"
+#include "LiveEventNames.h"
 #include "ovMessages.h"
 #include "SchedulingRun.h"
 #include "TextLoading.h"
 #include "TfCancelReserve.h"
 #include "TfDoReserve.h"
 #include "TfFindFree.h"
+#include "TovLiveSubscription.h"
 #include "TReservationList.h"
 #include "TReservesData.h"
 #include "TSchedulerModel.h"
@@ -27,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QScrollBar>
 #include <QSet>
 
 #include <algorithm>
@@ -82,6 +86,12 @@ TfReserves::TfReserves(QWidget *parent, TovMainSettings *settings)
     layout->addWidget(buildTopBar());
     layout->addWidget(spBody, 1);
     connectScheduler();
+
+    TovMainSettings *ms = settings ? settings : TovMainSettings::Instance();
+    FLive = new TovLiveSubscription(ms ? ms->Client() : nullptr, this);
+    // Reservations of every resource and day are listed here: any booking change is worth a reload.
+    FLive->WatchTable(QString(ovnet::live::kBookings));
+    connect(FLive, &TovLiveSubscription::notified, this, [this] { run([this] { ReloadReservations(); }); });
 
     run([this] {
         FData->LoadResources();
@@ -216,6 +226,15 @@ void TfReserves::LoadReservations()
 {
     FData->LoadReservations(AtDate());
     refreshScheduler();
+}
+
+void TfReserves::ReloadReservations()
+{
+    QScrollBar *h = FScheduler->horizontalScrollBar(), *v = FScheduler->verticalScrollBar();
+    const int left = h->value(), top = v->value();
+    LoadReservations();
+    h->setValue(left);
+    v->setValue(top);
 }
 
 // The box never shows a date after the day the scheduler moved to: earlier rows are loaded then.

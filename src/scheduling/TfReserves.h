@@ -15,6 +15,7 @@ class QDateEdit;
 class QListWidget;
 class QPushButton;
 class QToolButton;
+class TovLiveSubscription;
 class QSplitter;
 class QTableWidget;
 class TovMainSettings;
@@ -37,6 +38,9 @@ public:
     QDate AtDate() const;
     void SetAtDate(const QDate &date);
     void LoadReservations();
+    // Another desk's change: reload keeping the selection and where the scheduler was scrolled.
+    void ReloadReservations();
+    TovLiveSubscription *Live() const { return FLive; }
     void ShowAllResources();
     void ShowOnlyResource(int row);
     void ChooseListRow(int row);
@@ -91,6 +95,7 @@ private:
     TSchedulerModel *FModel = nullptr;
     TSchedulerView *FScheduler = nullptr;
     TSchedulerMonthsNavigator *FNavigator = nullptr;
+    TovLiveSubscription *FLive = nullptr;
 };
 
 void RegisterReserves();

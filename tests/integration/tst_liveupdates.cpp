@@ -15,9 +15,11 @@
 #include "TfAnyTableFiltered.h"
 #include "TfAppointment.h"
 #include "TfAppointmentEventEditor.h"
+#include "TfReserves.h"
 #include "TLiveIndicator.h"
 #include "TovLiveSubscription.h"
 #include "TovLiveUpdates.h"
+#include "TReservesData.h"
 #include "TSchedulerModel.h"
 #include "TSchedulerView.h"
 
@@ -46,6 +48,7 @@ private slots:
     void cleanupTestCase();
     void init();
     void bookingAppearsAtTheOtherDesk();
+    void reservationAppearsInTheOtherWindow();
     void noReloadForOtherGroupOrDay_data();
     void noReloadForOtherGroupOrDay();
     void openEditorWarns_data();
@@ -164,6 +167,22 @@ void tst_LiveUpdates::bookingAppearsAtTheOtherDesk()
     QCOMPARE(m->SelectionStart(), selected);
     QCOMPARE(here->Scheduler()->verticalScrollBar()->value(), top);
     QCOMPARE(reloads.size(), 1);
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+}
+
+// The reservations window lists every resource's rows: another desk's reservation shows there too.
+void tst_LiveUpdates::reservationAppearsInTheOtherWindow()
+{
+    TfReserves window(nullptr, &m_desk1->MainSettings());
+    window.SetAtDate(Day);
+    QVERIFY(QTest::qWaitFor([&] { return window.Live()->Subscribed(); }, WithinMs));
+    const qsizetype before = window.Data()->Reservations().size();
+    exec(QStringLiteral("INSERT INTO HOTEL_RESOURCEITEMS (ID, NAME, IDRESOURCE, DATESTART, DATEEND) "
+                        "VALUES (90001, 'Бронь другого места', 9, '%1', '%2')")
+             .arg(at(Day, 14), at(Day, 16)));
+    QTRY_COMPARE_WITH_TIMEOUT(window.Data()->Reservations().size(), before + 1, WithinMs);
+    exec(QStringLiteral("DELETE FROM HOTEL_RESOURCEITEMS WHERE ID = 90001"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.Data()->Reservations().size(), before, WithinMs);
     QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
 }
 
