@@ -7,10 +7,12 @@
 #include "WireError.h"
 #include "WireProtocol.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <QDateTime>
 #include <QHash>
 #include <QThread>
 #include <vector>
@@ -34,7 +36,7 @@ QString bookingName(const QDate &firstDay, int i)
     return ovnet::live::bookingEvent(kResource, firstDay.addDays(i));
 }
 
-// The subscribers' side: their clients live in this object's thread and note when each name came.
+// The subscribers' side: their clients live in this object's thread and note when each heard what.
 class Listeners : public QObject
 {
 public:
@@ -46,11 +48,12 @@ public:
             c->setToken(token);
             c->connectToServer(); // a client without a link keeps the names for the next one
             c->subscribe(names);
-            connect(c.get(), &ovnet::WireClient::notified, this, [this](const QStringList &heard) {
+            connect(c.get(), &ovnet::WireClient::notified, this, [this, i](const QStringList &heard) {
                 const qint64 t = nowNs();
                 const std::lock_guard lock(m_mutex);
                 for (const QString &n : heard)
                     m_arrivals[n] << t;
+                m_byClient[i] << t;
                 m_count += heard.size();
             });
             m_clients.push_back(std::move(c));
@@ -63,45 +66,88 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_arrivals;
     }
+    QHash<int, QList<qint64>> byClient()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_byClient;
+    }
+    // Every client heard something after t.
+    bool allHeardAfter(qint64 t, int clients)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (int i = 0; i < clients; ++i)
+            if (m_byClient.value(i).isEmpty() || m_byClient.value(i).constLast() < t)
+                return false;
+        return true;
+    }
 
 private:
     std::vector<std::unique_ptr<ovnet::WireClient>> m_clients;
     std::mutex m_mutex;
     QHash<QString, QList<qint64>> m_arrivals;
+    QHash<int, QList<qint64>> m_byClient;
     std::atomic<qint64> m_count{0};
 };
 
-// Books one 30-minute slot on each of `count` days from firstDay; the start of each booking by name.
-QHash<QString, qint64> book(ovnet::WireClient &desk, const QDate &firstDay, int count)
+struct Booked {
+    QHash<QString, qint64> started; // apart: the start of each booking by its name
+    QList<qint64> starts, ends;     // every booking's request, in order
+};
+
+// Apart: one 30-minute slot on each of `count` days from firstDay. Shared day: `count` one-minute
+// slots one after another on firstDay.
+Booked book(ovnet::WireClient &desk, const QDate &firstDay, int count, LiveBenchMode mode)
 {
-    QHash<QString, qint64> started;
+    Booked b;
     for (int i = 0; i < count; ++i) {
-        const QDate day = firstDay.addDays(i);
-        started.insert(bookingName(firstDay, i), nowNs());
+        const bool apart = mode == LiveBenchMode::Apart;
+        const QDateTime start = apart ? QDateTime(firstDay.addDays(i), QTime(10, 0))
+                                      : QDateTime(firstDay, QTime(0, 0)).addSecs(60LL * i);
+        const QDateTime end = start.addSecs(apart ? 30 * 60 : 60);
+        const qint64 t = nowNs();
+        if (apart)
+            b.started.insert(bookingName(firstDay, i), t);
+        b.starts << t;
         desk.execute(
             QStringLiteral("INSERT INTO HOTEL_RESOURCEITEMS (ID, NAME, IDRESOURCE, DATESTART, DATEEND) "
-                           "VALUES (GEN_ID(HOTEL_RESOURCEITEMS, 1), 'bench', %1, '%2 10:00:00', "
-                           "'%2 10:30:00')")
+                           "VALUES (GEN_ID(HOTEL_RESOURCEITEMS, 1), 'bench', %1, '%2', '%3')")
                 .arg(kResource)
-                .arg(day.toString(Qt::ISODate)),
+                .arg(start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                     end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
             {});
+        b.ends << nowNs();
     }
-    return started;
+    return b;
+}
+
+// Shared day: a booking is heard by a client with the first notification after it was written.
+QList<qint64> sharedDayLatencies(const Booked &b, const QHash<int, QList<qint64>> &byClient)
+{
+    QList<qint64> latencies;
+    for (const QList<qint64> &heard : byClient)
+        for (int i = 0; i < b.ends.size(); ++i) {
+            const auto after = std::lower_bound(heard.begin(), heard.end(), b.ends.at(i));
+            if (after != heard.end())
+                latencies << *after - b.starts.at(i);
+        }
+    return latencies;
 }
 } // namespace
 
-LiveBenchResult runLiveBench(BenchFixture &fx, int subscribers, int bookings)
+LiveBenchResult runLiveBench(BenchFixture &fx, int subscribers, int bookings, LiveBenchMode mode)
 {
     LiveBenchResult r;
+    const bool apart = mode == LiveBenchMode::Apart;
     try {
         auto desk = fx.login();
         double before = benchstats::processCpuUs(fx.serverPid());
-        book(*desk, kBaselineFirstDay, bookings);
+        book(*desk, apart ? kBaselineFirstDay : kBaselineFirstDay.addYears(10), bookings, mode);
         r.cpuWithoutUs = benchstats::processCpuUs(fx.serverPid()) - before;
 
+        const QDate liveDay = apart ? kLiveFirstDay : kLiveFirstDay.addYears(10);
         QStringList names;
-        for (int i = 0; i < bookings; ++i)
-            names << bookingName(kLiveFirstDay, i);
+        for (int i = 0; i < (apart ? bookings : 1); ++i)
+            names << bookingName(liveDay, i);
         QThread thread;
         Listeners listeners;
         listeners.moveToThread(&thread);
@@ -110,12 +156,16 @@ LiveBenchResult runLiveBench(BenchFixture &fx, int subscribers, int bookings)
         QMetaObject::invokeMethod(
             &listeners, [&] { listeners.open(fx.port(), token, subscribers, names); },
             Qt::BlockingQueuedConnection);
-        QThread::msleep(500); // the server's listener has queued the new names
-        r.expected = qint64(subscribers) * bookings;
+        QThread::msleep(500);                        // the server's listener has queued the new names
+        r.expected = qint64(subscribers) * bookings; // a client hears of every booking, merged or not
         before = benchstats::processCpuUs(fx.serverPid());
-        const QHash<QString, qint64> started = book(*desk, kLiveFirstDay, bookings);
-        for (int waited = 0; listeners.count() < r.expected && waited < kSettleMs; waited += 10)
+        const Booked booked = book(*desk, liveDay, bookings, mode);
+        for (int waited = 0; waited < kSettleMs; waited += 10) {
+            if (apart ? listeners.count() >= r.expected
+                      : listeners.allHeardAfter(booked.ends.constLast(), subscribers))
+                break;
             QThread::msleep(10);
+        }
         r.cpuWithUs = benchstats::processCpuUs(fx.serverPid()) - before;
         QMetaObject::invokeMethod(
             &listeners, [&] { listeners.close(); }, Qt::BlockingQueuedConnection);
@@ -123,10 +173,14 @@ LiveBenchResult runLiveBench(BenchFixture &fx, int subscribers, int bookings)
         thread.wait();
 
         QList<qint64> latencies;
-        const auto arrivals = listeners.arrivals();
-        for (auto it = arrivals.cbegin(); it != arrivals.cend(); ++it)
-            for (qint64 t : it.value())
-                latencies << t - started.value(it.key());
+        if (apart) {
+            const auto arrivals = listeners.arrivals();
+            for (auto it = arrivals.cbegin(); it != arrivals.cend(); ++it)
+                for (qint64 t : it.value())
+                    latencies << t - booked.started.value(it.key());
+        } else {
+            latencies = sharedDayLatencies(booked, listeners.byClient());
+        }
         r.heard = latencies.size();
         if (latencies.isEmpty())
             throw ovnet::WireError(QStringLiteral("no notification arrived"));

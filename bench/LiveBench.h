@@ -4,10 +4,12 @@
 
 class BenchFixture;
 
-// Live updates under load: subscribed clients (in a thread of their own) while one desk books,
-// each booking on its own resource and day so every notification names one booking.
+// Live updates under load: subscribed clients (in a thread of their own) while one desk books.
+// Apart: each booking on its own day, every client watching all those days, so every booking is
+// one notification to each client (nothing to merge). Shared day: every booking on the one day all
+// clients show, as at a front desk; the server merges what comes close together.
 struct LiveBenchResult {
-    double p50Ms = 0; // from the start of a booking to a subscriber hearing of it
+    double p50Ms = 0; // from the start of a booking to a subscriber hearing of it (or of a later one)
     double p99Ms = 0;
     double cpuWithUs = 0;    // server processor time of the bookings with subscribers
     double cpuWithoutUs = 0; // and of as many bookings before anyone subscribed
@@ -16,4 +18,6 @@ struct LiveBenchResult {
     QString error;
 };
 
-LiveBenchResult runLiveBench(BenchFixture &fx, int subscribers, int bookings);
+enum class LiveBenchMode { Apart, SharedDay };
+
+LiveBenchResult runLiveBench(BenchFixture &fx, int subscribers, int bookings, LiveBenchMode mode);

@@ -411,21 +411,28 @@ void runLoadFigures(BenchFixture &fx, const Settings &s, BenchReport &report)
 }
 
 // Subscribed clients hear of one desk's bookings: how soon, and what relaying costs the server
-// against the same bookings before anyone subscribed.
+// against the same bookings before anyone subscribed. The targets are read on the shared day (desks
+// showing the day being booked); the apart case, where nothing can be merged, is printed beside it.
 void runLiveFigures(BenchFixture &fx, const Settings &s, BenchReport &report)
 {
-    const LiveBenchResult r = runLiveBench(fx, s.liveSubscribers, s.liveBookings);
-    if (!r.error.isEmpty())
-        throw ovnet::WireError(QStringLiteral("live: ") + r.error);
     report.integer("live_subscribers", s.liveSubscribers);
     report.integer("live_bookings", s.liveBookings);
-    report.integer("live_notifications_expected", r.expected);
-    report.integer("live_notifications_heard", r.heard);
-    report.figure("live_latency_p50_ms", r.p50Ms, 2);
-    report.figure("live_latency_p99_ms", r.p99Ms, 2);
-    report.figure("live_server_cpu_ms", r.cpuWithUs / 1e3, 1);
-    report.figure("live_server_cpu_unsubscribed_ms", r.cpuWithoutUs / 1e3, 1);
-    report.figure("live_server_cpu_ratio", r.cpuWithoutUs > 0 ? r.cpuWithUs / r.cpuWithoutUs : 0, 2);
+    const std::pair<LiveBenchMode, QByteArray> modes[] = {{LiveBenchMode::SharedDay, "live_"},
+                                                          {LiveBenchMode::Apart, "live_apart_"}};
+    for (const auto &[mode, prefix] : modes) {
+        const LiveBenchResult r = runLiveBench(fx, s.liveSubscribers, s.liveBookings, mode);
+        if (!r.error.isEmpty())
+            throw ovnet::WireError(QStringLiteral("live: ") + r.error);
+        const auto name = [&prefix](const char *rest) { return (prefix + rest).toStdString(); };
+        report.integer(name("notifications_expected").c_str(), r.expected);
+        report.integer(name("notifications_heard").c_str(), r.heard);
+        report.figure(name("latency_p50_ms").c_str(), r.p50Ms, 2);
+        report.figure(name("latency_p99_ms").c_str(), r.p99Ms, 2);
+        report.figure(name("server_cpu_ms").c_str(), r.cpuWithUs / 1e3, 1);
+        report.figure(name("server_cpu_unsubscribed_ms").c_str(), r.cpuWithoutUs / 1e3, 1);
+        report.figure(name("server_cpu_ratio").c_str(), r.cpuWithoutUs > 0 ? r.cpuWithUs / r.cpuWithoutUs : 0,
+                      2);
+    }
 }
 
 QStringList expectedFigures(const Settings &s)
