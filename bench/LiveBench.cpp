@@ -19,7 +19,10 @@
 
 namespace
 {
-constexpr qint64 kResource = 1;  // a demo resource
+constexpr qint64 kResource = 1; // a demo resource, booked with subscribers
+// Booked before anyone subscribes. A resource of its own: the overlap check reads the resource's
+// earlier rows, so both runs must start from as few.
+constexpr qint64 kBaselineResource = 2;
 constexpr int kSettleMs = 10000; // the longest wait for the last notifications
 const QDate kBaselineFirstDay(2040, 1, 1);
 const QDate kLiveFirstDay(2045, 1, 1);
@@ -96,7 +99,7 @@ struct Booked {
 
 // Apart: one 30-minute slot on each of `count` days from firstDay. Shared day: `count` one-minute
 // slots one after another on firstDay.
-Booked book(ovnet::WireClient &desk, const QDate &firstDay, int count, LiveBenchMode mode)
+Booked book(ovnet::WireClient &desk, qint64 resource, const QDate &firstDay, int count, LiveBenchMode mode)
 {
     Booked b;
     for (int i = 0; i < count; ++i) {
@@ -111,7 +114,7 @@ Booked book(ovnet::WireClient &desk, const QDate &firstDay, int count, LiveBench
         desk.execute(
             QStringLiteral("INSERT INTO HOTEL_RESOURCEITEMS (ID, NAME, IDRESOURCE, DATESTART, DATEEND) "
                            "VALUES (GEN_ID(HOTEL_RESOURCEITEMS, 1), 'bench', %1, '%2', '%3')")
-                .arg(kResource)
+                .arg(resource)
                 .arg(start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                      end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
             {});
@@ -141,7 +144,8 @@ LiveBenchResult runLiveBench(BenchFixture &fx, int subscribers, int bookings, Li
     try {
         auto desk = fx.login();
         double before = benchstats::processCpuUs(fx.serverPid());
-        book(*desk, apart ? kBaselineFirstDay : kBaselineFirstDay.addYears(10), bookings, mode);
+        book(*desk, kBaselineResource, apart ? kBaselineFirstDay : kBaselineFirstDay.addYears(10), bookings,
+             mode);
         r.cpuWithoutUs = benchstats::processCpuUs(fx.serverPid()) - before;
 
         const QDate liveDay = apart ? kLiveFirstDay : kLiveFirstDay.addYears(10);
@@ -156,10 +160,13 @@ LiveBenchResult runLiveBench(BenchFixture &fx, int subscribers, int bookings, Li
         QMetaObject::invokeMethod(
             &listeners, [&] { listeners.open(fx.port(), token, subscribers, names); },
             Qt::BlockingQueuedConnection);
-        QThread::msleep(500);                        // the server's listener has queued the new names
+        QThread::msleep(500); // the server's listener has queued the new names
+        before = benchstats::processCpuUs(fx.serverPid());
+        QThread::msleep(1000);
+        r.cpuIdleUs = benchstats::processCpuUs(fx.serverPid()) - before;
         r.expected = qint64(subscribers) * bookings; // a client hears of every booking, merged or not
         before = benchstats::processCpuUs(fx.serverPid());
-        const Booked booked = book(*desk, liveDay, bookings, mode);
+        const Booked booked = book(*desk, kResource, liveDay, bookings, mode);
         for (int waited = 0; waited < kSettleMs; waited += 10) {
             if (apart ? listeners.count() >= r.expected
                       : listeners.allHeardAfter(booked.ends.constLast(), subscribers))

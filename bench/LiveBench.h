@@ -13,6 +13,7 @@ struct LiveBenchResult {
     double p99Ms = 0;
     double cpuWithUs = 0;    // server processor time of the bookings with subscribers
     double cpuWithoutUs = 0; // and of as many bookings before anyone subscribed
+    double cpuIdleUs = 0;    // a second of the subscribers connected and nothing booked
     qint64 heard = 0;
     qint64 expected = 0;
     QString error;

@@ -430,6 +430,7 @@ void runLiveFigures(BenchFixture &fx, const Settings &s, BenchReport &report)
         report.figure(name("latency_p99_ms").c_str(), r.p99Ms, 2);
         report.figure(name("server_cpu_ms").c_str(), r.cpuWithUs / 1e3, 1);
         report.figure(name("server_cpu_unsubscribed_ms").c_str(), r.cpuWithoutUs / 1e3, 1);
+        report.figure(name("server_cpu_idle_ms_per_s").c_str(), r.cpuIdleUs / 1e3, 1);
         report.figure(name("server_cpu_ratio").c_str(), r.cpuWithoutUs > 0 ? r.cpuWithUs / r.cpuWithoutUs : 0,
                       2);
     }
