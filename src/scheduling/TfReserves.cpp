@@ -202,8 +202,13 @@ void TfReserves::showEvent(QShowEvent *event)
         return;
     FSplitPlaced = true;
     QTimer::singleShot(0, this, [this] { // after the layout has given the splitter its width
-        const int list = ListWidths[0] + ListWidths[1] + ListWidths[2] + ListWidths[3];
-        spBody->setSizes({ResourceListWidth, qMax(0, spBody->width() - ResourceListWidth - list), list});
+        // The list's design width where there is room; on a narrow window the scheduler keeps at
+        // least half of what the resources leave (the splitter gives the rest back on demand).
+        const int width = spBody->width();
+        const int resources = qMin(ResourceListWidth, width / 6);
+        const int list =
+            qMin(ListWidths[0] + ListWidths[1] + ListWidths[2] + ListWidths[3], (width - resources) / 2);
+        spBody->setSizes({resources, qMax(0, width - resources - list), list});
     });
 }
 

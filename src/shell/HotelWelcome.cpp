@@ -6,6 +6,7 @@
 #include "ovSysUtils.h"
 #include "TabManager.h"
 
+#include <iterator>
 #include <QAction>
 #include <QChildEvent>
 #include <QFormLayout>
@@ -40,6 +41,10 @@ constexpr WelcomeForm ButtonClasses[] = {{"TfAppointment", StartTask},
                                          {"TfSprResourceGroups", StartTask},
                                          {"TfSprResourceHolidays", StartTask},
                                          {"TfReserves", 23}};
+
+// Two columns for the original four buttons; more go three across, so the page stays as low as a
+// 1280×800 screen at scale 1.5 allows.
+constexpr int Columns = std::size(ButtonClasses) > 4 ? 3 : 2;
 
 void ReportError(const std::exception &error)
 {
@@ -172,7 +177,7 @@ QWidget *TfHotelWelcome::BuildGuestsTab()
             button->setIconSize(picture.deviceIndependentSize().toSize());
         }
         connect(button, &QToolButton::clicked, this, [this, button] { ButtonClick(button); });
-        grid->addWidget(button, int(FButtons.size()) / 2, int(FButtons.size()) % 2);
+        grid->addWidget(button, int(FButtons.size()) / Columns, int(FButtons.size()) % Columns);
         FButtons << button;
     }
     return page;
