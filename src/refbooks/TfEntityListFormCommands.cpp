@@ -4,8 +4,10 @@
 #include "ovCommonDialogs.h"
 #include "ovDbGrid.h"
 #include "ovQuery.h"
+#include "SprCommands.h"
 #include "TextLoading.h"
 #include "TfEntityListForm.h"
+
 #include "TovRecordLock.h"
 
 #include <QAction>
@@ -13,34 +15,6 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
-
-namespace
-{
-// Toolbar: key, text key, and whether a separator comes before it.
-struct TCommand {
-    const char *key;
-    const char *text;
-    bool separator;
-};
-constexpr TCommand kToolbar[] = {
-    {"first", "sprfirst", false},
-    {"prior", "sprprior", false},
-    {"next", "sprnext", false},
-    {"last", "sprlast", false},
-    {"add", "spradd", true},
-    {"copy", "sprcopy", false},
-    {"view", "sprview", false},
-    {"edit", "spredit", false},
-    {"refresh", "sprrefresh", true},
-    {"filter", "sprfilter", false},
-    {"unfilter", "sprunfilter", false},
-    {"delete", "sprdelete", true},
-    {"reports", "sprreports", true},
-    {"print", "sprprint", false},
-    {"export", "sprexport", false},
-    {"showclosed", "sprshowclosed", true},
-};
-} // namespace
 
 QAction *TfEntityListForm::AddCommand(const QString &key, const QString &textKey,
                                       const QKeySequence &shortcut)
@@ -58,11 +32,15 @@ QAction *TfEntityListForm::AddCommand(const QString &key, const QString &textKey
 
 void TfEntityListForm::BuildCommands()
 {
-    for (const TCommand &c : kToolbar) {
-        if (c.separator)
-            FToolBar->addSeparator();
-        FToolBar->addAction(AddCommand(QLatin1String(c.key), QLatin1String(c.text)));
-    }
+    ForEachSprCommand({{"reports", "sprreports", true},
+                       {"print", "sprprint", false},
+                       {"export", "sprexport", false},
+                       {"showclosed", "sprshowclosed", true}},
+                      [this](const TSprCommand &c) {
+                          if (c.separator)
+                              FToolBar->addSeparator();
+                          FToolBar->addAction(AddCommand(QLatin1String(c.key), QLatin1String(c.text)));
+                      });
     // Becomes the print button when the form is initialised; it prints the list as shown. First on
     // the bar, so that a narrow window does not push it behind the overflow arrow.
     QAction *first = FToolBar->actions().value(0);
