@@ -7,7 +7,6 @@
 #include "SprCommands.h"
 #include "TextLoading.h"
 #include "TfEntityListForm.h"
-
 #include "TovRecordLock.h"
 
 #include <QAction>
