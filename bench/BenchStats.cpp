@@ -1,5 +1,6 @@
 #include "BenchStats.h"
 
+#include <ctime>
 #include <malloc.h>
 #include <QFile>
 #include <unistd.h>
@@ -47,6 +48,11 @@ qint64 heapInUse()
 
 double benchstats::processCpuUs(qint64 pid)
 {
+    // The process's CPU-time clock counts in nanoseconds; /proc counts in ticks of 10 ms.
+    clockid_t clock;
+    timespec ts;
+    if (pid > 0 && clock_getcpuclockid(pid_t(pid), &clock) == 0 && clock_gettime(clock, &ts) == 0)
+        return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
         return 0;

@@ -19,13 +19,11 @@
 
 namespace
 {
-constexpr qint64 kResource = 1; // a demo resource, booked with subscribers
-// Booked before anyone subscribes. A resource of its own: the overlap check reads the resource's
-// earlier rows, so both runs must start from as few.
+// The same days of two demo resources: the subscribed clients watch the first one's.
+constexpr qint64 kResource = 1;
 constexpr qint64 kBaselineResource = 2;
 constexpr int kSettleMs = 10000; // the longest wait for the last notifications
-const QDate kBaselineFirstDay(2040, 1, 1);
-const QDate kLiveFirstDay(2045, 1, 1);
+const QDate kFirstDay(2040, 1, 1);
 
 qint64 nowNs()
 {
@@ -62,6 +60,11 @@ public:
             m_clients.push_back(std::move(c));
         }
     }
+    void subscribe(const QStringList &names)
+    {
+        for (auto &c : m_clients)
+            c->subscribe(names);
+    }
     void close() { m_clients.clear(); }
     qint64 count() const { return m_count; }
     QHash<QString, QList<qint64>> arrivals()
@@ -97,20 +100,21 @@ struct Booked {
     QList<qint64> starts, ends;     // every booking's request, in order
 };
 
-// Apart: one 30-minute slot on each of `count` days from firstDay. Shared day: `count` one-minute
-// slots one after another on firstDay.
-Booked book(ovnet::WireClient &desk, qint64 resource, const QDate &firstDay, int count, LiveBenchMode mode)
+// Apart: one 30-minute slot on each day from firstDay + first. Shared day: one-minute slots one after
+// another on firstDay from minute `first`.
+void book(ovnet::WireClient &desk, qint64 resource, const QDate &firstDay, int first, int count,
+          LiveBenchMode mode, Booked *b = nullptr)
 {
-    Booked b;
-    for (int i = 0; i < count; ++i) {
-        const bool apart = mode == LiveBenchMode::Apart;
+    const bool apart = mode == LiveBenchMode::Apart;
+    for (int i = first; i < first + count; ++i) {
         const QDateTime start = apart ? QDateTime(firstDay.addDays(i), QTime(10, 0))
                                       : QDateTime(firstDay, QTime(0, 0)).addSecs(60LL * i);
         const QDateTime end = start.addSecs(apart ? 30 * 60 : 60);
         const qint64 t = nowNs();
-        if (apart)
-            b.started.insert(bookingName(firstDay, i), t);
-        b.starts << t;
+        if (b && apart)
+            b->started.insert(bookingName(firstDay, i), t);
+        if (b)
+            b->starts << t;
         desk.execute(
             QStringLiteral("INSERT INTO HOTEL_RESOURCEITEMS (ID, NAME, IDRESOURCE, DATESTART, DATEEND) "
                            "VALUES (GEN_ID(HOTEL_RESOURCEITEMS, 1), 'bench', %1, '%2', '%3')")
@@ -118,9 +122,9 @@ Booked book(ovnet::WireClient &desk, qint64 resource, const QDate &firstDay, int
                 .arg(start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                      end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
             {});
-        b.ends << nowNs();
+        if (b)
+            b->ends << nowNs();
     }
-    return b;
 }
 
 // Shared day: a booking is heard by a client with the first notification after it was written.
@@ -137,18 +141,29 @@ QList<qint64> sharedDayLatencies(const Booked &b, const QHash<int, QList<qint64>
 }
 } // namespace
 
+namespace
+{
+constexpr int kRounds = 10;       // blocks with and without subscribers alternate
+constexpr int kSubscribeMs = 500; // the server's listener has queued (or dropped) the names
+
+void subscribeAll(Listeners &listeners, const QStringList &names)
+{
+    QMetaObject::invokeMethod(
+        &listeners, [&] { listeners.subscribe(names); }, Qt::BlockingQueuedConnection);
+    QThread::msleep(kSubscribeMs);
+}
+} // namespace
+
+// Blocks of bookings with the clients subscribed alternate with blocks of as many bookings while
+// the same clients want nothing, so the database's growth and the machine's other load fall on both.
 LiveBenchResult runLiveBench(BenchFixture &fx, int subscribers, int bookings, LiveBenchMode mode)
 {
     LiveBenchResult r;
     const bool apart = mode == LiveBenchMode::Apart;
     try {
         auto desk = fx.login();
-        double before = benchstats::processCpuUs(fx.serverPid());
-        book(*desk, kBaselineResource, apart ? kBaselineFirstDay : kBaselineFirstDay.addYears(10), bookings,
-             mode);
-        r.cpuWithoutUs = benchstats::processCpuUs(fx.serverPid()) - before;
-
-        const QDate liveDay = apart ? kLiveFirstDay : kLiveFirstDay.addYears(10);
+        const QDate baselineDay = apart ? kFirstDay : kFirstDay.addYears(10);
+        const QDate liveDay = baselineDay;
         QStringList names;
         for (int i = 0; i < (apart ? bookings : 1); ++i)
             names << bookingName(liveDay, i);
@@ -160,20 +175,44 @@ LiveBenchResult runLiveBench(BenchFixture &fx, int subscribers, int bookings, Li
         QMetaObject::invokeMethod(
             &listeners, [&] { listeners.open(fx.port(), token, subscribers, names); },
             Qt::BlockingQueuedConnection);
-        QThread::msleep(500); // the server's listener has queued the new names
-        before = benchstats::processCpuUs(fx.serverPid());
+        QThread::msleep(kSubscribeMs);
+        double before = benchstats::processCpuUs(fx.serverPid());
         QThread::msleep(1000);
         r.cpuIdleUs = benchstats::processCpuUs(fx.serverPid()) - before;
         r.expected = qint64(subscribers) * bookings; // a client hears of every booking, merged or not
-        before = benchstats::processCpuUs(fx.serverPid());
-        const Booked booked = book(*desk, kResource, liveDay, bookings, mode);
-        for (int waited = 0; waited < kSettleMs; waited += 10) {
-            if (apart ? listeners.count() >= r.expected
-                      : listeners.allHeardAfter(booked.ends.constLast(), subscribers))
-                break;
-            QThread::msleep(10);
+
+        Booked booked;
+        const int perRound = qMax(1, bookings / kRounds);
+        for (int done = 0; done < bookings; done += perRound) {
+            const int count = qMin(perRound, bookings - done);
+            const auto without = [&] {
+                subscribeAll(listeners, {});
+                const double t0 = benchstats::processCpuUs(fx.serverPid());
+                book(*desk, kBaselineResource, baselineDay, done, count, mode);
+                r.cpuWithoutUs += benchstats::processCpuUs(fx.serverPid()) - t0;
+            };
+            const auto with = [&] {
+                subscribeAll(listeners, names);
+                const double t0 = benchstats::processCpuUs(fx.serverPid());
+                book(*desk, kResource, liveDay, done, count, mode, &booked);
+                const qint64 expectedSoFar = qint64(subscribers) * (done + count);
+                for (int waited = 0; waited < kSettleMs; waited += 5) {
+                    if (apart ? listeners.count() >= expectedSoFar
+                              : listeners.allHeardAfter(booked.ends.constLast(), subscribers))
+                        break;
+                    QThread::msleep(5);
+                }
+                r.cpuWithUs += benchstats::processCpuUs(fx.serverPid()) - t0;
+            };
+            // Which goes first alternates: whatever the second block of a pair pays, both pay alike.
+            if ((done / perRound) % 2 == 0) {
+                without();
+                with();
+            } else {
+                with();
+                without();
+            }
         }
-        r.cpuWithUs = benchstats::processCpuUs(fx.serverPid()) - before;
         QMetaObject::invokeMethod(
             &listeners, [&] { listeners.close(); }, Qt::BlockingQueuedConnection);
         thread.quit();
@@ -189,7 +228,7 @@ LiveBenchResult runLiveBench(BenchFixture &fx, int subscribers, int bookings, Li
             latencies = sharedDayLatencies(booked, listeners.byClient());
         }
         r.heard = latencies.size();
-        if (latencies.isEmpty())
+        if (latencies.isEmpty() && subscribers > 0)
             throw ovnet::WireError(QStringLiteral("no notification arrived"));
         r.p50Ms = benchstats::percentileNs(latencies, 0.5) / 1e6;
         r.p99Ms = benchstats::percentileNs(latencies, 0.99) / 1e6;

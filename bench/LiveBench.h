@@ -12,7 +12,7 @@ struct LiveBenchResult {
     double p50Ms = 0; // from the start of a booking to a subscriber hearing of it (or of a later one)
     double p99Ms = 0;
     double cpuWithUs = 0;    // server processor time of the bookings with subscribers
-    double cpuWithoutUs = 0; // and of as many bookings before anyone subscribed
+    double cpuWithoutUs = 0; // and of as many bookings while the same clients want nothing
     double cpuIdleUs = 0;    // a second of the subscribers connected and nothing booked
     qint64 heard = 0;
     qint64 expected = 0;

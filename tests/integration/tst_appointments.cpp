@@ -62,6 +62,8 @@ private slots:
     void changedElsewhere_data();
     void changedElsewhere();
     void undoLastMove();
+    void overlapRule_data();
+    void overlapRule();
 
 private:
     std::unique_ptr<TfAppointment> openBook(TmHC &hc, int group, const QDate &date);
@@ -418,6 +420,87 @@ void tst_Appointments::undoLastMove()
     QCOMPARE(rowsOf(day), (QList<Row>{{151, 1, "12:00", "12:20"}}));
     book->UndoLastMove(); // nothing left to undo
     QCOMPARE(rowsOf(day), (QList<Row>{{151, 1, "12:00", "12:20"}}));
+}
+
+namespace
+{
+// "H:mm-H:mm" on the day; an empty end is a row without one.
+struct Span {
+    QString from, to;
+    qint64 resource = 10;
+};
+} // namespace
+
+void tst_Appointments::overlapRule_data()
+{
+    QTest::addColumn<QList<Span>>("existing");
+    QTest::addColumn<Span>("candidate");
+    QTest::addColumn<int>("moves"); // index of the existing row moved to the candidate, or -1 for a new row
+    QTest::addColumn<bool>("accepted");
+    const QList<Span> one{{"10:00", "10:30"}};
+    QTest::newRow("touching after") << one << Span{"10:30", "11:00"} << -1 << true;
+    QTest::newRow("touching before") << one << Span{"9:30", "10:00"} << -1 << true;
+    QTest::newRow("inside") << one << Span{"10:10", "10:20"} << -1 << false;
+    QTest::newRow("covering") << one << Span{"9:00", "11:00"} << -1 << false;
+    QTest::newRow("ending inside") << one << Span{"9:50", "10:10"} << -1 << false;
+    QTest::newRow("starting inside") << one << Span{"10:20", "10:40"} << -1 << false;
+    QTest::newRow("same start") << one << Span{"10:00", "10:05"} << -1 << false;
+    QTest::newRow("zero length inside") << one << Span{"10:15", "10:15"} << -1 << false;
+    QTest::newRow("zero length at the end") << one << Span{"10:30", "10:30"} << -1 << true;
+    QTest::newRow("inverted across") << one << Span{"10:20", "10:10"} << -1 << false;
+    QTest::newRow("inverted elsewhere") << one << Span{"12:00", "11:00"} << -1 << true;
+    QTest::newRow("other resource") << one << Span{"10:00", "10:30", 9} << -1 << true;
+    // The latest row to start before the candidate has no end: the long one before it still counts.
+    QTest::newRow("long row behind one without an end")
+        << QList<Span>{{"8:00", "12:00"}, {"9:00", ""}} << Span{"9:30", "9:45"} << -1 << false;
+    QTest::newRow("after a row without an end")
+        << QList<Span>{{"8:00", "9:00"}, {"9:00", ""}} << Span{"9:30", "9:45"} << -1 << true;
+    const QList<Span> two{{"10:00", "10:30"}, {"11:00", "11:30"}};
+    QTest::newRow("moved onto another") << two << Span{"10:15", "10:45"} << 1 << false;
+    QTest::newRow("moved over its own place") << two << Span{"10:30", "11:15"} << 1 << true;
+    QTest::newRow("moved to another resource") << two << Span{"10:00", "10:30", 9} << 1 << true;
+}
+
+// No two rows of one resource overlap, however the rows before the new one look; touching is fine.
+void tst_Appointments::overlapRule()
+{
+    QFETCH(QList<Span>, existing);
+    QFETCH(Span, candidate);
+    QFETCH(int, moves);
+    QFETCH(bool, accepted);
+    static int caseNo = 0; // each case on a day of its own
+    const QDate day = QDate(2031, 1, 1).addDays(++caseNo);
+    const qint64 firstId = 5000 + 10 * caseNo;
+    const auto write = [&](const QString &sql, qint64 id, const Span &span) {
+        std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+        q->SetSQLText(sql);
+        q->ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+        q->ParamByName(QStringLiteral("RES")).SetAsInteger(span.resource);
+        q->ParamByName(QStringLiteral("S"))
+            .SetAsDateTime(QDateTime(day, QTime::fromString(span.from, "H:mm")));
+        if (span.to.isEmpty())
+            q->ParamByName(QStringLiteral("F")).Clear();
+        else
+            q->ParamByName(QStringLiteral("F"))
+                .SetAsDateTime(QDateTime(day, QTime::fromString(span.to, "H:mm")));
+        try {
+            q->ExecSQL();
+            return true;
+        } catch (const std::exception &) {
+            return false;
+        }
+    };
+    const QString insert =
+        QStringLiteral("INSERT INTO HOTEL_RESOURCEITEMS (ID, IDRESOURCE, DATESTART, DATEEND) "
+                       "VALUES (:ID, :RES, :S, :F)");
+    for (qsizetype i = 0; i < existing.size(); ++i)
+        QVERIFY(write(insert, firstId + i, existing.at(i)));
+    const bool done =
+        moves < 0 ? write(insert, firstId + 9, candidate)
+                  : write(QStringLiteral("UPDATE HOTEL_RESOURCEITEMS SET IDRESOURCE = :RES, DATESTART = :S, "
+                                         "DATEEND = :F WHERE ID = :ID"),
+                          firstId + moves, candidate);
+    QCOMPARE(done, accepted);
 }
 
 QTEST_MAIN(tst_Appointments)
