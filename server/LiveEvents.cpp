@@ -8,7 +8,9 @@
 
 namespace
 {
-constexpr int kNamesPerRequest = 16; // a delivery re-queues its whole request: keep them small
+// A delivery renews its whole request, and the engine looks each name up among all registered ones:
+// one name a request renews only what was announced.
+constexpr int kNamesPerRequest = 1;
 constexpr auto kRetryAfterFailure = std::chrono::seconds(1);
 constexpr char kEventBlockVersion = 1; // EPB_version1, which the headers do not define
 
@@ -126,15 +128,21 @@ void LiveEvents::run()
     }
 }
 
+// A delivered request rests a moment before it is queued again: bookings committed meanwhile come
+// as one answer when it is (the engine answers at once for counts past the ones we know) instead of
+// a delivery and a new registration each.
 void LiveEvents::serve(FbConnection &conn)
 {
+    using Clock = std::chrono::steady_clock;
+    std::list<Request *> resting;
+    Clock::time_point wakeUp = Clock::time_point::max();
     for (;;) {
         QSet<QString> wanted;
         bool changed = false;
         std::list<Request *> delivered;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || m_changed || m_anyDelivered; });
+            m_wake.wait_until(lock, wakeUp, [this] { return m_stop || m_changed || m_anyDelivered; });
             if (m_stop)
                 return;
             wanted = m_wanted;
@@ -147,15 +155,31 @@ void LiveEvents::serve(FbConnection &conn)
         QStringList fired;
         for (Request *r : delivered)
             collect(*r, wanted, &fired);
-        for (Request *r : delivered)
-            if (!r->names.isEmpty())
-                queue(conn, *r);
-        // Only a delivered request can have lost all its names, and it is queued no more.
-        m_requests.remove_if([](const auto &r) { return r->names.isEmpty(); });
-        if (changed)
-            queueNew(conn, wanted);
         if (!fired.isEmpty())
             m_fired(fired);
+        if (resting.empty() && !delivered.empty())
+            wakeUp = Clock::now() + std::chrono::milliseconds(m_config.liveRestMs);
+        resting.splice(resting.end(), delivered);
+        if (Clock::now() >= wakeUp) {
+            for (Request *r : resting) {
+                // A name no longer registered forgets its count: when it is wanted again, what
+                // was committed meanwhile is not news to the new subscriber.
+                r->names.removeIf([&](const QString &n) {
+                    const bool gone = !wanted.contains(n);
+                    if (gone)
+                        m_counts.remove(n);
+                    return gone;
+                });
+                if (!r->names.isEmpty())
+                    queue(conn, *r);
+            }
+            resting.clear();
+            wakeUp = Clock::time_point::max();
+            // Only a rested request can have lost all its names, and it is queued no more.
+            m_requests.remove_if([](const auto &r) { return r->names.isEmpty(); });
+        }
+        if (changed)
+            queueNew(conn, wanted);
     }
 }
 
@@ -175,7 +199,6 @@ void LiveEvents::collect(Request &request, const QSet<QString> &wanted, QStringL
             fired->append(it.key());
         m_counts.insert(it.key(), it.value());
     }
-    request.names.removeIf([&](const QString &n) { return !wanted.contains(n); });
 }
 
 void LiveEvents::queue(FbConnection &conn, Request &request)

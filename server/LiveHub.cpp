@@ -1,6 +1,12 @@
 #include "LiveHub.h"
 
 #include "LiveEventNames.h"
+#include "ServerConfig.h"
+#include "WireFrame.h"
+#include "WireProtocol.h"
+
+#include <QCborArray>
+#include <QCborMap>
 
 #include <QRegularExpression>
 #include <QTimer>
@@ -45,28 +51,61 @@ bool LiveHub::acceptable(const QString &name) const
 void LiveHub::subscribe(QObject *receiver, const QStringList &names, Deliver deliver)
 {
     const std::lock_guard lock(m_mutex);
-    if (names.isEmpty())
-        m_subscribers.remove(receiver);
-    else
-        m_subscribers.insert(receiver,
-                             Subscriber{QSet<QString>(names.cbegin(), names.cend()), std::move(deliver)});
-    publishNames();
+    QSet<QString> wanted(names.cbegin(), names.cend());
+    auto it = m_subscribers.find(receiver);
+    if (it == m_subscribers.end()) {
+        if (wanted.isEmpty())
+            return;
+        it = m_subscribers.insert(receiver, Subscriber{{}, std::move(deliver)});
+    }
+    // Only the difference is counted: a window's new day changes two names, not the whole set.
+    const QSet<QString> gone = QSet<QString>(it->names).subtract(wanted);
+    const QSet<QString> added = QSet<QString>(wanted).subtract(it->names);
+    it->names = std::move(wanted);
+    if (it->names.isEmpty())
+        m_subscribers.erase(it);
+    const bool changed = countNames(receiver, gone, -1) | countNames(receiver, added, +1);
+    if (changed && m_events)
+        m_events->setNames(QSet<QString>(m_subscribersOf.keyBegin(), m_subscribersOf.keyEnd()));
 }
 
 void LiveHub::unsubscribe(QObject *receiver)
 {
     const std::lock_guard lock(m_mutex);
-    if (m_subscribers.remove(receiver))
-        publishNames();
+    const auto it = m_subscribers.constFind(receiver);
+    if (it == m_subscribers.cend())
+        return;
+    const QSet<QString> names = it->names;
+    m_subscribers.erase(it);
+    if (countNames(receiver, names, -1) && m_events)
+        m_events->setNames(QSet<QString>(m_subscribersOf.keyBegin(), m_subscribersOf.keyEnd()));
 }
 
-void LiveHub::publishNames()
+// True when a name came into the set wanted from the database or left it.
+bool LiveHub::countNames(QObject *receiver, const QSet<QString> &names, int step)
 {
-    QSet<QString> all;
-    for (const Subscriber &s : std::as_const(m_subscribers))
-        all.unite(s.names);
-    if (m_events)
-        m_events->setNames(all);
+    bool changed = false;
+    for (const QString &n : names) {
+        QList<QObject *> &who = m_subscribersOf[n];
+        if (step > 0) {
+            changed |= who.isEmpty();
+            who.append(receiver);
+        } else {
+            who.removeOne(receiver);
+            if (who.isEmpty()) {
+                m_subscribersOf.remove(n);
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+QByteArray LiveHub::noteFrame(const QStringList &names, int compressionLevel)
+{
+    QCborMap note;
+    note.insert(ovnet::key::note, QCborArray::fromStringList(names));
+    return ovnet::WireFrame::pack(note.toCborValue().toCbor(), compressionLevel);
 }
 
 void LiveHub::onFired(const QStringList &names)
@@ -108,17 +147,21 @@ void LiveHub::flush()
     if (ready.isEmpty())
         return;
     const std::lock_guard lock(m_mutex);
-    for (auto it = m_subscribers.cbegin(); it != m_subscribers.cend(); ++it) {
-        QStringList mine;
-        for (const QString &n : std::as_const(ready))
-            if (it->names.contains(n))
-                mine << n;
-        if (mine.isEmpty())
-            continue;
-        mine.sort();
+    QHash<QObject *, QStringList> heard;
+    for (const QString &n : std::as_const(ready))
+        for (QObject *receiver : m_subscribersOf.value(n))
+            heard[receiver] << n;
+    // Desks showing the same days hear the same names: one frame serves them all.
+    QHash<QStringList, QByteArray> frames;
+    for (auto it = heard.begin(); it != heard.end(); ++it) {
+        it->sort();
+        auto frame = frames.constFind(*it);
+        if (frame == frames.cend())
+            frame = frames.insert(*it, noteFrame(*it, m_config.compressionLevel));
         // Queued to the receiver's thread; a receiver that goes away unsubscribes first, and its
         // pending calls go with it.
         QMetaObject::invokeMethod(
-            it.key(), [deliver = it->deliver, mine] { deliver(mine); }, Qt::QueuedConnection);
+            it.key(), [deliver = m_subscribers.value(it.key()).deliver, bytes = *frame] { deliver(bytes); },
+            Qt::QueuedConnection);
     }
 }

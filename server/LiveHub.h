@@ -19,8 +19,9 @@ class LiveHub : public QObject
 {
     Q_OBJECT
 public:
-    // Called on the subscriber's own thread (a queued call) with the names that fired.
-    using Deliver = std::function<void(const QStringList &names)>;
+    // Called on the subscriber's own thread (a queued call) with the notification frame, packed
+    // once for every subscriber to hear the same names.
+    using Deliver = std::function<void(const QByteArray &frame)>;
 
     explicit LiveHub(const ServerConfig &config, QObject *parent = nullptr);
     ~LiveHub() override;
@@ -34,8 +35,9 @@ public:
     bool acceptable(const QString &name) const;
 
     static constexpr int kCoalesceMs = 250; // per name
-    static constexpr int kBatchMs = 50;     // between two relays: a busy stream goes out in batches
+    static constexpr int kBatchMs = 100;    // between two relays: a busy stream goes out in batches
     static constexpr int kMaxNamesPerConnection = 2000;
+    static QByteArray noteFrame(const QStringList &names, int compressionLevel);
 
 private:
     struct Subscriber {
@@ -44,14 +46,16 @@ private:
     };
     void onFired(const QStringList &names); // on this object's thread
     void flush();
-    void publishNames(); // with m_mutex held
+    // With m_mutex held: counts the names in or out, tells the listener when the set changed.
+    bool countNames(QObject *receiver, const QSet<QString> &names, int step);
 
     const ServerConfig &m_config;
     std::unique_ptr<LiveEvents> m_events;
     QSet<QString> m_tables;
     mutable std::mutex m_mutex;
-    QHash<QObject *, Subscriber> m_subscribers; // guarded by m_mutex
-    QHash<QString, qint64> m_lastSent;          // when each name last went out
+    QHash<QObject *, Subscriber> m_subscribers;       // guarded by m_mutex
+    QHash<QString, QList<QObject *>> m_subscribersOf; // guarded by m_mutex: who wants a name
+    QHash<QString, qint64> m_lastSent;                // when each name last went out
     QSet<QString> m_pending;
     QElapsedTimer m_clock;
     qint64 m_lastFlush = -kBatchMs;

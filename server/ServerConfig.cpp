@@ -69,6 +69,7 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     limit("token_idle_secs", &tokenIdleSecs);
     limit("login_free_failures", &loginFreeFailures);
     limit("login_max_delay_ms", &loginMaxDelayMs);
+    limit("live_rest_ms", &liveRestMs);
     return ini.status() == QSettings::NoError;
 }
 
@@ -89,4 +90,5 @@ void ServerConfig::finish()
     maxFrameBytes = qMax(preAuthFrameBytes, maxFrameBytes);
     maxPlainBytes = qMax(maxFrameBytes, maxPlainBytes);
     tokenIdleSecs = qMax(1, tokenIdleSecs);
+    liveRestMs = qBound(0, liveRestMs, 10000);
 }

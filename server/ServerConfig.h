@@ -38,6 +38,9 @@ struct ServerConfig {
     int tokenIdleSecs = 12 * 3600;      // token_idle_secs: a token unused this long expires
     int loginFreeFailures = 5;          // login_free_failures: failures before logins slow down
     int loginMaxDelayMs = 30000;        // login_max_delay_ms
+    // live_rest_ms: after the database announced an event, its registration waits this long before
+    // it is renewed; what commits meanwhile comes as one announcement when it is.
+    int liveRestMs = 20;
 
     bool isEmbedded() const;
     QString filesRoot() const;

@@ -18,7 +18,7 @@ ServerSession::ServerSession(qintptr socketDescriptor, const ServerConfig &confi
         m_handler.setSubscriber([live](const QString &name) { return live->acceptable(name); },
                                 [this](const QStringList &names) {
                                     m_live->subscribe(this, names,
-                                                      [this](const QStringList &fired) { notify(fired); });
+                                                      [this](const QByteArray &frame) { notify(frame); });
                                 });
 }
 
@@ -84,13 +84,12 @@ void ServerSession::send(const QByteArray &cbor)
 }
 
 // Runs between requests (a queued call on this thread), so it never splits or delays a reply.
-void ServerSession::notify(const QStringList &names)
+void ServerSession::notify(const QByteArray &frame)
 {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
-    QCborMap note;
-    note.insert(ovnet::key::note, QCborArray::fromStringList(names));
-    send(note.toCborValue().toCbor());
+    m_socket->write(frame);
+    m_socket->flush();
 }
 
 // A TLS hello opens with a handshake record (0x16); a plain frame with the high byte of its

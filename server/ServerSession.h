@@ -36,7 +36,7 @@ private:
     void onReadyRead();
     void startEncryption();
     void send(const QByteArray &cbor);
-    void notify(const QStringList &names);
+    void notify(const QByteArray &frame);
     void drop();
     void applyLimits();
     QTimer *timer(int ms, bool (ServerSession::*dropWhen)() const);

@@ -36,6 +36,7 @@ private slots:
     void refusesUnknownNames();
     void coalescesBursts();
     void unsubscribedSeesNoChange();
+    void changeWhileResting();
 
 private:
     QSet<QString> received(int waitMs);
@@ -213,6 +214,52 @@ void tst_LiveEvents::unsubscribedSeesNoChange()
     const QCborMap reply = TestServer::exchange(*socket, ask);
     QVERIFY(reply.value(ovnet::key::ok).toBool());
     QVERIFY(!reply.contains(ovnet::key::note));
+}
+
+// After the database announced a booking, the server renews its interest a moment later; a booking
+// committed in between is announced when it does, unless nobody wants it by then. A long rest makes
+// "in between" certain.
+void tst_LiveEvents::changeWhileResting()
+{
+    TestServer server;
+    server.setSetting(QStringLiteral("live_rest_ms"), 1500);
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable(error));
+    auto watcher = server.client(QStringLiteral("desk1"), QStringLiteral("desk1"));
+    auto writer = server.client(QStringLiteral("desk2"), QStringLiteral("desk2"));
+    const QDate day(2031, 6, 2);
+    watcher->subscribe({live::bookingEvent(1, day)});
+    QSignalSpy spy(watcher.get(), &ovnet::WireClient::notified);
+    QTest::qWait(2000); // the first answer to a new interest has rested
+    const auto book = [&](int id, int hour) {
+        writer->execute(QStringLiteral("INSERT INTO HOTEL_RESOURCEITEMS (ID, NAME, IDRESOURCE, DATESTART, "
+                                       "DATEEND) VALUES (%1, 'А', 1, '%2', '%3')")
+                            .arg(id)
+                            .arg(at(day, hour), at(day, hour + 1)),
+                        {});
+    };
+    QElapsedTimer clock;
+    clock.start();
+    book(900, 9);
+    QVERIFY(spy.wait(1000)); // announced at once: the interest was in place
+    QVERIFY(clock.elapsed() < 1000);
+    spy.clear();
+    book(901, 11); // the interest is resting now
+    QVERIFY(!spy.wait(700));
+    QVERIFY(spy.wait(2500));
+    QCOMPARE(spy.first().at(0).toStringList(), QStringList{live::bookingEvent(1, day)});
+
+    // Given up while resting, booked while nobody wanted it, wanted again: that booking is no news.
+    QTest::qWait(2000);
+    spy.clear();
+    book(902, 13);
+    QVERIFY(spy.wait(1000));
+    watcher->subscribe({});
+    book(903, 15);
+    QTest::qWait(2000);
+    spy.clear();
+    watcher->subscribe({live::bookingEvent(1, day)});
+    QVERIFY(!spy.wait(Quiet));
 }
 
 QTEST_MAIN(tst_LiveEvents)
