@@ -4,6 +4,7 @@
 #include "FbError.h"
 #include "ServerConfig.h"
 
+#include <algorithm>
 #include <QtEndian>
 
 namespace
@@ -67,18 +68,43 @@ void LiveEvents::stop()
         m_stop = true;
     }
     m_wake.notify_all();
+    m_registeredWake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
 }
 
-void LiveEvents::setNames(const QSet<QString> &names)
+quint64 LiveEvents::setNames(const QSet<QString> &names)
 {
+    quint64 generation = 0;
     {
         const std::lock_guard lock(m_mutex);
         m_wanted = names;
         m_changed = true;
+        generation = ++m_generation;
     }
     m_wake.notify_all();
+    return generation;
+}
+
+bool LiveEvents::waitRegistered(quint64 generation, int timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    return m_registeredWake.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [&] { return m_stop || m_registered >= generation; });
+}
+
+// In place when every request has had its first answer, which sets the counts later ones are
+// compared with.
+bool LiveEvents::markRegistered(quint64 generation)
+{
+    if (!std::all_of(m_requests.cbegin(), m_requests.cend(), [](const auto &r) { return r->primed; }))
+        return false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_registered = qMax(m_registered, generation);
+    }
+    m_registeredWake.notify_all();
+    return true;
 }
 
 QSet<QString> LiveEvents::tablesWithEvents(FbConnection &conn)
@@ -136,6 +162,8 @@ void LiveEvents::serve(FbConnection &conn)
     using Clock = std::chrono::steady_clock;
     std::list<Request *> resting;
     Clock::time_point wakeUp = Clock::time_point::max();
+    quint64 generation = 0; // of the names last queued
+    quint64 registered = 0; // the generation known to be in place
     for (;;) {
         QSet<QString> wanted;
         bool changed = false;
@@ -146,6 +174,8 @@ void LiveEvents::serve(FbConnection &conn)
             if (m_stop)
                 return;
             wanted = m_wanted;
+            if (m_changed)
+                generation = m_generation;
             changed = std::exchange(m_changed, false);
             m_anyDelivered = false;
             for (auto &r : m_requests)
@@ -180,6 +210,8 @@ void LiveEvents::serve(FbConnection &conn)
         }
         if (changed)
             queueNew(conn, wanted);
+        if (generation > registered && markRegistered(generation))
+            registered = generation;
     }
 }
 

@@ -30,8 +30,11 @@ public:
 
     void start();
     void stop();
-    // The names wanted from now on; thread-safe.
-    void setNames(const QSet<QString> &names);
+    // The names wanted from now on; thread-safe. Returns the set's generation for waitRegistered().
+    quint64 setNames(const QSet<QString> &names);
+    // Until the database announces every change committed from now on of the names of that
+    // generation (registered and their counts known), or the time is up; thread-safe.
+    bool waitRegistered(quint64 generation, int timeoutMs);
     // Tables whose triggers post live events.
     static QSet<QString> tablesWithEvents(FbConnection &conn);
 
@@ -52,16 +55,20 @@ private:
     void collect(Request &request, const QSet<QString> &wanted, QStringList *fired);
     void queue(FbConnection &conn, Request &request);
     void queueNew(FbConnection &conn, const QSet<QString> &wanted);
+    bool markRegistered(quint64 generation);
 
     const ServerConfig &m_config;
     Fired m_fired;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    QSet<QString> m_wanted;                         // guarded by m_mutex
-    bool m_changed = false;                         // guarded by m_mutex
-    bool m_stop = false;                            // guarded by m_mutex
-    bool m_anyDelivered = false;                    // guarded by m_mutex
+    QSet<QString> m_wanted;      // guarded by m_mutex
+    bool m_changed = false;      // guarded by m_mutex
+    bool m_stop = false;         // guarded by m_mutex
+    bool m_anyDelivered = false; // guarded by m_mutex
+    quint64 m_generation = 0;    // guarded by m_mutex: of m_wanted
+    quint64 m_registered = 0;    // guarded by m_mutex: generation in place
+    std::condition_variable m_registeredWake;
     std::list<std::unique_ptr<Request>> m_requests; // the thread's own
     QHash<QString, quint32> m_counts;               // last count seen per name, the thread's own
 };

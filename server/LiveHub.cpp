@@ -50,12 +50,23 @@ bool LiveHub::acceptable(const QString &name) const
 
 void LiveHub::subscribe(QObject *receiver, const QStringList &names, Deliver deliver)
 {
-    const std::lock_guard lock(m_mutex);
+    quint64 generation = 0;
+    {
+        const std::lock_guard lock(m_mutex);
+        generation = count(receiver, names, std::move(deliver));
+    }
+    if (generation > 0)
+        m_events->waitRegistered(generation, kRegisterWaitMs);
+}
+
+// The listener's generation when the set of names changed, else 0.
+quint64 LiveHub::count(QObject *receiver, const QStringList &names, Deliver deliver)
+{
     QSet<QString> wanted(names.cbegin(), names.cend());
     auto it = m_subscribers.find(receiver);
     if (it == m_subscribers.end()) {
         if (wanted.isEmpty())
-            return;
+            return 0;
         it = m_subscribers.insert(receiver, Subscriber{{}, std::move(deliver)});
     }
     // Only the difference is counted: a window's new day changes two names, not the whole set.
@@ -65,8 +76,9 @@ void LiveHub::subscribe(QObject *receiver, const QStringList &names, Deliver del
     if (it->names.isEmpty())
         m_subscribers.erase(it);
     const bool changed = countNames(receiver, gone, -1) | countNames(receiver, added, +1);
-    if (changed && m_events)
-        m_events->setNames(QSet<QString>(m_subscribersOf.keyBegin(), m_subscribersOf.keyEnd()));
+    if (!changed || !m_events)
+        return 0;
+    return m_events->setNames(QSet<QString>(m_subscribersOf.keyBegin(), m_subscribersOf.keyEnd()));
 }
 
 void LiveHub::unsubscribe(QObject *receiver)

@@ -29,6 +29,8 @@ public:
     void start(FbConnection &catalogue); // learns the tables that post events, starts listening
     void stop();
     // Thread-safe. `receiver` lives in another thread; `deliver` runs there. Empty names: no more.
+    // Returns once every change committed from now on of those names will be announced (or after
+    // kRegisterWaitMs), so what the subscriber reads next misses nothing.
     void subscribe(QObject *receiver, const QStringList &names, Deliver deliver);
     void unsubscribe(QObject *receiver);
     // A name a connection may ask for: of a table with events, within the engine's limits.
@@ -37,6 +39,7 @@ public:
     static constexpr int kCoalesceMs = 250; // per name
     static constexpr int kBatchMs = 100;    // between two relays: a busy stream goes out in batches
     static constexpr int kMaxNamesPerConnection = 2000;
+    static constexpr int kRegisterWaitMs = 1000;
     static QByteArray noteFrame(const QStringList &names, int compressionLevel);
 
 private:
@@ -44,7 +47,8 @@ private:
         QSet<QString> names;
         Deliver deliver;
     };
-    void onFired(const QStringList &names); // on this object's thread
+    quint64 count(QObject *receiver, const QStringList &names, Deliver deliver); // with m_mutex held
+    void onFired(const QStringList &names);                                      // on this object's thread
     void flush();
     // With m_mutex held: counts the names in or out, tells the listener when the set changed.
     bool countNames(QObject *receiver, const QSet<QString> &names, int step);

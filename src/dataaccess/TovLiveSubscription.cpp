@@ -60,6 +60,12 @@ void TovLiveSubscription::setNames(const QString &table, const QStringList &name
         TovLiveUpdates::For(FClient)->Changed();
 }
 
+void TovLiveSubscription::SubscribeNow()
+{
+    if (FClient)
+        TovLiveUpdates::For(FClient)->SubscribeNow();
+}
+
 bool TovLiveSubscription::Subscribed() const
 {
     if (!FClient || !FClient->subscriptionActive())

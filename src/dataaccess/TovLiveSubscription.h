@@ -29,6 +29,8 @@ public:
     // Any change of the table, and the rows given by id; replaces what was watched of that table.
     void WatchTable(const QString &table, const QList<qint64> &rows = {});
     void Clear();
+    // What this window watches reaches the server before it reads (see TovLiveUpdates::SubscribeNow).
+    void SubscribeNow();
     QStringList Names() const { return FNames; }
     // The server holds every name watched here (changes from now on are heard).
     bool Subscribed() const;

@@ -59,6 +59,14 @@ void TovLiveUpdates::Changed()
     FSubscribeTimer->start();
 }
 
+void TovLiveUpdates::SubscribeNow()
+{
+    if (!FSubscribeTimer->isActive())
+        return;
+    FSubscribeTimer->stop();
+    subscribe();
+}
+
 void TovLiveUpdates::subscribe()
 {
     QStringList names;

@@ -37,6 +37,9 @@ public:
     void Add(TWatcher watcher);
     void Remove(QObject *owner);
     void Changed(); // a subscription's names changed: subscribe again shortly
+    // A changed subscription goes to the server now; it answers once every change committed from
+    // then on will be announced, so what a window reads next misses nothing.
+    void SubscribeNow();
 
     static constexpr int kRetryMs = 2000;
 

@@ -260,6 +260,7 @@ void TfEntityListForm::RefreshData()
 {
     if (FIdTypeSpr == 0)
         return;
+    WatchTableBeforeReading();
     qSpr->AfterScroll = nullptr;
     grd->BeginUpdate();
     qSpr->Close();

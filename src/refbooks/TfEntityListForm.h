@@ -132,6 +132,7 @@ private:
     void RunCard(TCardRequest &request, std::unique_ptr<TovRecordLock> lock);
     void Move(int step);
     void BuildLive();
+    void WatchTableBeforeReading();
     void WatchRows();
 
     int FIdTypeSpr = 0;

@@ -34,6 +34,17 @@ bool TfEntityListForm::IsStale() const
     return !FStaleBar->isHidden();
 }
 
+// The table's own event before the rows are read: a change committed while they are read is read
+// or announced (and every change posts the table's event).
+void TfEntityListForm::WatchTableBeforeReading()
+{
+    if (TableName.isEmpty())
+        return;
+    if (!FLive->Names().contains(live::tableEvent(TableName)))
+        FLive->WatchTable(TableName);
+    FLive->SubscribeNow();
+}
+
 // The table and the rows loaded, up to a bound: past it a change of an unwatched row marks stale.
 void TfEntityListForm::WatchRows()
 {

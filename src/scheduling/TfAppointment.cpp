@@ -73,7 +73,13 @@ TfAppointment::TfAppointment(QWidget *parent, TovMainSettings *settings)
     // Only the shown day's resources are watched: whatever comes is one reload.
     connect(FLive, &TovLiveSubscription::notified, this, [this] { run([this] { ReloadDay(); }); });
     buildLayout();
-    connect(FModel, &TSchedulerModel::dateChanged, this, &TfAppointment::watchDay);
+    // The book holds the group's every day but hears only of the shown one: another day is read
+    // again when it is shown.
+    connect(FModel, &TSchedulerModel::dateChanged, this, [this] {
+        watchDay();
+        if (qAppointments->Active())
+            run([this] { ReloadDay(); });
+    });
     qGroups->Open();
     buildGroups();
     RefreshGroup();
@@ -196,11 +202,12 @@ void TfAppointment::SelectGroup(int index)
 
 void TfAppointment::RefreshGroup()
 {
-    for (TovQuery *query : {qAppointments, qResources}) {
+    const auto reopen = [this](TovQuery *query) {
         query->Close();
         query->ParamByName(QStringLiteral("FGROUP")).SetAsInteger(GroupId());
         query->Open();
-    }
+    };
+    reopen(qResources);
     FModel->SetWorkTime(TAppointmentSlots::ParseTimeOfDay(groupText("WORKSTART")),
                         TAppointmentSlots::ParseTimeOfDay(groupText("WORKFINISH")));
     QList<TSchedulerResource> resources;
@@ -209,8 +216,9 @@ void TfAppointment::RefreshGroup()
                           qResources->FieldByName(QStringLiteral("NAME")).AsString()});
     FModel->SetResources(resources);
     FScheduler->ShowMessages = !IsQueue();
+    watchDay(); // before reading: a booking committed meanwhile is read or announced
+    reopen(qAppointments);
     FModel->SetEvents(readEvents());
-    watchDay();
 }
 
 void TfAppointment::watchDay()
@@ -219,6 +227,7 @@ void TfAppointment::watchDay()
     for (const TSchedulerResource &r : FModel->Resources())
         ids << r.id;
     FLive->WatchBookings(ids, FModel->Date());
+    FLive->SubscribeNow();
 }
 
 void TfAppointment::ReloadDay()

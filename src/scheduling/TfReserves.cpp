@@ -91,6 +91,7 @@ TfReserves::TfReserves(QWidget *parent, TovMainSettings *settings)
     FLive = new TovLiveSubscription(ms ? ms->Client() : nullptr, this);
     // Reservations of every resource and day are listed here: any booking change is worth a reload.
     FLive->WatchTable(QString(ovnet::live::kBookings));
+    FLive->SubscribeNow(); // before reading: a booking committed meanwhile is read or announced
     connect(FLive, &TovLiveSubscription::notified, this, [this] { run([this] { ReloadReservations(); }); });
 
     run([this] {

@@ -37,6 +37,7 @@ private slots:
     void coalescesBursts();
     void unsubscribedSeesNoChange();
     void changeWhileResting();
+    void subscribedMeansRegistered();
 
 private:
     QSet<QString> received(int waitMs);
@@ -260,6 +261,27 @@ void tst_LiveEvents::changeWhileResting()
     spy.clear();
     watcher->subscribe({live::bookingEvent(1, day)});
     QVERIFY(!spy.wait(Quiet));
+}
+
+// The subscribe reply comes once the server hears of every change of those names: a booking made
+// right after it is announced, even when many names had to be registered first.
+void tst_LiveEvents::subscribedMeansRegistered()
+{
+    const QDate day(2031, 7, 1);
+    QStringList names;
+    for (int i = 0; i < 1999; ++i)
+        names << live::rowEvent(QStringLiteral("HOTEL_RESOURCES"), 100000 + i);
+    names << live::bookingEvent(9, day);
+    auto watcher = m_server.client(QStringLiteral("desk1"), QStringLiteral("desk1"));
+    QSignalSpy spy(watcher.get(), &ovnet::WireClient::notified);
+    watcher->subscribe(names);
+    m_writer->execute(
+        QStringLiteral("INSERT INTO HOTEL_RESOURCEITEMS (ID, NAME, IDRESOURCE, DATESTART, DATEEND) "
+                       "VALUES (910, 'А', 9, '%1', '%2')")
+            .arg(at(day, 10), at(day, 11)),
+        {});
+    QVERIFY(spy.wait(2000));
+    QCOMPARE(spy.first().at(0).toStringList(), QStringList{live::bookingEvent(9, day)});
 }
 
 QTEST_MAIN(tst_LiveEvents)

@@ -51,6 +51,7 @@ private slots:
     void reservationAppearsInTheOtherWindow();
     void noReloadForOtherGroupOrDay_data();
     void noReloadForOtherGroupOrDay();
+    void otherDayIsReadWhenShown();
     void openEditorWarns_data();
     void openEditorWarns();
     void listRefreshesRowOrGoesStale_data();
@@ -211,6 +212,22 @@ void tst_LiveUpdates::noReloadForOtherGroupOrDay()
     QVERIFY(!reloads.wait(QuietMs));
 }
 
+// Desk 2 books a day desk 1 does not show: nothing reloads there until desk 1 goes to that day,
+// which then shows the booking at once.
+void tst_LiveUpdates::otherDayIsReadWhenShown()
+{
+    const QDate shown = Day.addDays(20), other = Day.addDays(21);
+    auto here = openBook(*m_desk1, SpaGroup, shown);
+    QSignalSpy reloads(here.get(), &TfAppointment::dayReloaded);
+    exec(QStringLiteral("INSERT INTO HOTEL_RESOURCEITEMS (ID, NAME, IDRESOURCE, DATESTART, DATEEND) "
+                        "VALUES (90101, 'Завтрашний', 1, '%1', '%2')")
+             .arg(at(other, 10), at(other, 11)));
+    QVERIFY(!reloads.wait(QuietMs));
+    here->SchedulerModel()->SetDate(other);
+    QCOMPARE(eventsOn(*here, other), 1);
+    QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+}
+
 void tst_LiveUpdates::openEditorWarns_data()
 {
     QTest::addColumn<QString>("change");
@@ -278,8 +295,7 @@ void tst_LiveUpdates::listRefreshesRowOrGoesStale()
     list->SetIdTypeSpr(kResourcesBook);
     list->RefreshData();
     QVERIFY(list->qSpr->Locate(QStringLiteral("ID"), {9}));
-    QVERIFY(QTest::qWaitFor(
-        [] { return TovLiveUpdates::For(TovMainSettings::Instance()->Client())->Active(); }, WithinMs));
+    QVERIFY(QTest::qWaitFor([&] { return list->Live()->Subscribed(); }, WithinMs)); // rows too
     QSignalSpy notes(list->Live(), &TovLiveSubscription::notified);
     exec(change);
     QVERIFY(notes.wait(WithinMs));
