@@ -86,6 +86,12 @@ quint64 LiveEvents::setNames(const QSet<QString> &names)
     return generation;
 }
 
+quint64 LiveEvents::generation() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_generation;
+}
+
 bool LiveEvents::waitRegistered(quint64 generation, int timeoutMs)
 {
     std::unique_lock lock(m_mutex);

@@ -35,6 +35,7 @@ public:
     // Until the database announces every change committed from now on of the names of that
     // generation (registered and their counts known), or the time is up; thread-safe.
     bool waitRegistered(quint64 generation, int timeoutMs);
+    quint64 generation() const;
     // Tables whose triggers post live events.
     static QSet<QString> tablesWithEvents(FbConnection &conn);
 
@@ -60,7 +61,7 @@ private:
     const ServerConfig &m_config;
     Fired m_fired;
     std::thread m_thread;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     QSet<QString> m_wanted;      // guarded by m_mutex
     bool m_changed = false;      // guarded by m_mutex

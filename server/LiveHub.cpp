@@ -59,7 +59,7 @@ void LiveHub::subscribe(QObject *receiver, const QStringList &names, Deliver del
         m_events->waitRegistered(generation, kRegisterWaitMs);
 }
 
-// The listener's generation when the set of names changed, else 0.
+// The listener's generation the subscriber waits for (0: nothing to wait for).
 quint64 LiveHub::count(QObject *receiver, const QStringList &names, Deliver deliver)
 {
     QSet<QString> wanted(names.cbegin(), names.cend());
@@ -76,8 +76,10 @@ quint64 LiveHub::count(QObject *receiver, const QStringList &names, Deliver deli
     if (it->names.isEmpty())
         m_subscribers.erase(it);
     const bool changed = countNames(receiver, gone, -1) | countNames(receiver, added, +1);
-    if (!changed || !m_events)
+    if (!m_events || (!changed && added.isEmpty()))
         return 0;
+    if (!changed) // wanted by others already, perhaps still being registered
+        return m_events->generation();
     return m_events->setNames(QSet<QString>(m_subscribersOf.keyBegin(), m_subscribersOf.keyEnd()));
 }
 

@@ -15,9 +15,10 @@
 //
 // Live updates. Every frame the server sends answers the request before it, except after a
 // subscribe: {op: "sub", svc, ev: [event names]} (names as LiveEventNames.h builds them) replaces
-// what the connection wants ([] wants nothing) and is answered {ok: true}. From then on the server
-// may send, between any two replies and never inside one, a notification {note: [event names]}:
-// those events were committed since. A name goes out at most once per few hundred ms; names of a
+// what the connection wants ([] wants nothing) and is answered {ok: true} once the server hears of
+// every change committed from then on (so a client that subscribes and then reads misses nothing).
+// From then on the server may send, between any two replies and never inside one, a notification
+// {note: [event names]}: those events were committed since. A name goes out at most once per few hundred ms; names of a
 // table without events, or more than a few thousand, are refused. A connection that never
 // subscribes never gets a notification; a new connection wants nothing until it subscribes again.
 
