@@ -144,7 +144,7 @@ QList<qint64> sharedDayLatencies(const Booked &b, const QHash<int, QList<qint64>
 namespace
 {
 constexpr int kRounds = 10;       // blocks with and without subscribers alternate
-constexpr int kSubscribeMs = 500; // the server's listener has queued (or dropped) the names
+constexpr int kSubscribeMs = 100; // the reply comes once the names are registered: a margin only
 
 void subscribeAll(Listeners &listeners, const QStringList &names)
 {
