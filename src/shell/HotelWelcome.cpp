@@ -81,6 +81,17 @@ int TWelcomeButton::Task() const
     return property("tag").toInt();
 }
 
+// Enter opens the focused button's form, as Space does.
+void TWelcomeButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
+}
+
 // The style's tool button draws one line of text; long captions need to wrap under the picture.
 void TWelcomeButton::paintEvent(QPaintEvent *)
 {

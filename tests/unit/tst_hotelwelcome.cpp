@@ -222,10 +222,14 @@ void TstHotelWelcome::clickOpensTheFormOfTheButton_data()
     QTest::addColumn<bool>("granted");
     QTest::addColumn<int>("tabs");
     QTest::addColumn<QStringList>("reported");
-    QTest::newRow("registered, granted") << "TfAppointment" << true << 2 << QStringList();
-    QTest::newRow("registered, not granted") << "TfAppointment" << false << 1 << QStringList();
+    QTest::addColumn<int>("key"); // pressed on the focused button; 0: a click
+    QTest::newRow("registered, granted") << "TfAppointment" << true << 2 << QStringList() << 0;
+    QTest::newRow("registered, not granted") << "TfAppointment" << false << 1 << QStringList() << 0;
     QTest::newRow("not registered") << "TfSprResourceHolidays" << true << 1
-                                    << QStringList{QStringLiteral("Class TfSprResourceHolidays not found")};
+                                    << QStringList{QStringLiteral("Class TfSprResourceHolidays not found")}
+                                    << 0;
+    QTest::newRow("Enter") << "TfAppointment" << true << 2 << QStringList() << int(Qt::Key_Return);
+    QTest::newRow("Space") << "TfAppointment" << true << 2 << QStringList() << int(Qt::Key_Space);
 }
 
 void TstHotelWelcome::clickOpensTheFormOfTheButton()
@@ -234,6 +238,7 @@ void TstHotelWelcome::clickOpensTheFormOfTheButton()
     QFETCH(bool, granted);
     QFETCH(int, tabs);
     QFETCH(QStringList, reported);
+    QFETCH(int, key);
     if (granted)
         tasks.insert(2);
     page->ApplyRoleRights();
@@ -241,7 +246,12 @@ void TstHotelWelcome::clickOpensTheFormOfTheButton()
     // The rights are checked again on click, not only by the enabled state.
     button->setEnabled(true);
 
-    button->click();
+    if (key == 0) {
+        button->click();
+    } else {
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key(key));
+    }
 
     QCOMPARE(tm->TabCount(), tabs);
     QCOMPARE(errors, reported);
