@@ -75,7 +75,8 @@ quint64 LiveHub::count(QObject *receiver, const QStringList &names, Deliver deli
     it->names = std::move(wanted);
     if (it->names.isEmpty())
         m_subscribers.erase(it);
-    const bool changed = countNames(receiver, gone, -1) | countNames(receiver, added, +1);
+    const bool dropped = countNames(receiver, gone, -1);
+    const bool changed = countNames(receiver, added, +1) || dropped;
     if (!m_events || (!changed && added.isEmpty()))
         return 0;
     if (!changed) // wanted by others already, perhaps still being registered
