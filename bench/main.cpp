@@ -12,6 +12,7 @@
 #include "InProcessBaseline.h"
 #include "LiveBench.h"
 #include "LoadRun.h"
+#include "LocalTimeZone.h"
 #include "LoopbackFloor.h"
 #include "MarksBench.h"
 #include "RefBooksBench.h"
@@ -541,6 +542,7 @@ int runAll(const Settings &s)
 
 int main(int argc, char **argv)
 {
+    ovnet::pinLocalTimeZone(); // as the desk client does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // the grid figures need widgets, never a screen
     QApplication app(argc, argv);

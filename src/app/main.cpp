@@ -5,6 +5,7 @@
 #include "GridHooks.h"
 #include "HotelConnection.h"
 #include "HotelWelcome.h"
+#include "LocalTimeZone.h"
 #include "LoginPanel.h"
 #include "LoginSession.h"
 #include "MultilineImageComboBox.h"
@@ -134,6 +135,7 @@ void runMainWindow(TmHC &hc)
 
 int main(int argc, char *argv[])
 {
+    ovnet::pinLocalTimeZone();
     QApplication app(argc, argv);
     TSingleInstanceLock instanceLock;
     auto hc = std::make_unique<TmHC>();
