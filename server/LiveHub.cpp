@@ -7,7 +7,6 @@
 
 #include <QCborArray>
 #include <QCborMap>
-
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -53,14 +52,14 @@ void LiveHub::subscribe(QObject *receiver, const QStringList &names, Deliver del
     quint64 generation = 0;
     {
         const std::lock_guard lock(m_mutex);
-        generation = count(receiver, names, std::move(deliver));
+        generation = replaceNames(receiver, names, std::move(deliver));
     }
     if (generation > 0)
         m_events->waitRegistered(generation, kRegisterWaitMs);
 }
 
 // The listener's generation the subscriber waits for (0: nothing to wait for).
-quint64 LiveHub::count(QObject *receiver, const QStringList &names, Deliver deliver)
+quint64 LiveHub::replaceNames(QObject *receiver, const QStringList &names, Deliver deliver)
 {
     QSet<QString> wanted(names.cbegin(), names.cend());
     auto it = m_subscribers.find(receiver);
@@ -81,7 +80,7 @@ quint64 LiveHub::count(QObject *receiver, const QStringList &names, Deliver deli
         return 0;
     if (!changed) // wanted by others already, perhaps still being registered
         return m_events->generation();
-    return m_events->setNames(QSet<QString>(m_subscribersOf.keyBegin(), m_subscribersOf.keyEnd()));
+    return publishNames();
 }
 
 void LiveHub::unsubscribe(QObject *receiver)
@@ -93,7 +92,12 @@ void LiveHub::unsubscribe(QObject *receiver)
     const QSet<QString> names = it->names;
     m_subscribers.erase(it);
     if (countNames(receiver, names, -1) && m_events)
-        m_events->setNames(QSet<QString>(m_subscribersOf.keyBegin(), m_subscribersOf.keyEnd()));
+        publishNames();
+}
+
+quint64 LiveHub::publishNames()
+{
+    return m_events->setNames(QSet<QString>(m_subscribersOf.keyBegin(), m_subscribersOf.keyEnd()));
 }
 
 // True when a name came into the set wanted from the database or left it.

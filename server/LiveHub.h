@@ -47,8 +47,10 @@ private:
         QSet<QString> names;
         Deliver deliver;
     };
-    quint64 count(QObject *receiver, const QStringList &names, Deliver deliver); // with m_mutex held
-    void onFired(const QStringList &names);                                      // on this object's thread
+    // With m_mutex held: the receiver's names from now on; the generation to wait for, or 0.
+    quint64 replaceNames(QObject *receiver, const QStringList &names, Deliver deliver);
+    quint64 publishNames();                 // with m_mutex held: the wanted set to the listener
+    void onFired(const QStringList &names); // on this object's thread
     void flush();
     // With m_mutex held: counts the names in or out, tells the listener when the set changed.
     bool countNames(QObject *receiver, const QSet<QString> &names, int step);

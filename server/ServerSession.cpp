@@ -4,8 +4,6 @@
 #include "ServerConfig.h"
 #include "WireProtocol.h"
 
-#include <QCborArray>
-#include <QCborMap>
 #include <QSslSocket>
 #include <QTimer>
 
