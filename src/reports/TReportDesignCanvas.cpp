@@ -1,6 +1,8 @@
 // Painting and mouse and key handling of the designer's page.
 #include "TReportDesignCanvas.h"
 
+#include "ReportFonts.h"
+
 #include "ReportFileNames.h"
 #include "TextLoading.h"
 
@@ -125,10 +127,8 @@ void TReportDesignCanvas::paintEvent(QPaintEvent *)
                 if (obj.fill.isValid())
                     p.fillRect(r, obj.fill);
                 p.drawRect(r);
-                QFont font(obj.fontFamily);
+                QFont font = ovrep::ReportFonts::font(obj);
                 font.setPixelSize(qMax(6, int(obj.fontSize * 0.3528 * kScale)));
-                font.setBold(obj.bold);
-                font.setItalic(obj.italic);
                 p.setFont(font);
                 p.setPen(obj.color);
                 p.drawText(r.adjusted(2, 1, -2, -1), int(obj.align) | Qt::TextWordWrap, obj.text);

@@ -7,6 +7,7 @@
 #include "ReportDocument.h"
 #include "ReportFile.h"
 #include "ReportFileNames.h"
+#include "ReportFontDelegate.h"
 #include "ReportProperties.h"
 #include "TextLoading.h"
 #include "TfrxOVQuery.h"
@@ -53,6 +54,7 @@ TfrmReportDesigner::TfrmReportDesigner(ovrep::ReportDocument &report, QWidget *p
         {TextByKey(QStringLiteral("repdproperty")), TextByKey(QStringLiteral("repdvalue"))});
     FInspector->horizontalHeader()->setStretchLastSection(true);
     FInspector->verticalHeader()->hide();
+    FInspector->setItemDelegate(new ReportFontDelegate(FInspector));
     splitter->addWidget(FInspector);
     splitter->setSizes({200, 700, 260});
     layout->addWidget(splitter);

@@ -20,6 +20,24 @@ inline QStringList PdfPages(const QString &path)
     return pages;
 }
 
+// Font name -> embedded ("yes"/"no") for every font of a PDF file, from pdffonts; empty when it fails.
+inline QMap<QString, QString> PdfFonts(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {path});
+    QMap<QString, QString> fonts;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return fonts;
+    // name type encoding emb sub uni object ID; the type may hold a space ("CID TrueType").
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines.mid(2)) {
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() >= 7)
+            fonts.insert(words.first(), words.at(words.size() - 5));
+    }
+    return fonts;
+}
+
 // Cell reference ("B7") -> value text of the first sheet; numbers as written in the file.
 inline QMap<QString, QString> XlsxCells(const QString &path)
 {

@@ -11,6 +11,7 @@
 #include "TfrmReportDesigner.h"
 #include "TReportDesignCanvas.h"
 
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -41,6 +42,7 @@ private slots:
     void keysMoveAndResizeWithUndo();
     void mouseDragMovesOnGrid();
     void inspectorEditsAndUndo();
+    void fontChosenFromList();
     void queriesAndScriptAreKept();
     void failingPreviewKeepsTheReport();
     void savesToFile();
@@ -156,6 +158,27 @@ void tst_ReportDesigner::inspectorEditsAndUndo()
     QCOMPARE(m_report->definition().pages.at(0).bands.at(0).objects.at(0).text,
              QStringLiteral("Итого [1 + 1]"));
     QVERIFY(!m_designer->CanUndo());
+}
+
+// The font is chosen from the families reports lay out alike everywhere, and set by the choice.
+void tst_ReportDesigner::fontChosenFromList()
+{
+    selectCaption();
+    QTableWidget *inspector = m_designer->Inspector();
+    int row = 0;
+    while (inspector->item(row, 0)->text() != QLatin1String("Font"))
+        ++row;
+    inspector->setCurrentCell(row, 1);
+    inspector->editItem(inspector->item(row, 1));
+    auto *combo = inspector->findChild<QComboBox *>(QStringLiteral("FontFamilyEditor"));
+    QVERIFY(combo);
+    QCOMPARE(combo->currentText(), QStringLiteral("Arial"));
+    QCOMPARE(combo->count(), 4);
+    QCOMPARE(combo->itemText(1), QStringLiteral("Times New Roman"));
+    combo->setCurrentIndex(1);
+    QTest::keyClick(combo, Qt::Key_Return); // the view commits it from the event loop
+    QTRY_COMPARE(m_report->definition().pages.at(0).bands.at(0).objects.at(0).fontFamily,
+                 QStringLiteral("Times New Roman"));
 }
 
 void tst_ReportDesigner::queriesAndScriptAreKept()

@@ -5,9 +5,11 @@
 #include "ReportDocument.h"
 #include "ReportError.h"
 #include "ReportFile.h"
+#include "ReportFonts.h"
 #include "ReportTexts.h"
 #include "TextLoading.h"
 
+#include <QFontDatabase>
 #include <QtTest>
 
 namespace
@@ -74,6 +76,8 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void groupedReportToPdf();
+    void fontFamilies_data();
+    void fontFamilies();
     void spreadsheetHoldsValues();
     void layout_data();
     void layout();
@@ -143,6 +147,58 @@ void tst_ReportEngine::groupedReportToPdf()
     QVERIFY(all.contains(QStringLiteral("Всего: 3 690,00")));
     QVERIFY(all.contains(QStringLiteral("строк 120")));
     QVERIFY(pages.at(0).contains(QStringLiteral("Продажи")));
+    // Every font travels inside the file, so another machine shows the same glyphs.
+    const QMap<QString, QString> fonts = PdfFonts(pdf);
+    QVERIFY(!fonts.isEmpty());
+    for (auto it = fonts.cbegin(); it != fonts.cend(); ++it) {
+        QVERIFY2(it.key().contains(QLatin1String("Liberation")), qPrintable(it.key()));
+        QVERIFY2(it.value() == QLatin1String("yes"), qPrintable(it.key()));
+    }
+}
+
+// Stored Windows families map to the installed metric-compatible ones whatever the machine prefers; a
+// family nobody installed falls back to the default with one line in the log.
+void tst_ReportEngine::fontFamilies_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<bool>("warns");
+    QTest::newRow("Arial") << "Arial"
+                           << "Liberation Sans" << false;
+    QTest::newRow("any case") << "arial"
+                              << "Liberation Sans" << false;
+    QTest::newRow("Times New Roman") << "Times New Roman"
+                                     << "Liberation Serif" << false;
+    QTest::newRow("Courier New") << "Courier New"
+                                 << "Liberation Mono" << false;
+    QTest::newRow("Calibri") << "Calibri"
+                             << "Carlito" << false;
+    QTest::newRow("Cyr name") << "Arial Cyr"
+                              << "Liberation Sans" << false;
+    QTest::newRow("installed as is") << "Liberation Serif"
+                                     << "Liberation Serif" << false;
+    QTest::newRow("not installed") << "Nowhere Grotesk"
+                                   << "Liberation Sans" << true;
+    QTest::newRow("empty") << ""
+                           << "Liberation Sans" << true;
+}
+
+void tst_ReportEngine::fontFamilies()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, installed);
+    QFETCH(bool, warns);
+    if (warns)
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("report font \"%1\" is not installed; using "
+                                                       "\"Liberation Sans\"")
+                                            .arg(stored)));
+    QCOMPARE(ovrep::ReportFonts::installedFamily(stored), installed);
+    QCOMPARE(ovrep::ReportFonts::installedFamily(stored), installed); // logged once
+    const QFontInfo info(ovrep::ReportFonts::font(stored, 10, false, false));
+    QCOMPARE(info.family(), installed);
+    for (const QString &offered : ovrep::ReportFonts::offered())
+        QVERIFY2(QFontDatabase::hasFamily(ovrep::ReportFonts::installedFamily(offered)), qPrintable(offered));
 }
 
 void tst_ReportEngine::spreadsheetHoldsValues()
@@ -176,10 +232,11 @@ void tst_ReportEngine::layout_data()
     QTest::newRow("every group starts a page")
         << QByteArrayList{portrait, landscape, "KeepTogether=\"1\"", "StartNewPage=\"1\""} << 6 << "GroupName"
         << 5 << 6.0;
+    // "Гость A40" wraps onto two lines of Liberation Sans 10 pt in 12 mm.
     QTest::newRow("stretching text grows")
         << QByteArrayList{"<Text Name=\"RowName\" Width=\"100\" Height=\"6\">",
                           "<Text Name=\"RowName\" Width=\"12\" Height=\"6\" Stretch=\"1\">"}
-        << 6 << "RowName" << 6 << 10.5;
+        << 5 << "RowName" << 5 << 9.1;
     // The last page is full: the child moves on to a page of its own.
     QTest::newRow("child band follows its band")
         << QByteArrayList{"<Band Name=\"Summary\" Type=\"ReportSummary\" Height=\"7\">",

@@ -1,6 +1,8 @@
 // Painting of prepared pages.
 #include "PageRenderer.h"
 
+#include "ReportFonts.h"
+
 #include <QPainter>
 
 namespace ovrep
@@ -41,11 +43,7 @@ void PageRenderer::render(QPainter &painter, const PreparedPage &page, double do
                 painter.setBrush(Qt::NoBrush);
                 painter.drawRect(r);
             }
-            QFont font(o.fontFamily);
-            font.setPointSizeF(o.fontSize);
-            font.setBold(o.bold);
-            font.setItalic(o.italic);
-            painter.setFont(font);
+            painter.setFont(ReportFonts::font(o));
             painter.setPen(o.color);
             const double inset = 0.5 * dotsPerMm;
             painter.drawText(r.adjusted(inset, inset, -inset, -inset),

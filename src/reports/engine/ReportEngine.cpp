@@ -1,6 +1,8 @@
 // Band layout: pages, page header and footer, groups, data rows, page breaks.
 #include "ReportEngine.h"
 
+#include "ReportFonts.h"
+
 #include "ReportError.h"
 #include "ReportQuery.h"
 #include "ReportScript.h"
@@ -251,11 +253,7 @@ double ReportEngine::measure(const ReportObject &o, const QString &text) const
         image.setDotsPerMeterY(11811);
         return image;
     }();
-    QFont font(o.fontFamily);
-    font.setPointSizeF(o.fontSize);
-    font.setBold(o.bold);
-    font.setItalic(o.italic);
-    const QFontMetricsF fm(font, &device);
+    const QFontMetricsF fm(ReportFonts::font(o), &device);
     constexpr double dotsPerMm = 300 / 25.4;
     const double width = (o.rect.width() - 1.0) * dotsPerMm;
     const QRectF r = fm.boundingRect(QRectF(0, 0, width, 1e6), int(o.align) | Qt::TextWordWrap, text);
