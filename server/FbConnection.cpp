@@ -8,7 +8,8 @@
 
 namespace
 {
-QByteArray makeDpb(const QString &user, const QString &password, const QString &role)
+QByteArray makeDpb(const QString &user, const QString &password, const QString &role,
+                   const QByteArray &gateKey)
 {
     QByteArray dpb;
     dpb.append(char(isc_dpb_version1));
@@ -24,6 +25,12 @@ QByteArray makeDpb(const QString &user, const QString &password, const QString &
         add(isc_dpb_password, password.toUtf8());
     if (!role.isEmpty())
         add(isc_dpb_sql_role_name, role.toUtf8());
+    // The attachment gate (073_attach_gate.sql): a client session shows the key, the server's own
+    // attachments skip the gate, which the engine grants only to the owner and SYSDBA.
+    if (gateKey.isEmpty())
+        add(isc_dpb_no_db_triggers, QByteArray(1, '\1'));
+    else
+        add(isc_dpb_process_name, gateKey);
     // No external tables whatever the site's configuration says (UDFs are off in it already); the
     // embedded engine takes this from the first attachment of the process.
     add(isc_dpb_config, "ExternalFileAccess = None");
@@ -37,11 +44,11 @@ FbConnection::~FbConnection()
 }
 
 void FbConnection::attach(const QString &database, const QString &user, const QString &password,
-                          const QString &role)
+                          const QString &role, const QByteArray &gateKey)
 {
     ISC_STATUS_ARRAY st;
     const QByteArray path = database.toUtf8();
-    const QByteArray dpb = makeDpb(user, password, role);
+    const QByteArray dpb = makeDpb(user, password, role, gateKey);
     if (isc_attach_database(st, short(path.size()), path.constData(), &m_db, short(dpb.size()),
                             dpb.constData())) {
         m_db = 0;

@@ -21,11 +21,16 @@ public:
     FbConnection(const FbConnection &) = delete;
     FbConnection &operator=(const FbConnection &) = delete;
 
+    // Without a gate key the attachment is the server's own and skips the database's connect
+    // trigger (the engine allows that to the owner and SYSDBA only); a client session passes the
+    // database's gate key, which the trigger checks.
     void attach(const QString &database, const QString &user, const QString &password,
-                const QString &role = {});
+                const QString &role = {}, const QByteArray &gateKey = {});
     // A client's attachment: only queries, data changes and procedure calls may be prepared.
     void setClientOnly(bool on) { m_clientOnly = on; }
     bool clientOnly() const { return m_clientOnly; }
+    void setTextFilter(bool on) { m_textFilter = on; }
+    bool textFilter() const { return m_textFilter; }
     static void create(const QString &database, const QString &user, const QString &password);
     void detach();
     bool isAttached() const { return m_db != 0; }
@@ -73,4 +78,5 @@ private:
     isc_tr_handle m_tr = 0;
     isc_tr_handle m_keptTr = 0; // the kept read-only transaction, in m_tr too while a query uses it
     bool m_clientOnly = false;
+    bool m_textFilter = true;
 };

@@ -158,7 +158,7 @@ FbStatement::FbStatement(FbConnection &conn, const QString &sql) : m_conn(conn)
         m_type = int(isc_vax_integer(buf + 3, len));
     }
     if (conn.clientOnly()) {
-        const QString refusal = clientRefusal(m_type, sql);
+        const QString refusal = clientRefusal(m_type, sql, conn.textFilter());
         if (!refusal.isEmpty()) {
             isc_dsql_free_statement(st, &m_stmt, DSQL_drop);
             throw FbError(refusal);
@@ -167,9 +167,10 @@ FbStatement::FbStatement(FbConnection &conn, const QString &sql) : m_conn(conn)
 }
 
 // Clients query, change rows and call procedures. The structure of the database, its files and
-// the transactions are the server's business. EXECUTE BLOCK is refused as well: inside it
-// EXECUTE STATEMENT ... ON EXTERNAL could attach anew under another name.
-QString FbStatement::clientRefusal(int type, const QString &sql)
+// the transactions are the server's business. EXECUTE BLOCK is refused as well, a first filter
+// only: an attachment a block opens through EXECUTE STATEMENT is refused by the engine's own
+// attachment gate whatever spelling got the block past this one.
+QString FbStatement::clientRefusal(int type, const QString &sql, bool textFilter)
 {
     switch (type) {
     case isc_info_sql_stmt_select:
@@ -188,6 +189,8 @@ QString FbStatement::clientRefusal(int type, const QString &sql)
         return QStringLiteral(
             "Statement not allowed: the structure of the database is the server's business");
     }
+    if (!textFilter)
+        return QString();
     const QStringList words = leadingWords(sql, 2);
     if (words.size() == 2 && words[0] == QLatin1String("EXECUTE") && words[1] == QLatin1String("BLOCK"))
         return QStringLiteral("Statement not allowed: EXECUTE BLOCK");
@@ -203,7 +206,8 @@ QStringList FbStatement::leadingWords(const QString &sql, int count)
         if (sql[i].isSpace()) {
             ++i;
         } else if (sql.mid(i, 2) == QLatin1String("--")) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
+            // The engine ends such a comment at a carriage return as well as at a line feed.
+            while (i < n && sql[i] != QLatin1Char('\n') && sql[i] != QLatin1Char('\r'))
                 ++i;
         } else if (sql.mid(i, 2) == QLatin1String("/*")) {
             const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);

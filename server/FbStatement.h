@@ -32,7 +32,9 @@ public:
     void writeValue(int column, QCborStreamWriter &out);
 
     // Why a client may not run a statement of this type and text; empty when it may.
-    static QString clientRefusal(int type, const QString &sql);
+    // Why a client may not run a statement of this kind (empty: it may); textFilter adds the
+    // refusal of EXECUTE BLOCK by its leading words.
+    static QString clientRefusal(int type, const QString &sql, bool textFilter = true);
     static QStringList leadingWords(const QString &sql, int count); // upper-case, comments skipped
 
 private:

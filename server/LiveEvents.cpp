@@ -116,8 +116,11 @@ bool LiveEvents::markRegistered(quint64 generation)
 QSet<QString> LiveEvents::tablesWithEvents(FbConnection &conn)
 {
     conn.begin(FbConnection::Access::ReadOnly);
-    const auto rows = conn.rows(QStringLiteral("SELECT DISTINCT TRIM(RDB$RELATION_NAME) FROM RDB$TRIGGERS "
-                                               "WHERE RDB$TRIGGER_NAME STARTING WITH 'OV_LIVE_'"));
+    // The trigger is named after what the desks call the table ("OV_LIVE_<name>"): a view's rows
+    // post from the table under it.
+    const auto rows = conn.rows(QStringLiteral("SELECT DISTINCT TRIM(SUBSTRING(RDB$TRIGGER_NAME FROM 9)) "
+                                               "FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME STARTING WITH "
+                                               "'OV_LIVE_'"));
     conn.commit();
     QSet<QString> out;
     for (const QVariantList &row : rows)

@@ -1,6 +1,8 @@
 #include "RequestHandler.h"
 
+#include "EngineAccounts.h"
 #include "FbError.h"
+#include "FileServiceError.h"
 #include "LiveEventNames.h"
 #include "LiveHub.h"
 #include "LoginThrottle.h"
@@ -95,22 +97,19 @@ void RequestHandler::setSubscriber(std::function<bool(const QString &)> acceptab
     m_subscribe = std::move(subscribe);
 }
 
-// The attachment runs with the engine privileges of the request's user: embedded, the engine takes
-// the SQL user name as given, so each user is attached as himself (OV_U<id>) with the role of
-// desk users or of administrators. A Firebird server would want a password for that name, so
-// there the configured account is used with the role.
+// The attachment runs with the engine privileges of the request's user: attached as himself
+// (OV_U<id>, EngineAccounts) with the role of desk users or of administrators.
 FbConnection &RequestHandler::db()
 {
     if (!m_session)
         throw FbError(ovnet::kNotAuthenticated);
     const QString role = m_session->administrator ? Privileges::kAdminRole : Privileges::kDeskRole;
-    const QString user = m_config.isEmbedded() ? Privileges::sqlUser(m_session->userId) : m_config.dbUser;
+    const QString user = Privileges::sqlUser(m_session->userId);
     if (!m_db || !m_db->isAttached() || m_dbUser != user || m_dbRole != role) {
         m_db.reset();
-        auto conn = std::make_unique<FbConnection>();
-        conn->attach(m_config.database, user, m_config.isEmbedded() ? QString() : m_config.dbPassword, role);
-        conn->setClientOnly(true);
-        m_db = std::move(conn);
+        m_db = EngineAccounts::attachSession(m_config, m_session->userId, role);
+        m_db->setClientOnly(true);
+        m_db->setTextFilter(m_config.statementFilter);
         m_dbUser = user;
         m_dbRole = role;
     }
@@ -395,6 +394,9 @@ QByteArray RequestHandler::fileRequest(const QCborMap &request, const QString &o
         });
     }
     if (operation == op::filePut) {
+        // Report files hold queries and scripts that other users run.
+        if (!m_session->administrator && !m_session->designer)
+            throw FileServiceError(QStringLiteral("No rights to write report files"));
         m_files.writeBlock(path, ovnet::WireValue::integerOf(request.value(key::offset)),
                            request.value(key::data).toByteArray(), request.value(key::final_).toBool());
         return okReply([](QCborStreamWriter &) {});

@@ -1,5 +1,6 @@
 #include "ServerApp.h"
 
+#include "EngineAccounts.h"
 #include "FbConnection.h"
 #include "FbError.h"
 #include "LiveHub.h"
@@ -158,6 +159,7 @@ bool ServerApp::start()
             throw FbError(QStringLiteral("%1 was made by an older server and lacks the roles of client "
                                          "sessions; move it away and a new one is created")
                               .arg(m_config.database));
+        EngineAccounts::loadKeys(probe, m_config);
         m_live = std::make_unique<LiveHub>(m_config);
         m_live->start(probe);
     } catch (const FbError &e) {

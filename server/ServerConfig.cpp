@@ -47,10 +47,14 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     identityPassword = ini.value(QStringLiteral("identity_password"), identityPassword).toString();
     compressionLevel = ini.value(QStringLiteral("compression"), compressionLevel).toInt();
     extraSchema = ini.value(QStringLiteral("extra_schema"), extraSchema).toString();
-    const QString tlsText = ini.value(QStringLiteral("tls"), QStringLiteral("true")).toString().toLower();
-    tls = !QStringList{QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("off"),
-                       QStringLiteral("no")}
-               .contains(tlsText.trimmed());
+    const auto flag = [&ini](const char *key, bool value) {
+        const QString text = ini.value(QLatin1String(key), value).toString().trimmed().toLower();
+        return !QStringList{QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("off"),
+                            QStringLiteral("no")}
+                    .contains(text);
+    };
+    tls = flag("tls", tls);
+    statementFilter = flag("statement_filter", statementFilter);
     tlsCertificate = ini.value(QStringLiteral("tls_certificate"), tlsCertificate).toString();
     tlsKey = ini.value(QStringLiteral("tls_key"), tlsKey).toString();
     const auto limit = [&ini](const char *key, int *value) {

@@ -23,6 +23,10 @@ struct ServerConfig {
     QString tlsCertificate;
     QString tlsKey;
     QSslConfiguration tlsConfiguration; // made from those files at start
+    // Read from the database at start (EngineAccounts): what client sessions show the attachment
+    // gate, and what their engine accounts' passwords derive from on a Firebird server.
+    QByteArray gateKey;
+    QByteArray accountsKey;
 
     // Limits; the INI key of each is beside it.
     int maxConnections = 256;                                 // max_connections
@@ -41,6 +45,9 @@ struct ServerConfig {
     // live_rest_ms: after the database announced an event, its registration waits this long before
     // it is renewed; what commits meanwhile comes as one announcement when it is.
     int liveRestMs = 20;
+    // statement_filter: EXECUTE BLOCK is refused by its leading words too. Only a first filter: the
+    // engine's grants and attachment gate hold without it (the rights test turns it off to show that).
+    bool statementFilter = true;
 
     bool isEmbedded() const;
     QString filesRoot() const;

@@ -27,16 +27,22 @@ WireParam integer(qint64 v)
     return WireParam{QStringLiteral("P"), FieldType::Integer, v, 0};
 }
 
-// User administration is task 777 of module 1, given to a role the user belongs to.
-bool isAdministrator(FbConnection &conn, qint64 userId)
+// User administration is task 777 of module 1, the report designer function 2 of task 17, given
+// to a role the user belongs to.
+void fillRights(FbConnection &conn, TokenStore::Session &session)
 {
-    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM HOTEL_USERBYGROUPS g "
-                                      "JOIN HOTEL_USERALLOWTASKS a ON a.IDUSERGROUP = g.IDGROUP "
-                                      "JOIN HOTEL_USERTASKFUNCTIONS f ON f.ID = a.IDFUNCTION "
-                                      "JOIN HOTEL_USERTASKS t ON t.ID = f.IDTASK "
-                                      "WHERE g.IDUSER = ? AND t.IDMODULE = 1 AND t.CODE = 777"),
-                       {integer(userId)})
-               .toLongLong() > 0;
+    const QVariantList r =
+        conn.rows(QStringLiteral("SELECT MAX(CASE WHEN t.CODE = 777 THEN 1 ELSE 0 END), "
+                                 "MAX(CASE WHEN t.CODE = 17 AND f.CODE = 2 THEN 1 ELSE 0 END) "
+                                 "FROM HOTEL_USERBYGROUPS g "
+                                 "JOIN HOTEL_USERALLOWTASKS a ON a.IDUSERGROUP = g.IDGROUP "
+                                 "JOIN HOTEL_USERTASKFUNCTIONS f ON f.ID = a.IDFUNCTION "
+                                 "JOIN HOTEL_USERTASKS t ON t.ID = f.IDTASK "
+                                 "WHERE g.IDUSER = ? AND t.IDMODULE = 1"),
+                  {integer(session.userId)})
+            .value(0);
+    session.administrator = r.value(0).toInt() > 0;
+    session.designer = r.value(1).toInt() > 0;
 }
 
 WireParam stamp(const QDateTime &v)
@@ -74,12 +80,9 @@ QByteArray TokenStore::digestOf(const QString &token)
 std::optional<TokenStore::Session> TokenStore::checkPassword(const QString &login, const QString &digest)
 {
     const auto rows = inTransaction(m_config, [&](FbConnection &conn) {
-        auto found = conn.rows(QStringLiteral("SELECT ID, FIO, USERPASSWORD FROM OV_USERS "
-                                              "WHERE UPPER(USERLOGIN) = UPPER(?) AND ISACTIVE = 1"),
-                               {text(login)});
-        for (QVariantList &r : found)
-            r << isAdministrator(conn, r.value(0).toLongLong());
-        return found;
+        return conn.rows(QStringLiteral("SELECT ID, FIO, USERPASSWORD FROM OV_USERS "
+                                        "WHERE UPPER(USERLOGIN) = UPPER(?) AND ISACTIVE = 1"),
+                         {text(login)});
     });
     for (const QVariantList &r : rows) {
         const QByteArray stored = r.value(2).toString().trimmed().toUpper().toLatin1();
@@ -89,8 +92,14 @@ std::optional<TokenStore::Session> TokenStore::checkPassword(const QString &logi
             char diff = 0;
             for (qsizetype i = 0; i < stored.size(); ++i)
                 diff |= char(stored[i] ^ given[i]);
-            if (diff == 0)
-                return Session{r.value(0).toLongLong(), r.value(1).toString(), login, r.value(3).toBool()};
+            if (diff == 0) {
+                Session session{r.value(0).toLongLong(), r.value(1).toString(), login};
+                inTransaction(m_config, [&](FbConnection &conn) {
+                    fillRights(conn, session);
+                    return true;
+                });
+                return session;
+            }
         }
     }
     return std::nullopt;
@@ -133,9 +142,9 @@ std::optional<TokenStore::Session> TokenStore::lookUp(const QByteArray &digest)
                                                 "WHERE TOKEN_DIGEST = ?"),
                                  {bytes(digest)})
                            .value(0);
-        const qint64 id = r.value(0).toLongLong();
-        return std::optional<Session>(
-            Session{id, r.value(1).toString(), r.value(2).toString(), isAdministrator(conn, id)});
+        Session session{r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString()};
+        fillRights(conn, session);
+        return std::optional<Session>(session);
     });
     return rows;
 }

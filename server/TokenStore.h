@@ -21,6 +21,7 @@ public:
         QString userName; // FIO
         QString login;
         bool administrator = false; // may administer users (task 777), looked up again now and then
+        bool designer = false;      // may write report files (report designer)
     };
 
     explicit TokenStore(const ServerConfig &config);

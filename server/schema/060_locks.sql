@@ -2,7 +2,7 @@
 -- issued key cards and the key log.
 
 -- A guest account (folio) that key cards are issued for.
-CREATE TABLE HOTEL_ACCOUNTS (
+CREATE TABLE OV_HOTEL_ACCOUNTS (
   ID            INTEGER NOT NULL PRIMARY KEY,
   IDHOTEL       INTEGER,
   ACCOUNTNUMBER VARCHAR(20),

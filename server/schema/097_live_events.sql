@@ -9,6 +9,8 @@
 -- new row), "HOTEL_RESOURCEITEMS:<resource id>:<yyyymmdd>". A booking longer than
 -- a month names its first 32 days only: no desk shows more at once.
 -- A book table posts its name and, for a changed or deleted row, "<table>:<id>".
+-- Each trigger is named OV_LIVE_<the name the desks use>, which the server reads as the list of
+-- names a desk may ask for; for a hotel view that is the view, the trigger sits on its table.
 
 SET TERM ^ ;
 
@@ -78,7 +80,7 @@ BEGIN
     POST_EVENT 'HOTEL_DEPARTMENTS:' || OLD.ID;
 END^
 
-CREATE TRIGGER OV_LIVE_HOTEL_HOTELS FOR HOTEL_HOTELS
+CREATE TRIGGER OV_LIVE_HOTEL_HOTELS FOR OV_HOTEL_HOTELS
 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 100
 AS
 BEGIN

@@ -134,7 +134,7 @@ void tst_LiveEvents::relaysWhatWasAskedFor_data()
         << QStringLiteral("INSERT INTO HOTEL_RESOURCES (ID, NAME, IDRESOURCEGROUP) VALUES (11, 'Окно В', 4)")
         << QStringList{QStringLiteral("HOTEL_RESOURCES")};
     QTest::newRow("table not asked for")
-        << QStringLiteral("UPDATE HOTEL_RESOURCEGROUPS SET NAME = 'Окна 2' WHERE ID = 4") << QStringList{};
+        << QStringLiteral("UPDATE HOTEL_RESOURCEHOLIDAYS SET NAME = 'Ремонт окна'") << QStringList{};
 }
 
 void tst_LiveEvents::relaysWhatWasAskedFor()

@@ -73,6 +73,8 @@ BEGIN
 END^
 SET TERM ; ^
 INSERT INTO LISTREPORTS (ID, NAME, FILENAME) VALUES (50, 'Испорченный', 'Damaged.fr3');
+-- desk1's role may design reports: the save test writes a report file.
+INSERT INTO HOTEL_USERALLOWTASKS (ID, IDUSERGROUP, IDFUNCTION) VALUES (90, 2, 5);
 INSERT INTO LISTREPORTS (ID, NAME, FILENAME) VALUES (51, 'Отказ сервера', 'Refused.fr3');
 INSERT INTO LISTREPORTS (ID, NAME, FILENAME) VALUES (52, 'Путь наружу', '../escape.fr3');
 INSERT INTO LISTREPORTS (ID, NAME, FILENAME) VALUES (53, 'Нет файла', 'Missing.fr3');

@@ -227,9 +227,9 @@ void tst_ServerRights::forbiddenStatementsRefused_data()
     QTest::newRow("own name") << "UPDATE HOTEL_USERS SET FIO = 'x' WHERE ID = 2"
                               << QStringLiteral("No rights to change this user");
     QTest::newRow("new user") << "INSERT INTO HOTEL_USERS (ID, USERLOGIN, USERPASSWORD) VALUES (90, 'x', 'y')"
-                              << QStringLiteral("No rights to change this user");
+                              << QStringLiteral("no permission");
     QTest::newRow("delete a user") << "DELETE FROM HOTEL_USERS WHERE ID = 3"
-                                   << QStringLiteral("No rights to change this user");
+                                   << QStringLiteral("no permission");
     QTest::newRow("join a role") << "INSERT INTO HOTEL_USERBYGROUPS (ID, IDUSER, IDGROUP) VALUES (90, 2, 1)"
                                  << QStringLiteral("no permission");
     QTest::newRow("grant a task")
