@@ -38,8 +38,10 @@ SqlPlaceholders SqlPlaceholders::parse(const QString &text)
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             next = skipQuoted(text, i, c);
         } else if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
-            next = text.indexOf(QLatin1Char('\n'), i);
-            next = next < 0 ? n : next;
+            // The engine ends such a comment at a carriage return as well as at a line feed.
+            next = i + 2;
+            while (next < n && text[next] != QLatin1Char('\n') && text[next] != QLatin1Char('\r'))
+                ++next;
         } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
             next = text.indexOf(QLatin1String("*/"), i + 2);
             next = next < 0 ? n : next + 2;

@@ -269,6 +269,8 @@ void tst_ServerRights::forbiddenStatementsRefused_data()
         << QStringLiteral("EXECUTE BLOCK");
     QTest::newRow("execute block behind a comment")
         << "/* x */ execute  block as begin end" << QStringLiteral("EXECUTE BLOCK");
+    QTest::newRow("execute block behind a comment ended by CR")
+        << "--x\rexecute block as begin end" << QStringLiteral("EXECUTE BLOCK");
 }
 
 void tst_ServerRights::forbiddenStatementsRefused()

@@ -33,6 +33,8 @@ void tst_SqlPlaceholders::parse_data()
                                        << "SELECT \":NOT\" FROM T WHERE x = ?" << QStringList{"X"};
     QTest::newRow("line comment") << "SELECT 1 -- :NOT\nFROM T WHERE x = :X"
                                   << "SELECT 1 -- :NOT\nFROM T WHERE x = ?" << QStringList{"X"};
+    QTest::newRow("line comment ended by CR") << "SELECT 1 -- :NOT\rFROM T WHERE x = :X"
+                                              << "SELECT 1 -- :NOT\rFROM T WHERE x = ?" << QStringList{"X"};
     QTest::newRow("block comment") << "SELECT /* :NOT */ :X FROM T"
                                    << "SELECT /* :NOT */ ? FROM T" << QStringList{"X"};
     QTest::newRow("colon without a name") << "SELECT a[1:2], ': ' FROM T"
