@@ -238,6 +238,14 @@ QString TAdminRights::DeleteRole(qint64 roleId) const
 
 void TAdminRights::AddFunctionToRole(qint64 roleId, qint64 functionId)
 {
+    // A role holds a function once (the database refuses a second row): adding it again does nothing.
+    auto given =
+        Query({QStringLiteral("SELECT COUNT(*) AS N FROM hotel_userallowtasks WHERE IDUSERGROUP = "
+                              ":IDUSERGROUP AND IDFUNCTION = :IDFUNCTION")},
+              {{QStringLiteral("IDUSERGROUP"), Id(roleId)}, {QStringLiteral("IDFUNCTION"), Id(functionId)}});
+    given->Open();
+    if (given->FieldByName(QStringLiteral("N")).AsInteger() > 0)
+        return;
     Exec({QStringLiteral("INSERT INTO hotel_userallowtasks (ID, IDUSERGROUP, IDFUNCTION) VALUES (:ID, "
                          ":IDUSERGROUP, :IDFUNCTION)")},
          {{QStringLiteral("ID"), Id(NewId(QStringLiteral("hotel_userallowtasks")))},

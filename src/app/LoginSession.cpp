@@ -26,10 +26,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSysInfo>
 #include <QThread>
@@ -336,6 +338,27 @@ void TLoginSession::WriteLogoutTime()
     }
 }
 
+QString TLoginSession::LockParamsProblem(const QString &host, const QVariant &port, const QVariant &encoder)
+{
+    if (host.isEmpty())
+        return {}; // no encoder at this workstation
+    static const QRegularExpression name(
+        QStringLiteral("^(?=.*[A-Za-z])[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-"
+                       "]{0,61}[A-Za-z0-9])?)*$"));
+    const QHostAddress address(host);
+    if (!(address.protocol() == QAbstractSocket::IPv4Protocol && address.toString() == host) &&
+        !name.match(host).hasMatch())
+        return TextByKey(QStringLiteral("lockbadhost")).arg(host);
+    bool ok = false;
+    const qlonglong p = port.toLongLong(&ok);
+    if (port.isNull() || !ok || p < 1 || p > 65535)
+        return TextByKey(QStringLiteral("lockbadport")).arg(port.isNull() ? QString() : port.toString());
+    const qlonglong n = encoder.toLongLong(&ok);
+    if (encoder.isNull() || !ok || n < 1)
+        return TextByKey(QStringLiteral("lockbadencoder"));
+    return {};
+}
+
 void TLoginSession::LoadLockParams()
 {
     FHR->ComputerName = WorkstationName();
@@ -346,13 +369,23 @@ void TLoginSession::LoadLockParams()
     q.ParamByName(QStringLiteral("WORKSTATION")).SetAsString(FHR->ComputerName);
     q.Open();
     FLockParams = {};
+    QString problem;
     if (!q.IsEmpty()) {
-        FLockParams.host = q.FieldByName(QStringLiteral("IP")).AsString().trimmed();
-        FLockParams.port = quint16(q.FieldByName(QStringLiteral("PORT")).AsInteger());
-        FLockParams.encoderNumber =
-            QString::number(q.FieldByName(QStringLiteral("EncoderNumber")).AsInteger());
+        const QString host = q.FieldByName(QStringLiteral("IP")).AsString().trimmed();
+        const QVariant port = q.FieldByName(QStringLiteral("PORT")).Value();
+        const QVariant encoder = q.FieldByName(QStringLiteral("EncoderNumber")).Value();
+        problem = LockParamsProblem(host, port, encoder);
+        if (problem.isEmpty()) {
+            FLockParams.host = host;
+            FLockParams.port = quint16(port.toInt());
+            FLockParams.encoderNumber = QString::number(encoder.toLongLong());
+        }
     }
     q.Close();
+    // A wrong row would send key cards elsewhere or to the wrong encoder: the encoder stays off.
+    if (!problem.isEmpty())
+        TfTabManager::ErrorReporter()(
+            TextByKey(QStringLiteral("lockparamsbad")).arg(FHR->ComputerName, problem));
     FHR->IsUseLockSystem = !FLockParams.host.isEmpty();
     CreateLockSystem(FLockParams.host, FLockParams.port, FLockParams.encoderNumber,
                      TIniFile(StartupSettingsPath(ProgramFolder(), QCoreApplication::arguments())), *FHR);

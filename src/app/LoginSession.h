@@ -52,6 +52,9 @@ public:
     TdHR *HR() const { return FHR.get(); }
     TSessionSaving &Sessions() { return *FSessions; }
     const TLockParams &LockParams() const { return FLockParams; }
+    // Why stored encoder parameters cannot be used (empty when they can): port 1..65535, an encoder
+    // number, an IPv4 address or a host name.
+    static QString LockParamsProblem(const QString &host, const QVariant &port, const QVariant &encoder);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

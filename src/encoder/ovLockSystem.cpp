@@ -235,13 +235,22 @@ QByteArray TLockSystem::CommandCode(const QByteArray &code, int copies) const
 
 bool TLockSystem::RefuseValues(const QStringList &values, TErrorData &result) const
 {
+    const auto refuse = [&result](const QString &text) {
+        result.Error = true;
+        result.ErrorCode.clear();
+        result.ErrorDescription = text;
+        return true;
+    };
     for (const QString &value : values) {
-        if (ovlock::BreaksFrame(ToCp1251(value))) {
-            result.Error = true;
-            result.ErrorCode.clear();
-            result.ErrorDescription = TextByKey(QStringLiteral("lockbadvalue")).arg(value);
-            return true;
+        // A character the card's code page lacks would be written as "?".
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const QString ch = value.mid(i, value.at(i).isHighSurrogate() ? 2 : 1);
+            if (ovutil::FromCp1251(ToCp1251(ch)) != ch)
+                return refuse(TextByKey(QStringLiteral("lockbadchar")).arg(ch, value));
+            i += ch.size() - 1;
         }
+        if (ovlock::BreaksFrame(ToCp1251(value)))
+            return refuse(TextByKey(QStringLiteral("lockbadvalue")).arg(value));
     }
     return false;
 }

@@ -155,12 +155,12 @@ void tst_AdminUserManage::commandsWriteTheirRows_data()
         },
         "SELECT COUNT(*) FROM hotel_userallowtasks WHERE IDUSERGROUP = 2 AND IDFUNCTION = 5", 1);
     row(
-        "function again",
+        "function again", // a role holds a function once
         [](const TAdminRights &) {
             TAdminRights::AddFunctionToRole(kDeskRole, 5);
             return QString();
         },
-        "SELECT COUNT(*) FROM hotel_userallowtasks WHERE IDUSERGROUP = 2 AND IDFUNCTION = 5", 1);
+        "SELECT COUNT(*) FROM hotel_userallowtasks WHERE IDUSERGROUP = 2 AND IDFUNCTION = 5", 0);
     row(
         "function from a role",
         [](const TAdminRights &r) {

@@ -87,6 +87,8 @@ private slots:
     void systemSettings();
     void workstationWithoutLockParams();
     void workstationWithLockParams();
+    void wrongLockParamsRefused_data();
+    void wrongLockParamsRefused();
     void serverListChoice();
     void badPortIsAConversionError();
     void onlyWelcomePageSavesWithoutAsking();
@@ -168,6 +170,9 @@ void tst_LoginSession::storeSession(const QString &login, const QString &documen
 void tst_LoginSession::initTestCase()
 {
     QString error;
+    // As in a database from before the parameters were checked where written: rows can be wrong.
+    m_server.setFixture(
+        QStringLiteral("ALTER TABLE HOTEL_LOCKPARAMS DROP CONSTRAINT HOTEL_LOCKPARAMS_VALID;\n"));
     QVERIFY2(m_server.start(&error), qPrintable(error));
     m_admin = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
     m_hc = std::make_unique<TmHC>();
@@ -467,6 +472,53 @@ void tst_LoginSession::workstationWithLockParams()
     QVERIFY(lock->ShowWaitForm());
     QCOMPARE(lock->AnswerTimeoutMs, 60000);
     QVERIFY(!lock->Connected()); // the link opens on the first command
+}
+
+// A stored row that would send cards to a wrong port, encoder or address keeps the encoder off and
+// says why, instead of being bent into something that looks valid.
+void tst_LoginSession::wrongLockParamsRefused_data()
+{
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QVariant>("port");
+    QTest::addColumn<QVariant>("encoder");
+    QTest::addColumn<QString>("reason");
+    const QVariant none;
+    QTest::newRow("port too big") << "10.0.0.5" << QVariant(70000) << QVariant(1)
+                                  << TextByKey(QStringLiteral("lockbadport")).arg(70000);
+    QTest::newRow("port zero") << "10.0.0.5" << QVariant(0) << QVariant(1)
+                               << TextByKey(QStringLiteral("lockbadport")).arg(0);
+    QTest::newRow("no port") << "10.0.0.5" << none << QVariant(1)
+                             << TextByKey(QStringLiteral("lockbadport")).arg(QString());
+    QTest::newRow("no encoder number")
+        << "10.0.0.5" << QVariant(5000) << none << TextByKey(QStringLiteral("lockbadencoder"));
+    QTest::newRow("not an address")
+        << "10.0.0.500" << QVariant(5000) << QVariant(1)
+        << TextByKey(QStringLiteral("lockbadhost")).arg(QStringLiteral("10.0.0.500"));
+    QTest::newRow("blank inside")
+        << "front desk" << QVariant(5000) << QVariant(1)
+        << TextByKey(QStringLiteral("lockbadhost")).arg(QStringLiteral("front desk"));
+}
+
+void tst_LoginSession::wrongLockParamsRefused()
+{
+    QFETCH(QString, ip);
+    QFETCH(QVariant, port);
+    QFETCH(QVariant, encoder);
+    QFETCH(QString, reason);
+    exec(QStringLiteral("INSERT INTO HOTEL_LOCKPARAMS (ID, WORKSTATION, IP, PORT, ENCODERNUMBER) "
+                        "VALUES (901, :W, :IP, :P, :E)"),
+         {textParam("W", TLoginSession::WorkstationName()), textParam("IP", ip),
+          WireParam{QStringLiteral("P"), FieldType::Integer, port, 0},
+          WireParam{QStringLiteral("E"), FieldType::Integer, encoder, 0}});
+    m_errors.clear();
+    const bool loggedIn = login(QStringLiteral("desk1"), QStringLiteral("desk1"));
+    exec(QStringLiteral("DELETE FROM HOTEL_LOCKPARAMS WHERE ID = 901"));
+    QVERIFY(loggedIn);
+    QVERIFY(!m_session->HR()->IsUseLockSystem);
+    QVERIFY(m_session->LockParams().host.isEmpty());
+    QCOMPARE(m_errors,
+             QStringList{
+                 TextByKey(QStringLiteral("lockparamsbad")).arg(TLoginSession::WorkstationName(), reason)});
 }
 
 // ---- server list --------------------------------------------------------------------------------

@@ -47,6 +47,8 @@ private slots:
     void otherUsersAndRightsNotWritable();
     void administratorManagesUsers();
     void administratorChangesNoStructure();
+    void checkedWhereWritten_data();
+    void checkedWhereWritten();
 
 private:
     WireDataset userRow(qint64 id, const QString &columns); // as desk1 reads it
@@ -346,6 +348,43 @@ void tst_ServerRights::administratorChangesNoStructure()
           QStringLiteral("SELECT * FROM OV_USERS")})
         QVERIFY2(TestServer::failure([&] { m_admin->execute(sql, {}); }) != QLatin1String("<no error>"),
                  qPrintable(sql));
+}
+
+// Even an administrator cannot store what would misbehave later: encoder parameters that send cards
+// to a wrong place, or a right granted twice (withdrawn once, it stayed).
+void tst_ServerRights::checkedWhereWritten_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    const QString lock =
+        QStringLiteral("INSERT INTO HOTEL_LOCKPARAMS (ID, WORKSTATION, IP, PORT, ENCODERNUMBER) "
+                       "VALUES (90, 'W', %1)");
+    const QString check = QStringLiteral("CHECK constraint HOTEL_LOCKPARAMS_VALID");
+    QTest::newRow("port 70000") << lock.arg(QStringLiteral("'10.0.0.5', 70000, 1")) << check;
+    QTest::newRow("port 0") << lock.arg(QStringLiteral("'10.0.0.5', 0, 1")) << check;
+    QTest::newRow("no encoder") << lock.arg(QStringLiteral("'10.0.0.5', 5000, NULL")) << check;
+    QTest::newRow("octet 300") << lock.arg(QStringLiteral("'10.0.0.300', 5000, 1")) << check;
+    QTest::newRow("blank in a name") << lock.arg(QStringLiteral("'front desk', 5000, 1")) << check;
+    QTest::newRow("address changed to nonsense")
+        << QStringLiteral("UPDATE HOTEL_LOCKPARAMS SET IP = '10.6.6' WHERE ID = 1") << check;
+    QTest::newRow("function twice")
+        << QStringLiteral("INSERT INTO HOTEL_USERALLOWTASKS (ID, IDUSERGROUP, IDFUNCTION) VALUES (900, 2, 1)")
+        << QStringLiteral("HOTEL_USERALLOWTASKS_ONCE");
+    QTest::newRow("member twice") << QStringLiteral(
+                                         "INSERT INTO HOTEL_USERBYGROUPS (ID, IDUSER, IDGROUP) VALUES "
+                                         "(900, 2, 2)")
+                                  << QStringLiteral("HOTEL_USERBYGROUPS_ONCE");
+    QTest::newRow("a host name is fine")
+        << lock.arg(QStringLiteral("'reception-2.hotel.local', 5001, 2")) << QStringLiteral("<no error>");
+}
+
+void tst_ServerRights::checkedWhereWritten()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    const QString err = TestServer::failure([&] { m_admin->execute(sql, {}); });
+    QVERIFY2(err.contains(expected), qPrintable(err));
+    m_admin->execute(QStringLiteral("DELETE FROM HOTEL_LOCKPARAMS WHERE ID = 90"), {});
 }
 
 QTEST_GUILESS_MAIN(tst_ServerRights)

@@ -294,18 +294,29 @@ private slots:
     void refusedValues_data()
     {
         QTest::addColumn<QString>("room");
-        QTest::newRow("separator і") << QStringLiteral("Сіті 1");
-        QTest::newRow("STX") << QStringLiteral("2\x02");
-        QTest::newRow("ETX") << QStringLiteral("\x03");
+        QTest::addColumn<QString>("message");
+        const QString frame = TextByKey(QStringLiteral("lockbadvalue"));
+        const QString codePage = TextByKey(QStringLiteral("lockbadchar"));
+        QTest::newRow("separator і") << QStringLiteral("Сіті 1") << frame.arg(QStringLiteral("Сіті 1"));
+        QTest::newRow("STX") << QStringLiteral("2\x02") << frame.arg(QStringLiteral("2\x02"));
+        QTest::newRow("ETX") << QStringLiteral("\x03") << frame.arg(QStringLiteral("\x03"));
+        // Once written as "?": the card would not open the room.
+        QTest::newRow("outside the code page")
+            << QStringLiteral("Zimmer Ä1") << codePage.arg(QStringLiteral("Ä"), QStringLiteral("Zimmer Ä1"));
+        QTest::newRow("outside the BMP")
+            << QStringLiteral("12😀") << codePage.arg(QStringLiteral("😀"), QStringLiteral("12😀"));
+        QTest::newRow("CJK") << QStringLiteral("房间")
+                             << codePage.arg(QStringLiteral("房"), QStringLiteral("房间"));
     }
     void refusedValues()
     {
         QFETCH(QString, room);
+        QFETCH(QString, message);
         TKeyCardData card = guestCard();
         card.Room3 = room;
         FLock->EncodeKeyCard(card);
         QVERIFY(card.Error);
-        QCOMPARE(card.ErrorDescription, TextByKey(QStringLiteral("lockbadvalue")).arg(room));
+        QCOMPARE(card.ErrorDescription, message);
         QVERIFY(FLock->CheckOut(room).Error);
         QVERIFY(FLock->WriteTrack(1, room).Error);
         QVERIFY(FSim->Received.isEmpty());
