@@ -36,7 +36,9 @@ bool InProcessBaseline::open(const QString &database, const QString &workDir, QS
         FbConnection owner;
         owner.attach(database, QStringLiteral("SYSDBA"), QString());
         owner.begin();
-        owner.executeImmediate(QStringLiteral("ALTER TRIGGER OV_ATTACH_GATE INACTIVE"));
+        owner.executeImmediate(QStringLiteral(
+            "EXECUTE BLOCK AS BEGIN IF (EXISTS (SELECT 1 FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = "
+            "'OV_ATTACH_GATE')) THEN EXECUTE STATEMENT 'ALTER TRIGGER OV_ATTACH_GATE INACTIVE'; END"));
         owner.commit();
     } catch (const FbError &e) {
         *error = e.message();

@@ -97,7 +97,9 @@ bool TestServer::launch(QString *error)
                         QStringLiteral("--data-dir"),  m_dir.path()};
     if (!m_settings.isEmpty() || !m_fixture.isEmpty())
         args << QStringLiteral("--config") << m_dir.filePath(QStringLiteral("server.ini"));
-    m_process.start(QStringLiteral(ORVANTA_SERVER_BINARY), args);
+    // ORVANTA_SERVER_BINARY in the environment runs another build, for comparing two in one benchmark.
+    m_process.start(qEnvironmentVariable("ORVANTA_SERVER_BINARY", QStringLiteral(ORVANTA_SERVER_BINARY)),
+                    args);
     if (!m_process.waitForStarted(10000)) {
         if (error)
             *error = m_process.errorString();
