@@ -64,6 +64,8 @@ private slots:
     void otherHotels();
     void usersCannotBeRenamed_data();
     void usersCannotBeRenamed();
+    void ownSessionOnly_data();
+    void ownSessionOnly();
 
 private:
     void deployments();
@@ -442,6 +444,35 @@ void tst_RightsMatrix::usersCannotBeRenamed()
                  .value(0)
                  .toInt(),
              3);
+}
+
+void tst_RightsMatrix::ownSessionOnly_data()
+{
+    otherHotels_data();
+}
+
+// A desk user sees his own attachments only and changes his own password, on either deployment (on a
+// Firebird server every session once ran as one shared account).
+void tst_RightsMatrix::ownSessionOnly()
+{
+    QFETCH(QString, deployment);
+    WireClient &desk = client(deployment, QStringLiteral("desk1"));
+    client(deployment, QStringLiteral("admin")); // another user's attachment is there
+    const WireDataset users =
+        desk.open(QStringLiteral("SELECT DISTINCT TRIM(MON$USER) FROM MON$ATTACHMENTS"), {});
+    QCOMPARE(users.rows.size(), 1);
+    QCOMPARE(users.rows.value(0).value(0).toString(), QStringLiteral("OV_U2"));
+    const auto setOwn = [&desk](const QString &digest) {
+        return desk.execute(QStringLiteral("UPDATE HOTEL_USERS SET USERPASSWORD = :P WHERE ID = 2"),
+                            {text(QStringLiteral("P"), digest)});
+    };
+    const QString own = desk.open(QStringLiteral("SELECT USERPASSWORD FROM HOTEL_USERS WHERE ID = 2"), {})
+                            .rows.value(0)
+                            .value(0)
+                            .toString();
+    QVERIFY(!own.isEmpty());
+    QCOMPARE(setOwn(QStringLiteral("0123456789ABCDEF0123456789ABCDEF")), 1);
+    QCOMPARE(setOwn(own), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_RightsMatrix)

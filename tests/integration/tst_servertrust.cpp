@@ -25,6 +25,8 @@ namespace
 const char *const kFixture = R"(
 CREATE TABLE T_TYPES (ID INTEGER NOT NULL PRIMARY KEY, N INTEGER, T VARCHAR(20), D DATE, TM TIME,
   TS TIMESTAMP, F BOOLEAN, A NUMERIC(15,2), DBL DOUBLE PRECISION, BIN BLOB SUB_TYPE 0);
+-- desk1's role may design reports: the file service tests write files as desk1.
+INSERT INTO HOTEL_USERALLOWTASKS (ID, IDUSERGROUP, IDFUNCTION) VALUES (90, 2, 5);
 )";
 
 // A query that runs for minutes on any database: four copies of a system table joined.
