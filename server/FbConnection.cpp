@@ -186,7 +186,7 @@ void FbConnection::clearStatements()
 }
 
 void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &params, QCborStreamWriter &out,
-                         int maxRows)
+                         int maxRows, qint64 maxBytes)
 {
     std::unique_ptr<FbStatement> once;
     if (!isCacheable(sql))
@@ -209,6 +209,9 @@ void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &para
             for (int i = 0; i < cols.size(); ++i)
                 stmt.writeValue(i, w);
             w.endArray();
+            if (maxBytes > 0 && rows.size() > maxBytes)
+                throw FbError(QStringLiteral("The result is larger than %1 MB; narrow the query")
+                                  .arg(maxBytes / (1024 * 1024)));
         }
     } catch (...) {
         stmt.closeCursor();

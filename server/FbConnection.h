@@ -48,9 +48,10 @@ public:
 
     // Statement with "?" placeholders already substituted; params in placeholder order.
     // Writes {cols, data} of the result into `out` (a CBOR map body being written).
-    // More than maxRows rows (when > 0) is an error, so no reply can grow without bound.
+    // More than maxRows rows or maxBytes bytes of rows (when > 0) is an error, so no reply can grow
+    // without bound.
     void query(const QString &sql, const QList<ovnet::WireParam> &params, QCborStreamWriter &out,
-               int maxRows = 0);
+               int maxRows = 0, qint64 maxBytes = 0);
     qint64 execute(const QString &sql, const QList<ovnet::WireParam> &params);
     void executeImmediate(const QString &sql);
     // First column of the first row, or an invalid QVariant when there is none.

@@ -10,19 +10,29 @@
 class LoginThrottle
 {
 public:
-    LoginThrottle(int freeFailures, int maxDelayMs);
+    // At most maxEntries counters of each kind are kept; past that the least failed and, among
+    // equals, the longest quiet are forgotten, so a flood of invented names cannot wipe the counter
+    // of a name under attack.
+    LoginThrottle(int freeFailures, int maxDelayMs, int maxEntries = 100000);
 
     int delayMs(const QString &login, const QString &peer) const; // wait before checking the password
     void failed(const QString &login, const QString &peer);
     void succeeded(const QString &login, const QString &peer);
 
 private:
+    struct Count {
+        int failures = 0;
+        quint64 last = 0; // when the last failure came, in failures counted by this throttle
+    };
     static QString pairKey(const QString &login, const QString &peer);
     int delayFor(int failures) const;
+    void forgetLeastFailed(QHash<QString, Count> &counts) const;
 
     const int m_free;
     const int m_maxDelayMs;
+    const int m_maxEntries;
     mutable QMutex m_mutex;
-    QHash<QString, int> m_byPair; // "login\npeer"
-    QHash<QString, int> m_byPeer;
+    quint64 m_clock = 0;
+    QHash<QString, Count> m_byPair; // "login\npeer"
+    QHash<QString, Count> m_byPeer;
 };

@@ -338,7 +338,7 @@ QByteArray RequestHandler::queryReply(FbConnection &conn, const QString &sql, co
         w.append(true);
         w.append(key::dataset);
         w.startMap();
-        conn.query(sql, params, w, m_config.maxResultRows);
+        conn.query(sql, params, w, m_config.maxResultRows, m_config.maxReplyBytes);
         w.endMap();
         w.endMap();
     }

@@ -37,7 +37,8 @@ private:
     ServerConfig m_config;
     TokenStore m_tokens{m_config};
     StatementWatchdog m_watchdog{m_config.statementTimeoutMs};
-    LoginThrottle m_throttle{m_config.loginFreeFailures, m_config.loginMaxDelayMs};
+    LoginThrottle m_throttle{m_config.loginFreeFailures, m_config.loginMaxDelayMs,
+                             m_config.loginThrottleEntries};
     std::unique_ptr<LiveHub> m_live;
     std::unique_ptr<ServerListener> m_listener;
     QSocketNotifier *m_signalNotifier = nullptr;

@@ -70,9 +70,12 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     limit("idle_timeout_ms", &idleTimeoutMs);
     limit("statement_timeout_ms", &statementTimeoutMs);
     limit("max_result_rows", &maxResultRows);
+    limit("max_reply_bytes", &maxReplyBytes);
+    limit("max_output_kb", &maxOutputKb);
     limit("token_idle_secs", &tokenIdleSecs);
     limit("login_free_failures", &loginFreeFailures);
     limit("login_max_delay_ms", &loginMaxDelayMs);
+    limit("login_throttle_entries", &loginThrottleEntries);
     limit("live_rest_ms", &liveRestMs);
     return ini.status() == QSettings::NoError;
 }
@@ -95,4 +98,6 @@ void ServerConfig::finish()
     maxPlainBytes = qMax(maxFrameBytes, maxPlainBytes);
     tokenIdleSecs = qMax(1, tokenIdleSecs);
     liveRestMs = qBound(0, liveRestMs, 10000);
+    maxOutputKb = qMax(64, maxOutputKb);
+    maxReplyBytes = qMax(64 * 1024, maxReplyBytes);
 }

@@ -34,14 +34,17 @@ struct ServerConfig {
     int preAuthPlainBytes = 1024 * 1024;                      // max_inflated_before_login
     int maxFrameBytes = 32 * 1024 * 1024;                     // max_frame
     int maxPlainBytes = 128 * 1024 * 1024;                    // max_inflated
-    int authTimeoutMs = 10000;          // login_timeout_ms: until the first valid request
-    int frameTimeoutMs = 30000;         // frame_timeout_ms: from a frame's first byte to its last
-    int idleTimeoutMs = 30 * 60 * 1000; // idle_timeout_ms: authenticated, no request
-    int statementTimeoutMs = 300000;    // statement_timeout_ms
-    int maxResultRows = 500000;         // max_result_rows
-    int tokenIdleSecs = 12 * 3600;      // token_idle_secs: a token unused this long expires
-    int loginFreeFailures = 5;          // login_free_failures: failures before logins slow down
-    int loginMaxDelayMs = 30000;        // login_max_delay_ms
+    int authTimeoutMs = 10000;             // login_timeout_ms: until the first valid request
+    int frameTimeoutMs = 30000;            // frame_timeout_ms: from a frame's first byte to its last
+    int idleTimeoutMs = 30 * 60 * 1000;    // idle_timeout_ms: authenticated, no request
+    int statementTimeoutMs = 300000;       // statement_timeout_ms
+    int maxResultRows = 500000;            // max_result_rows
+    int maxReplyBytes = 128 * 1024 * 1024; // max_reply_bytes: of one result's rows, before zipping
+    int maxOutputKb = 8192;            // max_output_kb: replies waiting for a client before it is not read
+    int tokenIdleSecs = 12 * 3600;     // token_idle_secs: a token unused this long expires
+    int loginFreeFailures = 5;         // login_free_failures: failures before logins slow down
+    int loginMaxDelayMs = 30000;       // login_max_delay_ms
+    int loginThrottleEntries = 100000; // login_throttle_entries: failure counters kept of each kind
     // live_rest_ms: after the database announced an event, its registration waits this long before
     // it is renewed; what commits meanwhile comes as one announcement when it is.
     int liveRestMs = 20;

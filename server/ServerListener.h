@@ -34,6 +34,7 @@ private:
         bool evicted = false;
     };
     bool makeRoom();
+    int descriptorCap() const;
 
     const ServerConfig &m_config;
     TokenStore &m_tokens;
@@ -41,4 +42,6 @@ private:
     LoginThrottle &m_throttle;
     LiveHub *m_live;
     QList<Connection> m_connections; // in the order they came
+    qint64 m_baseDescriptors = 0;    // open when listening began
+    bool m_warnedDescriptors = false;
 };

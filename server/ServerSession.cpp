@@ -50,6 +50,8 @@ void ServerSession::start()
     m_handler.setPeer(m_socket->peerAddress().toString(), int(m_socket->socketDescriptor()));
     connect(m_socket, &QTcpSocket::readyRead, this, &ServerSession::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &ServerSession::finished);
+    connect(m_socket, &QIODevice::bytesWritten, this, &ServerSession::onBytesWritten);
+    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &ServerSession::onBytesWritten);
     if (m_config.tls) {
         m_socket->setSslConfiguration(m_config.tlsConfiguration);
         connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
@@ -105,13 +107,40 @@ void ServerSession::startEncryption()
     m_socket->disconnectFromHost();
 }
 
+// Inside TLS a reply waits encrypted in the socket under the TLS layer.
+qint64 ServerSession::waitingOutput() const
+{
+    return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite();
+}
+
+bool ServerSession::outputFull() const
+{
+    return waitingOutput() > qint64(m_config.maxOutputKb) * 1024;
+}
+
+void ServerSession::onBytesWritten()
+{
+    // Read again once half of the bound has gone out; what the kernel held meanwhile is still there.
+    if (m_paused && waitingOutput() <= qint64(m_config.maxOutputKb) * 512) {
+        m_paused = false;
+        onReadyRead();
+    }
+}
+
 void ServerSession::onReadyRead()
 {
+    if (m_paused)
+        return;
     if (m_config.tls && m_socket->mode() == QSslSocket::UnencryptedMode) {
         startEncryption();
         return;
     }
     for (;;) {
+        if (outputFull()) {
+            // Back-pressure: the socket's buffers fill and the client's writes wait, not our memory.
+            m_paused = true;
+            return;
+        }
         const bool wasEmpty = m_reader.isEmpty();
         m_reader.append(m_socket->readAll());
         if (wasEmpty && !m_reader.isEmpty())

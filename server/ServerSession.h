@@ -43,6 +43,10 @@ private:
     bool stalledInFrame() const { return !m_reader.isEmpty(); }
     bool notAuthenticated() const { return !*m_authenticated; }
     bool idle() const { return m_reader.isEmpty(); }
+    // Replies the client has not taken yet: past the bound its requests are not read until they drain.
+    bool outputFull() const;
+    qint64 waitingOutput() const;
+    void onBytesWritten();
 
     qintptr m_descriptor;
     const ServerConfig &m_config;
@@ -53,4 +57,5 @@ private:
     std::shared_ptr<std::atomic_bool> m_authenticated = std::make_shared<std::atomic_bool>(false);
     QTimer *m_frameTimer = nullptr;
     QTimer *m_idleTimer = nullptr;
+    bool m_paused = false; // not reading: the client is not reading its replies
 };

@@ -1,0 +1,222 @@
+// One connection cannot take the server's memory or descriptors, nor wipe the login throttle: each
+// case runs against a real server, reads the server's peak resident memory (VmHWM, reset before the
+// case) against a bound, and ends with a fresh client served as usual.
+
+#include "TestServer.h"
+#include "WireFrame.h"
+#include "WireProtocol.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSslSocket>
+#include <QtTest>
+
+using namespace ovnet;
+
+namespace
+{
+// 400 rows of about 7 KB of hex digits: a reply zlib cannot shrink much.
+const char *const kFixture = R"(
+CREATE TABLE T_BIG (ID INTEGER NOT NULL PRIMARY KEY, PAYLOAD VARCHAR(8000));
+SET TERM ^ ;
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 0;
+DECLARE J INTEGER;
+DECLARE P VARCHAR(8000);
+BEGIN
+  WHILE (I < 400) DO BEGIN
+    P = '';
+    J = 0;
+    WHILE (J < 220) DO BEGIN
+      P = P || UUID_TO_CHAR(GEN_UUID());
+      J = J + 1;
+    END
+    INSERT INTO T_BIG (ID, PAYLOAD) VALUES (:I, :P);
+    I = I + 1;
+  END
+END^
+SET TERM ; ^
+)";
+
+QCborMap call(const QString &function, const QCborArray &args)
+{
+    QCborMap m;
+    m.insert(key::service, kQueryService);
+    m.insert(key::op, op::call);
+    m.insert(key::function, function);
+    m.insert(key::args, args);
+    return m;
+}
+} // namespace
+
+class tst_ServerBounds : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void unreadRepliesStopReading();
+    void wideResultRefused();
+    void loweredDescriptorLimit();
+    void throttleFloodKeepsTheTarget();
+
+private:
+    qint64 peakKb() const;  // VmHWM of the server
+    void resetPeak() const; // VmHWM back to what it holds now
+    bool servedAsUsual();
+    QString login(QTcpSocket &s, const QString &name, const QString &password);
+
+    TestServer m_server;
+};
+
+void tst_ServerBounds::initTestCase()
+{
+    m_server.setFixture(QString::fromUtf8(kFixture));
+    m_server.setSetting(QStringLiteral("max_output_kb"), 1024);
+    m_server.setSetting(QStringLiteral("max_reply_bytes"), 16 * 1024 * 1024);
+    m_server.setSetting(QStringLiteral("login_throttle_entries"), 100);
+    m_server.setSetting(QStringLiteral("login_free_failures"), 3);
+    QString error;
+    QVERIFY2(m_server.start(&error), qPrintable(error));
+}
+
+void tst_ServerBounds::cleanupTestCase()
+{
+    m_server.stop();
+}
+
+qint64 tst_ServerBounds::peakKb() const
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(m_server.pid()));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void tst_ServerBounds::resetPeak() const
+{
+    QFile f(QStringLiteral("/proc/%1/clear_refs").arg(m_server.pid()));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+bool tst_ServerBounds::servedAsUsual()
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto c = m_server.client(QStringLiteral("desk2"), QStringLiteral("desk2"));
+    const bool ok =
+        c->open(QStringLiteral("SELECT COUNT(*) FROM T_BIG"), {}).rows.value(0).value(0).toInt() == 400;
+    qInfo("a fresh client served in %lld ms", clock.elapsed());
+    return ok && clock.elapsed() < 5000;
+}
+
+QString tst_ServerBounds::login(QTcpSocket &s, const QString &name, const QString &password)
+{
+    return TestServer::exchange(s, call(QStringLiteral("LOGIN"), {name, password}))
+        .value(key::value)
+        .toString();
+}
+
+// A client sends request after request and reads nothing: once a megabyte of replies waits for it, the
+// server stops reading its requests, so the kernel's buffers fill instead of the server's memory.
+void tst_ServerBounds::unreadRepliesStopReading()
+{
+    auto s = m_server.rawSocket();
+    const QString token = login(*s, QStringLiteral("desk1"), QStringLiteral("desk1"));
+    QVERIFY(!token.isEmpty());
+    resetPeak();
+    const qint64 before = peakKb();
+    QCborMap body;
+    body.insert(key::service, kQueryService);
+    body.insert(key::op, op::open);
+    body.insert(key::sql, QStringLiteral("SELECT PAYLOAD FROM T_BIG"));
+    body.insert(key::token, token);
+    body.insert(key::user, kClientUser);
+    body.insert(key::pass, kDefaultIdentityPassword);
+    const QByteArray frame = WireFrame::pack(body.toCborValue().toCbor());
+    s->setReadBufferSize(64 * 1024); // and then it reads no more
+    for (int i = 0; i < 60; ++i)     // about 90 MB of zipped replies if they were all made
+        s->write(frame);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 4000) {
+        s->waitForBytesWritten(100);
+        QTest::qWait(100);
+    }
+    const qint64 grown = peakKb() - before;
+    qInfo("peak grew by %lld kB while 60 replies went unread", grown);
+    QVERIFY2(grown < 40 * 1024, qPrintable(QString::number(grown)));
+    QVERIFY(servedAsUsual());
+}
+
+// 160,000 rows of 7 KB: refused once its rows pass max_reply_bytes, long before they fill the memory.
+void tst_ServerBounds::wideResultRefused()
+{
+    auto c = m_server.client(QStringLiteral("desk1"), QStringLiteral("desk1"));
+    resetPeak();
+    const qint64 before = peakKb();
+    const QString err =
+        TestServer::failure([&] { c->open(QStringLiteral("SELECT a.PAYLOAD FROM T_BIG a, T_BIG b"), {}); });
+    QVERIFY2(err.contains(QLatin1String("larger than 16 MB")), qPrintable(err));
+    const qint64 grown = peakKb() - before;
+    qInfo("peak grew by %lld kB for a refused 1 GB result", grown);
+    QVERIFY2(grown < 80 * 1024, qPrintable(QString::number(grown)));
+    QVERIFY(servedAsUsual());
+}
+
+// The descriptor limit lowered while the server runs: far more connections than it allows are refused or
+// push out the ones that never logged in, and the server neither aborts nor stops serving.
+void tst_ServerBounds::loweredDescriptorLimit()
+{
+    QProcess prlimit;
+    prlimit.start(QStringLiteral("prlimit"), {QStringLiteral("--pid"), QString::number(m_server.pid()),
+                                              QStringLiteral("--nofile=256:256")});
+    QVERIFY(prlimit.waitForFinished(10000));
+    QCOMPARE(prlimit.exitCode(), 0);
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 400; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, m_server.port());
+    }
+    for (auto &s : idle)
+        s->waitForConnected(1000);
+    QTest::qWait(500);
+    QCOMPARE(m_server.process().state(), QProcess::Running);
+    QVERIFY(servedAsUsual());
+    idle.clear();
+    QTest::qWait(200);
+    QCOMPARE(m_server.process().state(), QProcess::Running);
+}
+
+// A flood of invented names from many addresses: the throttle forgets those, not the name under attack.
+void tst_ServerBounds::throttleFloodKeepsTheTarget()
+{
+    const auto attempt = [this](const QString &from, const QString &name) {
+        auto s = m_server.rawSocket(from);
+        return login(*s, name, QStringLiteral("wrong"));
+    };
+    for (int i = 0; i < 5; ++i) // three free failures, then 250 and 500 ms
+        QVERIFY(attempt(QStringLiteral("127.0.0.1"), QStringLiteral("admin")).isEmpty());
+    resetPeak();
+    const qint64 before = peakKb();
+    for (int a = 0; a < 30; ++a) {
+        auto s = m_server.rawSocket(QStringLiteral("127.0.1.%1").arg(a + 1));
+        for (int n = 0; n < 10; ++n)
+            QVERIFY(login(*s, QStringLiteral("invented%1_%2").arg(a).arg(n), QStringLiteral("x")).isEmpty());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(attempt(QStringLiteral("127.0.0.1"), QStringLiteral("admin")).isEmpty());
+    QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed()))); // 1 s: the count stayed
+    qInfo("peak grew by %lld kB over 300 invented names", peakKb() - before);
+    QVERIFY(servedAsUsual());
+}
+
+QTEST_GUILESS_MAIN(tst_ServerBounds)
+#include "tst_serverbounds.moc"
