@@ -4,6 +4,7 @@
 #include "FbConnection.h"
 #include "FbError.h"
 #include "LiveHub.h"
+#include "MemoryBudget.h"
 #include "Privileges.h"
 #include "SchemaInstaller.h"
 #include "ServerListener.h"
@@ -180,7 +181,9 @@ bool ServerApp::start()
               qPrintable(ovnet::ServerTrust::readable(fingerprint)));
     }
     installSignalHandlers();
-    m_listener = std::make_unique<ServerListener>(m_config, m_tokens, m_watchdog, m_throttle, m_live.get());
+    m_budget = std::make_unique<MemoryBudget>(qint64(m_config.maxMemoryMb) * 1024 * 1024);
+    m_listener =
+        std::make_unique<ServerListener>(m_config, m_tokens, m_watchdog, m_throttle, *m_budget, m_live.get());
     if (!m_listener->listen(QHostAddress(m_config.listen), m_config.port)) {
         fprintf(stderr, "orvanta-server: cannot listen on %s:%u: %s\n", qPrintable(m_config.listen),
                 unsigned(m_config.port), qPrintable(m_listener->errorString()));

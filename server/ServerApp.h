@@ -9,6 +9,7 @@
 #include <QObject>
 
 class LiveHub;
+class MemoryBudget;
 class ServerListener;
 class QSocketNotifier;
 
@@ -40,6 +41,7 @@ private:
     LoginThrottle m_throttle{m_config.loginFreeFailures, m_config.loginMaxDelayMs,
                              m_config.loginThrottleEntries};
     std::unique_ptr<LiveHub> m_live;
+    std::unique_ptr<MemoryBudget> m_budget; // before the listener, whose sessions use it
     std::unique_ptr<ServerListener> m_listener;
     QSocketNotifier *m_signalNotifier = nullptr;
 };

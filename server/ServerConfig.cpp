@@ -1,5 +1,7 @@
 #include "ServerConfig.h"
 
+#include "MemoryBudget.h"
+
 #include "WireProtocol.h"
 
 #include <QDir>
@@ -72,6 +74,7 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     limit("max_result_rows", &maxResultRows);
     limit("max_reply_bytes", &maxReplyBytes);
     limit("max_output_kb", &maxOutputKb);
+    limit("max_memory_mb", &maxMemoryMb);
     limit("token_idle_secs", &tokenIdleSecs);
     limit("login_free_failures", &loginFreeFailures);
     limit("login_max_delay_ms", &loginMaxDelayMs);
@@ -99,5 +102,7 @@ void ServerConfig::finish()
     tokenIdleSecs = qMax(1, tokenIdleSecs);
     liveRestMs = qBound(0, liveRestMs, 10000);
     maxOutputKb = qMax(64, maxOutputKb);
+    if (maxMemoryMb <= 0)
+        maxMemoryMb = MemoryBudget::defaultLimitMb();
     maxReplyBytes = qMax(64 * 1024, maxReplyBytes);
 }

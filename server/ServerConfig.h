@@ -40,6 +40,7 @@ struct ServerConfig {
     int statementTimeoutMs = 300000;       // statement_timeout_ms
     int maxResultRows = 500000;            // max_result_rows
     int maxReplyBytes = 128 * 1024 * 1024; // max_reply_bytes: of one result's rows, before zipping
+    int maxMemoryMb = 0;                   // max_memory_mb: all connections together; 0: a quarter of the RAM
     int maxOutputKb = 8192;            // max_output_kb: replies waiting for a client before it is not read
     int tokenIdleSecs = 12 * 3600;     // token_idle_secs: a token unused this long expires
     int loginFreeFailures = 5;         // login_free_failures: failures before logins slow down

@@ -24,9 +24,9 @@ qint64 openDescriptors()
 } // namespace
 
 ServerListener::ServerListener(const ServerConfig &config, TokenStore &tokens, StatementWatchdog &watchdog,
-                               LoginThrottle &throttle, LiveHub *live, QObject *parent)
+                               LoginThrottle &throttle, MemoryBudget &budget, LiveHub *live, QObject *parent)
     : QTcpServer(parent), m_config(config), m_tokens(tokens), m_watchdog(watchdog), m_throttle(throttle),
-      m_live(live)
+      m_budget(budget), m_live(live)
 {
     setListenBacklogSize(1024); // a burst of connects must not push a real client into SYN retries
     m_baseDescriptors = openDescriptors();
@@ -83,7 +83,8 @@ void ServerListener::incomingConnection(qintptr socketDescriptor)
         return;
     }
     auto *thread = new QThread(this);
-    auto *session = new ServerSession(socketDescriptor, m_config, m_tokens, m_watchdog, m_throttle, m_live);
+    auto *session =
+        new ServerSession(socketDescriptor, m_config, m_tokens, m_watchdog, m_throttle, m_budget, m_live);
     session->moveToThread(thread);
     connect(thread, &QThread::started, session, &ServerSession::start);
     connect(session, &ServerSession::finished, thread, &QThread::quit);

@@ -9,6 +9,7 @@ struct ServerConfig;
 class TokenStore;
 class StatementWatchdog;
 class LoginThrottle;
+class MemoryBudget;
 class LiveHub;
 class QThread;
 
@@ -20,7 +21,8 @@ class ServerListener : public QTcpServer
     Q_OBJECT
 public:
     ServerListener(const ServerConfig &config, TokenStore &tokens, StatementWatchdog &watchdog,
-                   LoginThrottle &throttle, LiveHub *live = nullptr, QObject *parent = nullptr);
+                   LoginThrottle &throttle, MemoryBudget &budget, LiveHub *live = nullptr,
+                   QObject *parent = nullptr);
     ~ServerListener() override;
     void shutdown(); // stops listening, ends every session and waits for their threads
 
@@ -40,6 +42,7 @@ private:
     TokenStore &m_tokens;
     StatementWatchdog &m_watchdog;
     LoginThrottle &m_throttle;
+    MemoryBudget &m_budget;
     LiveHub *m_live;
     QList<Connection> m_connections; // in the order they came
     qint64 m_baseDescriptors = 0;    // open when listening began

@@ -1,6 +1,7 @@
 #include "ServerSession.h"
 
 #include "LiveHub.h"
+#include "MemoryBudget.h"
 #include "ServerConfig.h"
 #include "WireProtocol.h"
 
@@ -8,9 +9,10 @@
 #include <QTimer>
 
 ServerSession::ServerSession(qintptr socketDescriptor, const ServerConfig &config, TokenStore &tokens,
-                             StatementWatchdog &watchdog, LoginThrottle &throttle, LiveHub *live)
+                             StatementWatchdog &watchdog, LoginThrottle &throttle, MemoryBudget &budget,
+                             LiveHub *live)
     : m_descriptor(socketDescriptor), m_config(config), m_handler(config, tokens, watchdog, throttle),
-      m_live(live)
+      m_live(live), m_budget(budget)
 {
     if (m_live)
         m_handler.setSubscriber([live](const QString &name) { return live->acceptable(name); },
@@ -22,6 +24,7 @@ ServerSession::ServerSession(qintptr socketDescriptor, const ServerConfig &confi
 
 ServerSession::~ServerSession()
 {
+    m_budget.release(m_frameReserved + m_outputAccounted);
     if (m_live)
         m_live->unsubscribe(this); // before this object goes, so no notification is queued to it
 }
@@ -81,6 +84,42 @@ void ServerSession::send(const QByteArray &cbor)
 {
     m_socket->write(ovnet::WireFrame::pack(cbor, m_config.compressionLevel));
     m_socket->flush();
+    accountOutput();
+}
+
+void ServerSession::accountOutput()
+{
+    const qint64 now = waitingOutput();
+    m_budget.adjust(now - m_outputAccounted);
+    m_outputAccounted = now;
+}
+
+bool ServerSession::reserveFrame()
+{
+    const qint64 announced = m_reader.announced();
+    if (announced < 0 || m_frameReserved > 0)
+        return true;
+    if (announced > (*m_authenticated ? m_config.maxFrameBytes : m_config.preAuthFrameBytes))
+        return true; // refused as oversized, never read
+    if (!m_budget.tryReserve(announced)) {
+        if (!m_waitingMemory) { // the others' frames and replies go first; try again shortly
+            m_waitingMemory = true;
+            QTimer::singleShot(50, this, [this] {
+                m_waitingMemory = false;
+                onReadyRead();
+            });
+        }
+        return false;
+    }
+    m_frameReserved = qMax<qint64>(announced, 1);
+    m_reader.reserve(announced + 4);
+    return true;
+}
+
+void ServerSession::releaseFrame()
+{
+    m_budget.release(m_frameReserved);
+    m_frameReserved = 0;
 }
 
 // Runs between requests (a queued call on this thread), so it never splits or delays a reply.
@@ -90,6 +129,7 @@ void ServerSession::notify(const QByteArray &frame)
         return;
     m_socket->write(frame);
     m_socket->flush();
+    accountOutput();
 }
 
 // A TLS hello opens with a handshake record (0x16); a plain frame with the high byte of its
@@ -120,6 +160,7 @@ bool ServerSession::outputFull() const
 
 void ServerSession::onBytesWritten()
 {
+    accountOutput();
     // Read again once half of the bound has gone out; what the kernel held meanwhile is still there.
     if (m_paused && waitingOutput() <= qint64(m_config.maxOutputKb) * 512) {
         m_paused = false;
@@ -129,7 +170,7 @@ void ServerSession::onBytesWritten()
 
 void ServerSession::onReadyRead()
 {
-    if (m_paused)
+    if (m_paused || m_waitingMemory)
         return;
     if (m_config.tls && m_socket->mode() == QSslSocket::UnencryptedMode) {
         startEncryption();
@@ -141,8 +182,12 @@ void ServerSession::onReadyRead()
             m_paused = true;
             return;
         }
+        if (!reserveFrame())
+            return;
         const bool wasEmpty = m_reader.isEmpty();
         m_reader.append(m_socket->readAll());
+        if (!reserveFrame())
+            return;
         if (wasEmpty && !m_reader.isEmpty())
             m_frameTimer->start();
         switch (m_reader.state()) {
@@ -164,7 +209,11 @@ void ServerSession::onReadyRead()
             m_socket->disconnectFromHost();
             return;
         }
-        send(m_handler.handle(*plain));
+        // Over the budget a request is answered, not run: its reply would only add to it.
+        send(m_budget.spentBesides(m_frameReserved + m_outputAccounted)
+                 ? RequestHandler::errorReply(ovnet::kServerBusy)
+                 : m_handler.handle(*plain));
+        releaseFrame();
         if (m_handler.authenticated() && !*m_authenticated) {
             *m_authenticated = true;
             applyLimits();

@@ -8,6 +8,7 @@
 #include <QObject>
 
 class LiveHub;
+class MemoryBudget;
 class QSslSocket;
 class QTimer;
 
@@ -20,7 +21,8 @@ class ServerSession : public QObject
     Q_OBJECT
 public:
     ServerSession(qintptr socketDescriptor, const ServerConfig &config, TokenStore &tokens,
-                  StatementWatchdog &watchdog, LoginThrottle &throttle, LiveHub *live = nullptr);
+                  StatementWatchdog &watchdog, LoginThrottle &throttle, MemoryBudget &budget,
+                  LiveHub *live = nullptr);
     ~ServerSession() override;
 
     // Shared with the listener, which drops the oldest unauthenticated connection when full.
@@ -46,6 +48,9 @@ private:
     // Replies the client has not taken yet: past the bound its requests are not read until they drain.
     bool outputFull() const;
     qint64 waitingOutput() const;
+    void accountOutput(); // the budget follows what waits to go out
+    bool reserveFrame();  // false: the next frame waits for room in the budget
+    void releaseFrame();
     void onBytesWritten();
 
     qintptr m_descriptor;
@@ -58,4 +63,8 @@ private:
     QTimer *m_frameTimer = nullptr;
     QTimer *m_idleTimer = nullptr;
     bool m_paused = false; // not reading: the client is not reading its replies
+    MemoryBudget &m_budget;
+    qint64 m_frameReserved = 0;   // the frame being read, counted in the budget
+    qint64 m_outputAccounted = 0; // the waiting replies, counted in the budget
+    bool m_waitingMemory = false;
 };

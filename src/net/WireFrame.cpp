@@ -122,6 +122,11 @@ FrameReader::State FrameReader::state() const
     return quint32(m_buffer.size() - 4) >= len ? State::Ready : State::NeedMore;
 }
 
+qint64 FrameReader::announced() const
+{
+    return m_buffer.size() < 4 ? -1 : qint64(qFromBigEndian<quint32>(m_buffer.constData()));
+}
+
 QByteArray FrameReader::take()
 {
     const quint32 len = qFromBigEndian<quint32>(m_buffer.constData());

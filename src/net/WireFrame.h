@@ -36,6 +36,9 @@ public:
     QByteArray take(); // only when state() == Ready
     void clear() { m_buffer.clear(); }
     bool isEmpty() const { return m_buffer.isEmpty(); }
+    // The length the next frame announces, -1 before its four bytes have come.
+    qint64 announced() const;
+    void reserve(qint64 bytes) { m_buffer.reserve(bytes); }
     // Largest payload accepted; a longer announced length makes the frame Oversized.
     void setLimit(quint32 maxFrameBytes) { m_limit = maxFrameBytes; }
 

@@ -40,6 +40,8 @@ inline constexpr QLatin1StringView kServiceVersion{"kbmMW_1.0"};
 inline constexpr QLatin1StringView kClientUser{"_resources_"};
 inline constexpr QLatin1StringView kNotAuthenticated{"Not authenticated"};
 inline constexpr QLatin1StringView kTlsOnly{"This server accepts encrypted connections only"};
+// A request that came while the server's memory budget was spent; nothing of it was run.
+inline constexpr QLatin1StringView kServerBusy{"Server busy: try again in a moment"};
 // Named function that revokes the token of the request it arrives with (the client's logout).
 inline constexpr QLatin1StringView kLogoutFunction{"LOGOUT"};
 // Deployment default of the client identity password; both sides read it from their settings.

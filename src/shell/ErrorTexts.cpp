@@ -74,6 +74,8 @@ std::optional<QString> transportText(const QString &message)
         return text("err_requestinflight");
     if (message == kTlsOnly)
         return text("err_tlsonly");
+    if (message == kServerBusy)
+        return text("err_serverbusy");
     const QList<QPair<QLatin1StringView, const char *>> tlsTexts = {
         {wiretext::notEncrypted, "err_notencrypted"},
         {wiretext::certificateChanged, "err_certchanged"},

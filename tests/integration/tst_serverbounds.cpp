@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSslSocket>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace ovnet;
@@ -59,6 +60,7 @@ private slots:
     void cleanupTestCase();
     void unreadRepliesStopReading();
     void wideResultRefused();
+    void parallelLargeFrames();
     void loweredDescriptorLimit();
     void throttleFloodKeepsTheTarget();
 
@@ -78,6 +80,7 @@ void tst_ServerBounds::initTestCase()
     m_server.setSetting(QStringLiteral("max_reply_bytes"), 16 * 1024 * 1024);
     m_server.setSetting(QStringLiteral("login_throttle_entries"), 100);
     m_server.setSetting(QStringLiteral("login_free_failures"), 3);
+    m_server.setSetting(QStringLiteral("max_memory_mb"), 64);
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
 }
@@ -167,6 +170,41 @@ void tst_ServerBounds::wideResultRefused()
     const qint64 grown = peakKb() - before;
     qInfo("peak grew by %lld kB for a refused 1 GB result", grown);
     QVERIFY2(grown < 80 * 1024, qPrintable(QString::number(grown)));
+    QVERIFY(servedAsUsual());
+}
+
+// Eight logged-in clients send a 32 MB frame each at once: a frame is read only when it fits the 64 MB
+// budget beside the others, so the server holds about two at a time instead of all eight.
+void tst_ServerBounds::parallelLargeFrames()
+{
+    std::vector<std::unique_ptr<QSslSocket>> senders;
+    for (int i = 0; i < 8; ++i) {
+        senders.push_back(m_server.rawSocket());
+        QVERIFY(!login(*senders.back(), QStringLiteral("desk1"), QStringLiteral("desk1")).isEmpty());
+    }
+    resetPeak();
+    const qint64 before = peakKb();
+    QByteArray junk(32 * 1024 * 1024 - 4, '\0');
+    for (qsizetype i = 0; i < junk.size(); i += 4096)
+        junk[i] = char(i / 4096); // not a zlib stream: refused once read
+    QByteArray frame(4, '\0');
+    qToBigEndian<quint32>(quint32(junk.size()), frame.data());
+    frame += junk;
+    for (auto &s : senders)
+        s->write(frame);
+    QElapsedTimer clock;
+    clock.start();
+    int answered = 0;
+    while (answered < 8 && clock.elapsed() < 60000) {
+        QTest::qWait(50);
+        answered = int(std::count_if(senders.cbegin(), senders.cend(), [](const auto &s) {
+            return s->bytesAvailable() > 0 || s->state() != QAbstractSocket::ConnectedState;
+        }));
+    }
+    QCOMPARE(answered, 8); // each got its refusal, one after another
+    const qint64 grown = peakKb() - before;
+    qInfo("peak grew by %lld kB for 8 parallel 32 MB frames in %lld ms", grown, clock.elapsed());
+    QVERIFY2(grown < 160 * 1024, qPrintable(QString::number(grown)));
     QVERIFY(servedAsUsual());
 }
 
