@@ -47,15 +47,36 @@ bool LiveHub::acceptable(const QString &name) const
            m_tables.contains(ovnet::live::tableOf(name));
 }
 
-void LiveHub::subscribe(QObject *receiver, const QStringList &names, Deliver deliver)
+bool LiveHub::subscribe(QObject *receiver, const QStringList &names, Deliver deliver)
 {
     quint64 generation = 0;
     {
         const std::lock_guard lock(m_mutex);
+        if (!withinBudget(receiver, names))
+            return false;
         generation = replaceNames(receiver, names, std::move(deliver));
     }
     if (generation > 0)
         m_events->waitRegistered(generation, kRegisterWaitMs);
+    return true;
+}
+
+// Every distinct name is one registration with the engine, which compares each name it announces with
+// all of them: their number across connections is bounded, names shared by desks counted once.
+bool LiveHub::withinBudget(QObject *receiver, const QStringList &names) const
+{
+    const QSet<QString> wanted(names.cbegin(), names.cend());
+    qsizetype total = m_subscribersOf.size();
+    for (const QString &n : wanted)
+        if (!m_subscribersOf.contains(n))
+            ++total;
+    // What this receiver alone holds now goes when its set is replaced.
+    const auto own = m_subscribers.constFind(receiver);
+    if (own != m_subscribers.cend())
+        for (const QString &n : own->names)
+            if (!wanted.contains(n) && m_subscribersOf.value(n).size() == 1)
+                --total;
+    return total <= m_config.liveMaxNames;
 }
 
 // The listener's generation the subscriber waits for (0: nothing to wait for).

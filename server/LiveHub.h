@@ -31,7 +31,8 @@ public:
     // Thread-safe. `receiver` lives in another thread; `deliver` runs there. Empty names: no more.
     // Returns once every change committed from now on of those names will be announced (or after
     // kRegisterWaitMs), so what the subscriber reads next misses nothing.
-    void subscribe(QObject *receiver, const QStringList &names, Deliver deliver);
+    // False, and nothing changed, when the distinct names of all connections would pass live_max_names.
+    bool subscribe(QObject *receiver, const QStringList &names, Deliver deliver);
     void unsubscribe(QObject *receiver);
     // A name a connection may ask for: of a table with events, within the engine's limits.
     bool acceptable(const QString &name) const;
@@ -49,6 +50,7 @@ private:
     };
     // With m_mutex held: the receiver's names from now on; the generation to wait for, or 0.
     quint64 replaceNames(QObject *receiver, const QStringList &names, Deliver deliver);
+    bool withinBudget(QObject *receiver, const QStringList &names) const; // with m_mutex held
     quint64 publishNames();                 // with m_mutex held: the wanted set to the listener
     void onFired(const QStringList &names); // on this object's thread
     void flush();

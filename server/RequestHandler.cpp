@@ -375,7 +375,9 @@ QByteArray RequestHandler::subscribe(const QCborMap &request)
             return errorReply(QStringLiteral("Unknown event: %1").arg(name.left(ovnet::live::kMaxNameBytes)));
         names << name;
     }
-    m_subscribe(names);
+    if (!m_subscribe(names))
+        return errorReply(
+            QStringLiteral("Too many live update names on the server; the subscription was not changed"));
     return okReply([](QCborStreamWriter &) {});
 }
 

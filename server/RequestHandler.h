@@ -24,7 +24,8 @@ public:
     void setPeer(const QString &address, int socketDescriptor);
     // What a subscribe request asks for goes here (names already checked by `acceptable`);
     // without it subscribing is refused.
-    using Subscribe = std::function<void(const QStringList &names)>;
+    // False: refused, the server's budget of names would be exceeded.
+    using Subscribe = std::function<bool(const QStringList &names)>;
     void setSubscriber(std::function<bool(const QString &)> acceptable, Subscribe subscribe);
     // Takes one inflated request and returns the CBOR of the reply (not yet zipped).
     QByteArray handle(const QByteArray &cbor);

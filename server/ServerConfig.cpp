@@ -80,6 +80,7 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     limit("login_max_delay_ms", &loginMaxDelayMs);
     limit("login_throttle_entries", &loginThrottleEntries);
     limit("live_rest_ms", &liveRestMs);
+    limit("live_max_names", &liveMaxNames);
     return ini.status() == QSettings::NoError;
 }
 

@@ -49,6 +49,7 @@ struct ServerConfig {
     // live_rest_ms: after the database announced an event, its registration waits this long before
     // it is renewed; what commits meanwhile comes as one announcement when it is.
     int liveRestMs = 20;
+    int liveMaxNames = 20000; // live_max_names: distinct live-update names of all connections together
     // statement_filter: EXECUTE BLOCK is refused by its leading words too. Only a first filter: the
     // engine's grants and attachment gate hold without it (the rights test turns it off to show that).
     bool statementFilter = true;

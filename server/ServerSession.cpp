@@ -17,8 +17,8 @@ ServerSession::ServerSession(qintptr socketDescriptor, const ServerConfig &confi
     if (m_live)
         m_handler.setSubscriber([live](const QString &name) { return live->acceptable(name); },
                                 [this](const QStringList &names) {
-                                    m_live->subscribe(this, names,
-                                                      [this](const QByteArray &frame) { notify(frame); });
+                                    return m_live->subscribe(
+                                        this, names, [this](const QByteArray &frame) { notify(frame); });
                                 });
 }
 

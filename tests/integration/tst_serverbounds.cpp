@@ -2,6 +2,7 @@
 // case runs against a real server, reads the server's peak resident memory (VmHWM, reset before the
 // case) against a bound, and ends with a fresh client served as usual.
 
+#include "LiveEventNames.h"
 #include "TestServer.h"
 #include "WireFrame.h"
 #include "WireProtocol.h"
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSslSocket>
 #include <QtEndian>
 #include <QtTest>
@@ -63,6 +65,7 @@ private slots:
     void parallelLargeFrames();
     void loweredDescriptorLimit();
     void throttleFloodKeepsTheTarget();
+    void subscriptionFlood();
 
 private:
     qint64 peakKb() const;  // VmHWM of the server
@@ -81,13 +84,21 @@ void tst_ServerBounds::initTestCase()
     m_server.setSetting(QStringLiteral("login_throttle_entries"), 100);
     m_server.setSetting(QStringLiteral("login_free_failures"), 3);
     m_server.setSetting(QStringLiteral("max_memory_mb"), 64);
+    m_server.setSetting(QStringLiteral("live_max_names"), 5000);
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
 }
 
 void tst_ServerBounds::cleanupTestCase()
 {
+    // After all of it, SIGTERM still ends the server cleanly and in time.
+    QElapsedTimer clock;
+    clock.start();
     m_server.stop();
+    qInfo("stopped in %lld ms", clock.elapsed());
+    QCOMPARE(m_server.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_server.process().exitCode(), 0);
+    QVERIFY(clock.elapsed() < 15000);
 }
 
 qint64 tst_ServerBounds::peakKb() const
@@ -253,6 +264,43 @@ void tst_ServerBounds::throttleFloodKeepsTheTarget()
     QVERIFY(attempt(QStringLiteral("127.0.0.1"), QStringLiteral("admin")).isEmpty());
     QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed()))); // 1 s: the count stayed
     qInfo("peak grew by %lld kB over 300 invented names", peakKb() - before);
+    QVERIFY(servedAsUsual());
+}
+
+// Twenty connections ask for 2,000 names each: the server registers at most 5,000 distinct names here,
+// refuses the subscriptions past that with a clear error, and a desk watching a real name still hears
+// a change within a second.
+void tst_ServerBounds::subscriptionFlood()
+{
+    auto watcher = m_server.client(QStringLiteral("desk2"), QStringLiteral("desk2"));
+    watcher->subscribe({live::tableEvent(QStringLiteral("HOTEL_RESOURCES"))});
+    QSignalSpy heard(watcher.get(), &WireClient::notified);
+    resetPeak();
+    const qint64 before = peakKb();
+    std::vector<std::unique_ptr<WireClient>> flood;
+    int refused = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int c = 0; c < 20; ++c) {
+        flood.push_back(m_server.client(QStringLiteral("desk1"), QStringLiteral("desk1")));
+        QStringList names;
+        for (int i = 0; i < 2000; ++i)
+            names << live::rowEvent(QStringLiteral("HOTEL_RESOURCES"), 100000 + c * 2000 + i);
+        const QString err = TestServer::failure([&] { flood.back()->subscribe(names); });
+        if (err != QLatin1String("<no error>")) {
+            QVERIFY2(err.contains(QLatin1String("Too many live update names")), qPrintable(err));
+            ++refused;
+        }
+    }
+    qInfo("20 subscriptions of 2,000 names in %lld ms, %d refused", clock.elapsed(), refused);
+    QCOMPARE(refused, 18); // 4,001 names are held (two floods and the watcher's one)
+    auto writer = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
+    clock.restart();
+    writer->execute(QStringLiteral("UPDATE HOTEL_RESOURCES SET PHONE = PHONE WHERE ID = 1"), {});
+    QVERIFY(heard.wait(3000));
+    qInfo("the watcher heard the change after %lld ms", clock.elapsed());
+    QVERIFY(clock.elapsed() < 1500);
+    qInfo("peak grew by %lld kB", peakKb() - before);
     QVERIFY(servedAsUsual());
 }
 
