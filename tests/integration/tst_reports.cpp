@@ -148,6 +148,12 @@ void tst_Reports::reservationsToPdfAndSpreadsheet()
           QStringLiteral("Итого по ресурсу, броней: 2"), QStringLiteral("Всего броней: 124"),
           QStringLiteral("125,0"), QStringLiteral("129,0")})
         QVERIFY2(all.contains(expected), qPrintable(expected));
+    // The demo report's fonts travel inside the file (its "Arial" as Liberation Sans).
+    const QMap<QString, QString> fonts = PdfFonts(pdf);
+    QVERIFY(!fonts.isEmpty());
+    for (auto it = fonts.cbegin(); it != fonts.cend(); ++it)
+        QVERIFY2(it.value() == QLatin1String("yes") && it.key().contains(QLatin1String("LiberationSans")),
+                 qPrintable(it.key()));
 
     const QString xlsx = m_dir.filePath(QStringLiteral("reserves.xlsx"));
     m_shown->exportXlsx(xlsx);
