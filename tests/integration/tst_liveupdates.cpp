@@ -6,6 +6,7 @@
 #include "baseMainSettings.h"
 #include "HotelConnection.h"
 #include "HotelResources.h"
+#include "LiveEventNames.h"
 #include "ovMessages.h"
 #include "ovQuery.h"
 #include "RefBooks.h"
@@ -289,8 +290,14 @@ void tst_LiveUpdates::listRefreshesRowOrGoesStale()
     QFETCH(QString, change);
     QFETCH(QString, nameOf8);
     QFETCH(bool, stale);
+    // Its own notification must have come and gone before the list listens: a bystander hears it first
+    // (one frame goes to every connection at once), however slow a loaded machine relays it.
+    auto bystander = m_server.client(QStringLiteral("desk2"), QStringLiteral("desk2"));
+    bystander->subscribe({ovnet::live::rowEvent(QStringLiteral("HOTEL_RESOURCES"), 8)});
+    QSignalSpy passed(bystander.get(), &ovnet::WireClient::notified);
     exec(QStringLiteral("UPDATE HOTEL_RESOURCES SET NAME = 'Окно А' WHERE ID = 8"));
-    QTest::qWait(QuietMs); // its own notification has come and gone
+    QVERIFY(passed.wait(5000));
+    QTest::qWait(QuietMs);
     auto list = std::make_unique<TfAnyTableFiltered>();
     list->SetIdTypeSpr(kResourcesBook);
     list->RefreshData();
