@@ -3,6 +3,7 @@
 #include "FbError.h"
 #include "FbStatement.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QRegularExpression>
 
@@ -188,43 +189,65 @@ void FbConnection::clearStatements()
 void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &params, QCborStreamWriter &out,
                          int maxRows, qint64 maxBytes)
 {
-    std::unique_ptr<FbStatement> once;
-    if (!isCacheable(sql))
-        once = std::make_unique<FbStatement>(*this, sql);
-    FbStatement &stmt = once ? *once : cachedStatement(sql);
-    QByteArray rows;
+    // Rows are fetched before anything is written, so a fetch error becomes a clean error reply.
     QList<ovnet::WireColumn> cols;
-    try {
-        stmt.bind(params);
-        stmt.execute();
-        cols = stmt.columns();
-        // Rows are fetched before anything is written, so a fetch error becomes a clean error reply.
-        QCborStreamWriter w(&rows);
-        int count = 0;
-        while (stmt.fetch()) {
-            if (maxRows > 0 && ++count > maxRows)
-                throw FbError(
-                    QStringLiteral("The result has more than %1 rows; narrow the query").arg(maxRows));
-            w.startArray(quint64(cols.size()));
-            for (int i = 0; i < cols.size(); ++i)
-                stmt.writeValue(i, w);
-            w.endArray();
-            if (maxBytes > 0 && rows.size() > maxBytes)
-                throw FbError(QStringLiteral("The result is larger than %1 MB; narrow the query")
-                                  .arg(maxBytes / (1024 * 1024)));
-        }
-    } catch (...) {
-        stmt.closeCursor();
-        if (!once) // it may have been made stale by a change of metadata
-            forgetStatement(sql);
-        throw;
-    }
+    QByteArray rows;
+    query(sql, params, {maxRows, maxBytes, 0},
+          [&](const QList<ovnet::WireColumn> &c, const QByteArray &r, bool) {
+              cols = c;
+              rows = r;
+          });
     out.append(QLatin1String("cols"));
     ovnet::WireDataset::columnsToCbor(cols).toCborValue().toCbor(out);
     out.append(QLatin1String("data"));
     out.startArray();
     out.device()->write(rows);
     out.endArray();
+}
+
+void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &params,
+                         const ResultLimits &limits, const PartSink &part)
+{
+    std::unique_ptr<FbStatement> once;
+    if (!isCacheable(sql))
+        once = std::make_unique<FbStatement>(*this, sql);
+    FbStatement &stmt = once ? *once : cachedStatement(sql);
+    try {
+        stmt.bind(params);
+        stmt.execute();
+        const QList<ovnet::WireColumn> cols = stmt.columns();
+        QByteArray rows;
+        QBuffer buffer(&rows);
+        buffer.open(QIODevice::WriteOnly);
+        QCborStreamWriter w(&buffer);
+        int count = 0;
+        qint64 total = 0; // bytes of rows, parts handed out included
+        while (stmt.fetch()) {
+            if (limits.maxRows > 0 && ++count > limits.maxRows)
+                throw FbError(
+                    QStringLiteral("The result has more than %1 rows; narrow the query").arg(limits.maxRows));
+            const qsizetype before = rows.size();
+            w.startArray(quint64(cols.size()));
+            for (int i = 0; i < cols.size(); ++i)
+                stmt.writeValue(i, w);
+            w.endArray();
+            total += rows.size() - before;
+            if (limits.maxBytes > 0 && total > limits.maxBytes)
+                throw FbError(QStringLiteral("The result is larger than %1 MB; narrow the query")
+                                  .arg(limits.maxBytes / (1024 * 1024)));
+            if (limits.partBytes > 0 && rows.size() >= limits.partBytes) {
+                part(cols, rows, false);
+                rows.resize(0); // keeps its capacity for the next part
+                buffer.seek(0);
+            }
+        }
+        part(cols, rows, true);
+    } catch (...) {
+        stmt.closeCursor();
+        if (!once) // it may have been made stale by a change of metadata
+            forgetStatement(sql);
+        throw;
+    }
 }
 
 qint64 FbConnection::execute(const QString &sql, const QList<ovnet::WireParam> &params)

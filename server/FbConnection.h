@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "WireDataset.h"
 
 #include <ibase.h>
@@ -52,6 +54,18 @@ public:
     // without bound.
     void query(const QString &sql, const QList<ovnet::WireParam> &params, QCborStreamWriter &out,
                int maxRows = 0, qint64 maxBytes = 0);
+    // The same result handed out in parts as it is fetched: `part` gets the columns and the rows
+    // (each a CBOR array, concatenated) whenever partBytes of them have gathered, then the rest with
+    // last = true. An error after a part went out is thrown as usual.
+    struct ResultLimits {
+        int maxRows = 0;
+        qint64 maxBytes = 0;
+        qint64 partBytes = 0;
+    };
+    using PartSink =
+        std::function<void(const QList<ovnet::WireColumn> &cols, const QByteArray &rows, bool last)>;
+    void query(const QString &sql, const QList<ovnet::WireParam> &params, const ResultLimits &limits,
+               const PartSink &part);
     qint64 execute(const QString &sql, const QList<ovnet::WireParam> &params);
     void executeImmediate(const QString &sql);
     // First column of the first row, or an invalid QVariant when there is none.

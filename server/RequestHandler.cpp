@@ -312,12 +312,13 @@ QByteArray RequestHandler::openStatement(const QCborMap &request)
     const QList<WireParam> params =
         orderParams(ph, RequestDecoder::params(request.value(key::params).toArray()));
     FbConnection &conn = db();
+    m_partsSent = false;
     if (!conn.isWritingQuery(ph.sql)) {
         try {
             return queryReply(conn, ph.sql, params, FbConnection::Access::KeptReadOnly);
         } catch (const FbError &e) {
             // Refused before anything was written: remember the text and run it where it may write.
-            if (e.engineCode() != isc_read_only_trans)
+            if (e.engineCode() != isc_read_only_trans || m_partsSent)
                 throw;
             conn.rollback();
             conn.markWritingQuery(ph.sql);
@@ -331,19 +332,42 @@ QByteArray RequestHandler::queryReply(FbConnection &conn, const QString &sql, co
 {
     conn.begin(access);
     QByteArray out;
-    {
-        QCborStreamWriter w(&out);
-        w.startMap();
-        w.append(key::ok);
-        w.append(true);
-        w.append(key::dataset);
-        w.startMap();
-        conn.query(sql, params, w, m_config.maxResultRows, m_config.maxReplyBytes);
-        w.endMap();
-        w.endMap();
-    }
+    bool first = true;
+    const FbConnection::ResultLimits limits{m_config.maxResultRows, m_config.maxReplyBytes,
+                                            m_sendPart ? kReplyPartBytes : 0};
+    conn.query(sql, params, limits,
+               [&](const QList<ovnet::WireColumn> &cols, const QByteArray &rows, bool last) {
+                   out = resultPart(first ? &cols : nullptr, rows, !last);
+                   if (last)
+                       return;
+                   first = false;
+                   m_partsSent = true;
+                   m_sendPart(out);
+               });
     conn.commit();
     return out;
+}
+
+QByteArray RequestHandler::resultPart(const QList<ovnet::WireColumn> *cols, const QByteArray &rows, bool more)
+{
+    return okReply([&](QCborStreamWriter &w) {
+        if (more) {
+            w.append(key::more);
+            w.append(true);
+        }
+        if (cols) {
+            w.append(key::dataset);
+            w.startMap();
+            w.append(key::columns);
+            ovnet::WireDataset::columnsToCbor(*cols).toCborValue().toCbor(w);
+        }
+        w.append(key::data);
+        w.startArray();
+        w.device()->write(rows);
+        w.endArray();
+        if (cols)
+            w.endMap();
+    });
 }
 
 QByteArray RequestHandler::executeStatement(const QCborMap &request)

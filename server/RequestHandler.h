@@ -27,6 +27,14 @@ public:
     // False: refused, the server's budget of names would be exceeded.
     using Subscribe = std::function<bool(const QStringList &names)>;
     void setSubscriber(std::function<bool(const QString &)> acceptable, Subscribe subscribe);
+    // With a sink, a large result goes out in parts of about kReplyPartBytes as it is fetched (each
+    // but the last through the sink, which may wait for the client and throws when it is gone), so
+    // a reply never sits whole in the server's memory.
+    static constexpr qint64 kReplyPartBytes = 256 * 1024;
+    void setPartSink(std::function<void(const QByteArray &cbor)> sendPart)
+    {
+        m_sendPart = std::move(sendPart);
+    }
     // Takes one inflated request and returns the CBOR of the reply (not yet zipped).
     QByteArray handle(const QByteArray &cbor);
     static QByteArray errorReply(const QString &message, int engineCode = 0);
@@ -42,6 +50,7 @@ private:
     QByteArray openStatement(const QCborMap &request);
     QByteArray queryReply(FbConnection &conn, const QString &sql, const QList<ovnet::WireParam> &params,
                           FbConnection::Access access);
+    static QByteArray resultPart(const QList<ovnet::WireColumn> *cols, const QByteArray &rows, bool more);
     QByteArray executeStatement(const QCborMap &request);
     QByteArray fileRequest(const QCborMap &request, const QString &op);
     QByteArray subscribe(const QCborMap &request);
@@ -64,6 +73,8 @@ private:
     std::optional<TokenStore::Session> m_session; // of the current request
     std::function<bool(const QString &)> m_acceptable;
     Subscribe m_subscribe;
+    std::function<void(const QByteArray &)> m_sendPart;
+    bool m_partsSent = false; // of the current open request
     QString m_peer;
     int m_fd = -1;
     bool m_authenticated = false;

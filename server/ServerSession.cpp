@@ -5,6 +5,10 @@
 #include "ServerConfig.h"
 #include "WireProtocol.h"
 
+#include <stdexcept>
+
+#include <QElapsedTimer>
+#include <QScopedValueRollback>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -14,6 +18,7 @@ ServerSession::ServerSession(qintptr socketDescriptor, const ServerConfig &confi
     : m_descriptor(socketDescriptor), m_config(config), m_handler(config, tokens, watchdog, throttle),
       m_live(live), m_budget(budget)
 {
+    m_handler.setPartSink([this](const QByteArray &cbor) { sendPart(cbor); });
     if (m_live)
         m_handler.setSubscriber([live](const QString &name) { return live->acceptable(name); },
                                 [this](const QStringList &names) {
@@ -82,9 +87,31 @@ void ServerSession::drop()
 
 void ServerSession::send(const QByteArray &cbor)
 {
+    if (!m_socket->isOpen()) // dropped while its reply was going out
+        return;
     m_socket->write(ovnet::WireFrame::pack(cbor, m_config.compressionLevel));
     m_socket->flush();
     accountOutput();
+}
+
+// A part of a long reply goes out while the request is still running on this thread: it waits here
+// until the client has taken enough of the earlier ones, so a client that reads slowly or not at
+// all holds the output bound, never the result. One that takes nothing for the idle time is dropped.
+void ServerSession::sendPart(const QByteArray &cbor)
+{
+    send(cbor);
+    QElapsedTimer clock;
+    clock.start();
+    while (outputFull()) {
+        const qint64 left = m_config.idleTimeoutMs - clock.elapsed();
+        if (m_socket->state() != QAbstractSocket::ConnectedState || left <= 0) {
+            m_socket->abort();
+            throw std::runtime_error("the client stopped reading the reply");
+        }
+        // Bytes that arrive meanwhile stay in the socket: onReadyRead does not run inside a request.
+        m_socket->waitForBytesWritten(int(qMin<qint64>(left, 1000)));
+        accountOutput();
+    }
 }
 
 void ServerSession::accountOutput()
@@ -170,7 +197,7 @@ void ServerSession::onBytesWritten()
 
 void ServerSession::onReadyRead()
 {
-    if (m_paused || m_waitingMemory)
+    if (m_paused || m_waitingMemory || m_inRequest)
         return;
     if (m_config.tls && m_socket->mode() == QSslSocket::UnencryptedMode) {
         startEncryption();
@@ -210,9 +237,12 @@ void ServerSession::onReadyRead()
             return;
         }
         // Over the budget a request is answered, not run: its reply would only add to it.
-        send(m_budget.spentBesides(m_frameReserved + m_outputAccounted)
-                 ? RequestHandler::errorReply(ovnet::kServerBusy)
-                 : m_handler.handle(*plain));
+        if (m_budget.spentBesides(m_frameReserved + m_outputAccounted)) {
+            send(RequestHandler::errorReply(ovnet::kServerBusy));
+        } else {
+            const QScopedValueRollback<bool> inRequest(m_inRequest, true);
+            send(m_handler.handle(*plain));
+        }
         releaseFrame();
         if (m_handler.authenticated() && !*m_authenticated) {
             *m_authenticated = true;

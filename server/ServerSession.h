@@ -38,6 +38,7 @@ private:
     void onReadyRead();
     void startEncryption();
     void send(const QByteArray &cbor);
+    void sendPart(const QByteArray &cbor);
     void notify(const QByteArray &frame);
     void drop();
     void applyLimits();
@@ -67,4 +68,5 @@ private:
     qint64 m_frameReserved = 0;   // the frame being read, counted in the budget
     qint64 m_outputAccounted = 0; // the waiting replies, counted in the budget
     bool m_waitingMemory = false;
+    bool m_inRequest = false; // a reply's parts are going out: no reading meanwhile
 };

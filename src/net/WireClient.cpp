@@ -164,6 +164,11 @@ std::optional<QByteArray> WireClient::exchange(const QByteArray &frame, QString 
     *nothingReceived = true;
     m_socket->write(frame);
     m_socket->flush(); // send now rather than when the event loop next runs
+    return receive(error, nothingReceived);
+}
+
+std::optional<QByteArray> WireClient::receive(QString *error, bool *nothingReceived)
+{
     FrameReader &reader = m_reader;
     QElapsedTimer clock;
     clock.start();
@@ -250,7 +255,8 @@ QByteArray WireClient::requestRaw(QCborMap body)
     return requestRaw(stamp(std::move(body)).toCborValue().toCbor());
 }
 
-QByteArray WireClient::requestRaw(const QByteArray &cbor)
+QByteArray WireClient::requestRaw(const QByteArray &cbor,
+                                  const std::function<bool(const QByteArray &)> &takePart)
 {
     // One link carries one request at a time: a second one started from inside the first one's wait
     // (a timer, a signal handler) would read the first one's reply.
@@ -272,7 +278,10 @@ QByteArray WireClient::requestRaw(const QByteArray &cbor)
         sendSubscription();
     QString error;
     bool nothingReceived = true;
-    if (auto reply = exchange(frame, &error, &nothingReceived)) {
+    auto reply = exchange(frame, &error, &nothingReceived);
+    while (reply && takePart && takePart(*reply))
+        reply = receive(&error, &nothingReceived);
+    if (reply) {
         m_tokenShown = !m_token.isEmpty();
         // A notification read together with the reply, or come since, raises no readyRead again.
         if (!m_reader.isEmpty() || (m_socket && m_socket->bytesAvailable() > 0))
@@ -353,7 +362,13 @@ QVariant WireClient::callFunction(const QString &service, const QString &version
 WireDataset WireClient::open(const QString &sql, const QList<WireParam> &params)
 {
     WireReplyReader::Reply reply;
-    if (!WireReplyReader::read(requestRaw(statementRequest(op::open, sql, params)), &reply)) {
+    bool wellFormed = true;
+    // A large result comes in parts; each is read into the same dataset as it arrives.
+    requestRaw(statementRequest(op::open, sql, params), [&](const QByteArray &part) {
+        wellFormed = WireReplyReader::read(part, &reply);
+        return wellFormed && reply.ok && reply.more;
+    });
+    if (!wellFormed) {
         disconnectFromServer();
         throw WireError(wiretext::malformedReply);
     }

@@ -108,8 +108,11 @@ private:
     bool linkStillUp();
     bool waitFor(const std::function<bool()> &done, int timeoutMs);
     std::optional<QByteArray> exchange(const QByteArray &frame, QString *error, bool *nothingReceived);
+    std::optional<QByteArray> receive(QString *error, bool *nothingReceived);
     QByteArray requestRaw(QCborMap body); // the reply's CBOR, not yet parsed
-    QByteArray requestRaw(const QByteArray &cbor);
+    // A reply in parts: takePart gets each one and says whether more follow; the last one is returned.
+    QByteArray requestRaw(const QByteArray &cbor,
+                          const std::function<bool(const QByteArray &)> &takePart = {});
     QCborMap replyMap(const QByteArray &cbor); // throws on a refusal
     QCborMap stamp(QCborMap body) const;
     // A statement request written straight to CBOR: the same map, without building one first.

@@ -18,8 +18,8 @@
 // what the connection wants ([] wants nothing) and is answered {ok: true} once the server hears of
 // every change committed from then on (so a client that subscribes and then reads misses nothing).
 // From then on the server may send, between any two replies and never inside one, a notification
-// {note: [event names]}: those events were committed since. A name goes out at most once per few hundred ms; names of a
-// table without events, or more than a few thousand, are refused. A connection that never
+// {note: [event names]}: those events were committed since. A name goes out at most once per few hundred ms;
+// names of a table without events, or more than a few thousand, are refused. A connection that never
 // subscribes never gets a notification; a new connection wants nothing until it subscribes again.
 
 #include <QLatin1StringView>
@@ -74,6 +74,9 @@ inline constexpr QLatin1StringView rowsAffected{"rows"};
 inline constexpr QLatin1StringView dataset{"ds"};
 inline constexpr QLatin1StringView columns{"cols"};
 inline constexpr QLatin1StringView data{"data"};
+// In a part of an "open" reply: more parts follow. The first part carries ds (cols and the first
+// rows), the next ones data only; a part with ok false ends the reply with its error.
+inline constexpr QLatin1StringView more{"more"};
 inline constexpr QLatin1StringView table{"table"};
 inline constexpr QLatin1StringView keys{"keys"};
 inline constexpr QLatin1StringView inserted{"ins"};

@@ -164,6 +164,7 @@ bool WireReplyReader::read(const QByteArray &cbor, Reply *out)
     QCborStreamReader r(cbor);
     if (!r.isMap() || !r.enterContainer())
         return false;
+    out->more = false;
     while (more(r)) {
         const QString k = r.isString() ? readText(r) : QString();
         if (k == key::ok && r.isBool()) {
@@ -177,6 +178,12 @@ bool WireReplyReader::read(const QByteArray &cbor, Reply *out)
         } else if (k == key::dataset) {
             if (!readDataset(r, &out->dataset))
                 return false;
+        } else if (k == key::data) { // a further part's rows
+            if (!readRows(r, &out->dataset))
+                return false;
+        } else if (k == key::more && r.isBool()) {
+            out->more = r.toBool();
+            r.next();
         } else {
             r.next();
         }

@@ -17,8 +17,10 @@ public:
         QString error;
         int engineCode = 0; // the database engine's code of a refused statement, 0 when none
         WireDataset dataset;
+        bool more = false; // a part of the reply, more follow
     };
-    // False when the bytes are not a well-formed reply.
+    // False when the bytes are not a well-formed reply. Called again with the same Reply for each
+    // further part, it adds that part's rows.
     static bool read(const QByteArray &cbor, Reply *out);
 };
 

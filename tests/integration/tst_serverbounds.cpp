@@ -42,6 +42,30 @@ END^
 SET TERM ; ^
 )";
 
+// An "open" request as a raw frame, with the identity and token a client adds.
+QByteArray openFrame(const QString &token, const QString &sql)
+{
+    QCborMap body;
+    body.insert(key::service, kQueryService);
+    body.insert(key::op, op::open);
+    body.insert(key::sql, sql);
+    body.insert(key::token, token);
+    body.insert(key::user, kClientUser);
+    body.insert(key::pass, kDefaultIdentityPassword);
+    return WireFrame::pack(body.toCborValue().toCbor());
+}
+
+// Lets the socket send what it holds for ms milliseconds while nothing is read from it.
+void sendWithoutReading(QTcpSocket &s, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        s.waitForBytesWritten(100);
+        QTest::qWait(100);
+    }
+}
+
 QCborMap call(const QString &function, const QCborArray &args)
 {
     QCborMap m;
@@ -62,6 +86,7 @@ private slots:
     void cleanupTestCase();
     void unreadRepliesStopReading();
     void wideResultRefused();
+    void streamedResult();
     void parallelLargeFrames();
     void loweredDescriptorLimit();
     void throttleFloodKeepsTheTarget();
@@ -146,23 +171,11 @@ void tst_ServerBounds::unreadRepliesStopReading()
     QVERIFY(!token.isEmpty());
     resetPeak();
     const qint64 before = peakKb();
-    QCborMap body;
-    body.insert(key::service, kQueryService);
-    body.insert(key::op, op::open);
-    body.insert(key::sql, QStringLiteral("SELECT PAYLOAD FROM T_BIG"));
-    body.insert(key::token, token);
-    body.insert(key::user, kClientUser);
-    body.insert(key::pass, kDefaultIdentityPassword);
-    const QByteArray frame = WireFrame::pack(body.toCborValue().toCbor());
+    const QByteArray frame = openFrame(token, QStringLiteral("SELECT PAYLOAD FROM T_BIG"));
     s->setReadBufferSize(64 * 1024); // and then it reads no more
     for (int i = 0; i < 60; ++i)     // about 90 MB of zipped replies if they were all made
         s->write(frame);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 4000) {
-        s->waitForBytesWritten(100);
-        QTest::qWait(100);
-    }
+    sendWithoutReading(*s, 4000);
     const qint64 grown = peakKb() - before;
     qInfo("peak grew by %lld kB while 60 replies went unread", grown);
     QVERIFY2(grown < 40 * 1024, qPrintable(QString::number(grown)));
@@ -180,7 +193,63 @@ void tst_ServerBounds::wideResultRefused()
     QVERIFY2(err.contains(QLatin1String("larger than 16 MB")), qPrintable(err));
     const qint64 grown = peakKb() - before;
     qInfo("peak grew by %lld kB for a refused 1 GB result", grown);
-    QVERIFY2(grown < 80 * 1024, qPrintable(QString::number(grown)));
+    QVERIFY2(grown < 8 * 1024, qPrintable(QString::number(grown))); // the parts went out as it grew
+    QVERIFY(servedAsUsual());
+}
+
+// An 11 MB result goes out in parts as it is fetched: a client that does not read it for a while
+// costs the server the output bound, not the result; read then, every row arrives once, and the
+// library's client puts the parts together.
+void tst_ServerBounds::streamedResult()
+{
+    // No ORDER BY: the engine would sort the 11 MB in its own memory first.
+    const QString sql = QStringLiteral("SELECT a.ID, b.ID, a.PAYLOAD FROM T_BIG a, T_BIG b WHERE b.ID < 4");
+    auto s = m_server.rawSocket();
+    const QString token = login(*s, QStringLiteral("desk1"), QStringLiteral("desk1"));
+    QVERIFY(!token.isEmpty());
+    resetPeak();
+    const qint64 before = peakKb();
+    s->setReadBufferSize(64 * 1024);
+    s->write(openFrame(token, sql));
+    sendWithoutReading(*s, 2000);
+    const qint64 grown = peakKb() - before;
+    qInfo("peak grew by %lld kB while an 11 MB result went unread", grown);
+    QVERIFY2(grown < 6 * 1024, qPrintable(QString::number(grown)));
+
+    s->setReadBufferSize(0);
+    QElapsedTimer clock;
+    clock.start();
+    FrameReader reader;
+    int parts = 0;
+    int rows = 0;
+    bool more = true;
+    QSet<qint64> seen;
+    while (more && clock.elapsed() < 30000) {
+        if (reader.state() != FrameReader::State::Ready) {
+            if (s->bytesAvailable() || s->waitForReadyRead(1000))
+                reader.append(s->readAll());
+            continue;
+        }
+        const QCborMap part = QCborValue::fromCbor(*WireFrame::inflate(reader.take())).toMap();
+        QVERIFY2(part.value(key::ok).toBool(), qPrintable(part.value(key::error).toString()));
+        const QCborArray data =
+            (parts == 0 ? part.value(key::dataset).toMap() : part).value(key::data).toArray();
+        for (const QCborValue &row : data) {
+            seen.insert(row.toArray().at(0).toInteger() * 4 + row.toArray().at(1).toInteger());
+            ++rows;
+        }
+        more = part.value(key::more).toBool();
+        ++parts;
+    }
+    QVERIFY(!more);
+    QCOMPARE(rows, 1600);
+    QCOMPARE(seen.size(), 1600);
+    QVERIFY2(parts > 10, qPrintable(QString::number(parts)));
+
+    auto c = m_server.client(QStringLiteral("desk1"), QStringLiteral("desk1"));
+    const WireDataset ds = c->open(sql, {});
+    QCOMPARE(ds.rows.size(), 1600);
+    QCOMPARE(ds.rows.at(1599).value(2).toString().size(), 7920);
     QVERIFY(servedAsUsual());
 }
 
