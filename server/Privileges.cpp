@@ -61,21 +61,46 @@ bool Privileges::installed(FbConnection &conn)
     return n.toInt() == 2;
 }
 
+namespace
+{
+void runLogged(FbConnection &conn, const QString &sql)
+{
+    try {
+        conn.executeImmediate(sql);
+    } catch (const FbError &e) {
+        throw FbError(QStringLiteral("%1\n%2").arg(e.message(), sql));
+    }
+}
+} // namespace
+
 void Privileges::install(FbConnection &conn)
 {
-    const auto run = [&conn](const QString &sql) {
-        try {
-            conn.executeImmediate(sql);
-        } catch (const FbError &e) {
-            throw FbError(QStringLiteral("%1\n%2").arg(e.message(), sql));
-        }
-    };
     conn.begin();
     try {
-        run(QStringLiteral("CREATE ROLE ") + kDeskRole);
-        run(QStringLiteral("CREATE ROLE ") + kAdminRole);
+        runLogged(conn, QStringLiteral("CREATE ROLE ") + kDeskRole);
+        runLogged(conn, QStringLiteral("CREATE ROLE ") + kAdminRole);
         conn.commit();
-        conn.begin();
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+    grantAll(conn, false);
+}
+
+void Privileges::regrant(FbConnection &conn)
+{
+    grantAll(conn, true);
+}
+
+void Privileges::grantAll(FbConnection &conn, bool revokeFirst)
+{
+    const auto run = [&conn](const QString &sql) { runLogged(conn, sql); };
+    conn.begin();
+    try {
+        if (revokeFirst) {
+            run(QStringLiteral("REVOKE ALL ON ALL FROM ROLE ") + kDeskRole);
+            run(QStringLiteral("REVOKE ALL ON ALL FROM ROLE ") + kAdminRole);
+        }
         // Only the server opens client sessions (the attachment gate), and it picks the role of each.
         run(QStringLiteral("GRANT %1 TO PUBLIC").arg(kDeskRole));
         run(QStringLiteral("GRANT %1 TO PUBLIC").arg(kAdminRole));

@@ -18,10 +18,13 @@ public:
     static inline const QString kAdminRole = QStringLiteral("OV_ADMIN");
 
     static void install(FbConnection &conn);
+    // Takes back what the roles were given and grants what the matrix gives now (after an upgrade).
+    static void regrant(FbConnection &conn);
     static bool installed(FbConnection &conn); // the roles exist
     static QString sqlUser(qint64 userId) { return QStringLiteral("OV_U%1").arg(userId); }
 
 private:
+    static void grantAll(FbConnection &conn, bool revokeFirst);
     static void grantRoutines(FbConnection &conn, const std::function<void(const QString &)> &run);
     static void grantRoles(FbConnection &conn, const std::function<void(const QString &)> &run);
 };

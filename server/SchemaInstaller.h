@@ -12,6 +12,6 @@ public:
     // given, one committed transaction per statement.
     static void install(FbConnection &conn, const QString &extraScript = {});
 
-private:
+    // One script, one committed transaction per statement; errors name the label and statement.
     static void runScript(FbConnection &conn, const QString &path, const QString &label);
 };

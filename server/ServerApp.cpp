@@ -7,6 +7,7 @@
 #include "MemoryBudget.h"
 #include "Privileges.h"
 #include "SchemaInstaller.h"
+#include "SchemaMigrator.h"
 #include "ServerListener.h"
 #include "ServerTrust.h"
 #include "TlsIdentity.h"
@@ -69,6 +70,7 @@ void ServerApp::buildDatabase(const QString &name)
     conn.attach(name, m_config.dbUser, m_config.dbPassword);
     SchemaInstaller::install(conn, m_config.extraSchema);
     Privileges::install(conn);
+    SchemaMigrator::stampNew(conn);
 }
 
 // On a Firebird server the first orvanta-server to start builds the database in place; the others
@@ -154,6 +156,7 @@ bool ServerApp::start()
     try {
         prepareEnvironment();
         prepareDatabase();
+        SchemaMigrator::upgrade(m_config);
         FbConnection probe; // fail at start, not at the first request, when the database is unusable
         probe.attach(m_config.database, m_config.dbUser, m_config.dbPassword);
         if (!Privileges::installed(probe))
