@@ -82,11 +82,18 @@ void ServerListener::incomingConnection(qintptr socketDescriptor)
         ::close(int(socketDescriptor));
         return;
     }
+    // The thread first: when the system has none to give, only this connection is refused.
     auto *thread = new QThread(this);
+    thread->start();
+    if (!thread->isRunning()) {
+        delete thread;
+        ::close(int(socketDescriptor));
+        qWarning("orvanta-server: no thread for a new connection; it was refused");
+        return;
+    }
     auto *session =
         new ServerSession(socketDescriptor, m_config, m_tokens, m_watchdog, m_throttle, m_budget, m_live);
     session->moveToThread(thread);
-    connect(thread, &QThread::started, session, &ServerSession::start);
     connect(session, &ServerSession::finished, thread, &QThread::quit);
     // The session (and its database attachment) is destroyed in its own thread.
     connect(thread, &QThread::finished, session, &QObject::deleteLater, Qt::DirectConnection);
@@ -95,7 +102,7 @@ void ServerListener::incomingConnection(qintptr socketDescriptor)
         thread->deleteLater();
     });
     m_connections << Connection{thread, session->authenticatedFlag()};
-    thread->start();
+    QMetaObject::invokeMethod(session, &ServerSession::start, Qt::QueuedConnection);
 }
 
 void ServerListener::shutdown()
