@@ -90,6 +90,19 @@ void FbConnection::detach()
     m_db = 0;
 }
 
+void FbConnection::dropDatabase()
+{
+    ISC_STATUS_ARRAY st;
+    clearStatements();
+    rollback();
+    if (m_keptTr && isc_commit_transaction(st, &m_keptTr))
+        throw FbError::fromEngine(st);
+    m_keptTr = 0;
+    if (m_db && isc_drop_database(st, &m_db))
+        throw FbError::fromEngine(st);
+    m_db = 0;
+}
+
 void FbConnection::begin(Access access)
 {
     static const char readWrite[] = {isc_tpb_version3,

@@ -35,6 +35,7 @@ public:
     bool textFilter() const { return m_textFilter; }
     static void create(const QString &database, const QString &user, const QString &password);
     void detach();
+    void dropDatabase(); // the attached database and its file
     bool isAttached() const { return m_db != 0; }
 
     // Read-only read-committed transactions write nothing at commit, so a plain query pays no

@@ -1,5 +1,7 @@
 #include "ServerApp.h"
 
+#include "BackupSchedule.h"
+#include "DatabaseBackup.h"
 #include "EngineAccounts.h"
 #include "FbConnection.h"
 #include "FbError.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <sys/resource.h>
@@ -192,10 +195,48 @@ bool ServerApp::start()
                 unsigned(m_config.port), qPrintable(m_listener->errorString()));
         return false;
     }
+    m_backups = std::make_unique<BackupSchedule>(m_config);
     qInfo("orvanta-server: listening on %s:%u (%s), database %s", qPrintable(m_config.listen),
           unsigned(m_listener->serverPort()), m_config.tls ? "TLS" : "plain TCP",
           qPrintable(m_config.database));
     return writePortFile();
+}
+
+bool ServerApp::backupTo(const QString &file)
+{
+    try {
+        prepareEnvironment();
+        if (m_config.isEmbedded() && !QFile::exists(m_config.database))
+            throw FbError(QStringLiteral("No database at %1").arg(m_config.database));
+        const QString target = m_config.isEmbedded() ? QFileInfo(file).absoluteFilePath() : file;
+        DatabaseBackup::backup(m_config, target);
+        DatabaseBackup::verify(m_config, target);
+        qInfo("orvanta-server: backup %s made and read back", qPrintable(target));
+        return true;
+    } catch (const FbError &e) {
+        const bool inUse = e.message().contains(QLatin1String("already opened"));
+        fprintf(stderr, "orvanta-server: %s\n", qPrintable(e.message()));
+        if (inUse)
+            fprintf(stderr, "orvanta-server: the database is open in a running server, which takes its own "
+                            "backups while desks work (backup_dir, backup_every_hours); or stop it first\n");
+        return false;
+    }
+}
+
+bool ServerApp::restoreFrom(const QString &file)
+{
+    try {
+        prepareEnvironment();
+        DatabaseBackup::restore(m_config, m_config.isEmbedded() ? QFileInfo(file).absoluteFilePath() : file,
+                                m_config.database);
+        if (m_config.isEmbedded())
+            QFile::setPermissions(m_config.database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        qInfo("orvanta-server: %s restored from %s", qPrintable(m_config.database), qPrintable(file));
+        return true;
+    } catch (const FbError &e) {
+        fprintf(stderr, "orvanta-server: %s\n", qPrintable(e.message()));
+        return false;
+    }
 }
 
 // Written whole or not at all, so a reader polling for it never sees half a number.
@@ -225,6 +266,7 @@ void ServerApp::stop()
             ::_exit(0);
         }
     }).detach();
+    m_backups.reset();      // a backup under way ends first (within the grace above)
     m_watchdog.cancelAll(); // running statements end now, so the sessions' threads can
     m_listener->shutdown(); // every session detaches from the database in its own thread
     m_listener.reset();

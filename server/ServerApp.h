@@ -8,6 +8,7 @@
 #include <memory>
 #include <QObject>
 
+class BackupSchedule;
 class LiveHub;
 class MemoryBudget;
 class ServerListener;
@@ -23,6 +24,12 @@ public:
 
     // Prepares the data directory and database and starts listening; false with a message on stderr.
     bool start();
+    // The engine's backup of the database into file (the database must not be open in another
+    // process when it is a local file: a running server takes its own, see backup_dir).
+    bool backupTo(const QString &file);
+    // A new database from a backup, where the configuration puts the database; one already there
+    // is never replaced.
+    bool restoreFrom(const QString &file);
 
 private:
     bool writePortFile() const;
@@ -43,5 +50,6 @@ private:
     std::unique_ptr<LiveHub> m_live;
     std::unique_ptr<MemoryBudget> m_budget; // before the listener, whose sessions use it
     std::unique_ptr<ServerListener> m_listener;
+    std::unique_ptr<BackupSchedule> m_backups; // first to go: waits for a backup under way
     QSocketNotifier *m_signalNotifier = nullptr;
 };

@@ -81,6 +81,9 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     limit("login_throttle_entries", &loginThrottleEntries);
     limit("live_rest_ms", &liveRestMs);
     limit("live_max_names", &liveMaxNames);
+    backupDir = ini.value(QStringLiteral("backup_dir"), backupDir).toString();
+    backupEveryHours = ini.value(QStringLiteral("backup_every_hours"), backupEveryHours).toDouble();
+    limit("backup_keep", &backupKeep);
     return ini.status() == QSettings::NoError;
 }
 
@@ -106,4 +109,7 @@ void ServerConfig::finish()
     if (maxMemoryMb <= 0)
         maxMemoryMb = MemoryBudget::defaultLimitMb();
     maxReplyBytes = qMax(64 * 1024, maxReplyBytes);
+    backupKeep = qMax(1, backupKeep);
+    if (!backupDir.isEmpty() && isEmbedded())
+        backupDir = QDir(backupDir).absolutePath();
 }

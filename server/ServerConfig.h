@@ -53,6 +53,12 @@ struct ServerConfig {
     // statement_filter: EXECUTE BLOCK is refused by its leading words too. Only a first filter: the
     // engine's grants and attachment gate hold without it (the rights test turns it off to show that).
     bool statementFilter = true;
+    // Scheduled online backups: every backup_every_hours (0: none) into backup_dir (on the Firebird
+    // server's machine when the database is there), each read back once made; the newest
+    // backup_keep are kept.
+    QString backupDir;
+    double backupEveryHours = 0;
+    int backupKeep = 7;
 
     bool isEmbedded() const;
     QString filesRoot() const;

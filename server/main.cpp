@@ -1,5 +1,8 @@
 #include "ServerApp.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -39,7 +42,16 @@ int main(int argc, char *argv[])
                        "tls, tls_certificate, tls_key "
                        "and the limits (see README)."),
         QStringLiteral("FILE"));
-    parser.addOptions({listen, port, portFile, dataDir, database, config});
+    const QCommandLineOption backup(
+        QStringLiteral("backup"),
+        QStringLiteral("Back the database up into FILE with the engine's backup, read it back, and exit."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption restore(
+        QStringLiteral("restore"),
+        QStringLiteral("Make the database from the backup FILE and exit; an existing database is never "
+                       "replaced."),
+        QStringLiteral("FILE"));
+    parser.addOptions({listen, port, portFile, dataDir, database, config, backup, restore});
     parser.process(app);
 
     ServerConfig cfg;
@@ -68,6 +80,16 @@ int main(int argc, char *argv[])
     cfg.finish();
 
     ServerApp server(cfg);
+    // The engine asks for the next volume of a cut-off backup on standard input: nobody answers.
+    if (parser.isSet(backup) || parser.isSet(restore)) {
+        const int none = ::open("/dev/null", O_RDONLY);
+        if (none >= 0)
+            ::dup2(none, STDIN_FILENO);
+    }
+    if (parser.isSet(backup))
+        return server.backupTo(parser.value(backup)) ? 0 : 1;
+    if (parser.isSet(restore))
+        return server.restoreFrom(parser.value(restore)) ? 0 : 1;
     if (!server.start())
         return 1;
     return app.exec();
