@@ -44,6 +44,19 @@ private:
     }
     void next() { m_tok = m_lexer.next(); }
 
+    // Parentheses and NOTs nest by recursion here and in everything that walks the tree: a bound
+    // keeps a filter of a few thousand "(" from overflowing the stack.
+    static constexpr int kMaxDepth = 100;
+    struct Deeper {
+        TovFilterParser &p;
+        explicit Deeper(TovFilterParser &parser) : p(parser)
+        {
+            if (++p.m_depth > kMaxDepth)
+                p.fail(p.m_tok.pos, QStringLiteral("nested more than %1 levels deep").arg(kMaxDepth));
+        }
+        ~Deeper() { --p.m_depth; }
+    };
+
     std::unique_ptr<Node> parseOr()
     {
         auto left = parseAnd();
@@ -77,6 +90,7 @@ private:
     std::unique_ptr<Node> parseNot()
     {
         if (isKeyword(u"not")) {
+            const Deeper deeper(*this);
             next();
             auto node = std::make_unique<Node>();
             node->kind = Node::Not;
@@ -89,6 +103,7 @@ private:
     std::unique_ptr<Node> parsePredicate()
     {
         if (m_tok.kind == Token::LParen) {
+            const Deeper deeper(*this);
             next();
             auto inner = parseOr();
             expect(Token::RParen, QStringLiteral("\")\" expected"));
@@ -234,6 +249,7 @@ private:
     TovFilterLexer m_lexer;
     bool m_ci;
     Token m_tok;
+    int m_depth = 0;
 };
 
 } // namespace

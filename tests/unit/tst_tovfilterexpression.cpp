@@ -235,6 +235,11 @@ void TestFilterExpression::badExpression_data()
     QTest::newRow("bad character") << "CODE = #1" << 7 << "unexpected character '#'";
     QTest::newRow("bad number") << "ID = 1.2.3" << 5 << "bad number";
     QTest::newRow("upper unclosed") << "Upper(CODE = 'X'" << 11 << "\")\" expected";
+    // Nesting is bounded before it can overflow the stack (a fuzzer's few thousand "(").
+    QTest::newRow("deep parens") << QString(101, u'(') + QStringLiteral("ID = 1") + QString(101, u')') << 100
+                                 << "nested more than 100 levels deep";
+    QTest::newRow("deep not") << QStringLiteral("not ").repeated(101) + QStringLiteral("ID = 1") << 400
+                              << "nested more than 100 levels deep";
 }
 
 void TestFilterExpression::badExpression()
