@@ -258,7 +258,7 @@ QVariant RequestHandler::login(const QString &loginName, const QString &password
     }
     m_throttle.succeeded(loginName, m_peer);
     m_authenticated = true;
-    return m_tokens.issue(*session);
+    return m_tokens.issue(*session, m_peer);
 }
 
 QByteArray RequestHandler::watched(const std::function<QByteArray()> &work)
@@ -423,8 +423,11 @@ QByteArray RequestHandler::fileRequest(const QCborMap &request, const QString &o
         // Report files hold queries and scripts that other users run.
         if (!m_session->administrator && !m_session->designer)
             throw FileServiceError(QStringLiteral("No rights to write report files"));
+        const bool last = request.value(key::final_).toBool();
         m_files.writeBlock(path, ovnet::WireValue::integerOf(request.value(key::offset)),
-                           request.value(key::data).toByteArray(), request.value(key::final_).toBool());
+                           request.value(key::data).toByteArray(), last);
+        if (last)
+            m_tokens.audit(*m_session, QStringLiteral("file"), path, QStringLiteral("written"));
         return okReply([](QCborStreamWriter &) {});
     }
     const QStringList names = m_files.list(request.value(key::mask).toString());

@@ -21,6 +21,7 @@ const QList<SchemaMigrator::Step> &SchemaMigrator::steps()
         {4,
          QStringLiteral("one grant per role and function; encoder parameters checked"),
          {QStringLiteral(":/schema/074_rights_keys.sql")}},
+        {5, QStringLiteral("audit trail"), {QStringLiteral(":/schema/098_audit.sql")}},
     };
     return list;
 }

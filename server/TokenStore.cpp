@@ -66,9 +66,28 @@ template <class F> auto inTransaction(const ServerConfig &config, F fn)
         throw;
     }
 }
+
+// The server's own entries of the audit trail name the user themselves.
+void writeAudit(FbConnection &conn, const TokenStore::Session &session, const QString &action,
+                const QString &object, const QString &after)
+{
+    conn.execute(QStringLiteral("INSERT INTO OV_AUDIT (ID, USERID, USERLOGIN, ACTION, OBJECT, AFTER_TEXT) "
+                                "VALUES (GEN_ID(OV_AUDIT, 1), ?, ?, ?, ?, ?)"),
+                 {integer(session.userId), text(session.login), text(action), text(object.left(255)),
+                  text(after.left(1000))});
+}
 } // namespace
 
 TokenStore::TokenStore(const ServerConfig &config) : m_config(config) {}
+
+void TokenStore::audit(const Session &session, const QString &action, const QString &object,
+                       const QString &after)
+{
+    inTransaction(m_config, [&](FbConnection &conn) {
+        writeAudit(conn, session, action, object, after);
+        return 0;
+    });
+}
 
 TokenStore::~TokenStore() = default;
 
@@ -105,7 +124,7 @@ std::optional<TokenStore::Session> TokenStore::checkPassword(const QString &logi
     return std::nullopt;
 }
 
-QString TokenStore::issue(const Session &session)
+QString TokenStore::issue(const Session &session, const QString &peer)
 {
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
@@ -116,10 +135,13 @@ QString TokenStore::issue(const Session &session)
         // Expired tokens go whenever a new one is issued, so the table stays small.
         conn.execute(QStringLiteral("DELETE FROM OV_TOKENS WHERE LAST_USED < ?"),
                      {stamp(now.addSecs(-qint64(m_config.tokenIdleSecs)))});
-        return conn.execute(QStringLiteral("INSERT INTO OV_TOKENS (TOKEN_DIGEST, USERID, USERLOGIN, FIO, "
-                                           "CREATED, LAST_USED) VALUES (?, ?, ?, ?, ?, ?)"),
-                            {bytes(digestOf(token)), integer(session.userId), text(session.login),
-                             text(session.userName), stamp(now), stamp(now)});
+        conn.execute(QStringLiteral("INSERT INTO OV_TOKENS (TOKEN_DIGEST, USERID, USERLOGIN, FIO, "
+                                    "CREATED, LAST_USED) VALUES (?, ?, ?, ?, ?, ?)"),
+                     {bytes(digestOf(token)), integer(session.userId), text(session.login),
+                      text(session.userName), stamp(now), stamp(now)});
+        writeAudit(conn, session, QStringLiteral("login"), QStringLiteral("session"),
+                   peer.isEmpty() ? QString() : QStringLiteral("from %1").arg(peer));
+        return 0;
     });
     QMutexLocker lock(&m_mutex);
     m_cache.insert(digestOf(token), Cached{session, Clock::now()});

@@ -29,7 +29,10 @@ public:
 
     // The user whose active login and password digest match, if any.
     std::optional<Session> checkPassword(const QString &login, const QString &digest);
-    QString issue(const Session &session); // new random token, 128 bits as hex
+    // A new random token (128 bits as hex); the login goes into the audit trail with the peer.
+    QString issue(const Session &session, const QString &peer = {});
+    // An entry of the audit trail for what the server did on the session's behalf (report files).
+    void audit(const Session &session, const QString &action, const QString &object, const QString &after);
     std::optional<Session> find(const QString &token);
     void revoke(const QString &token);
     // The value of OV_RIGHTS_VERSION after a write: when it moved, every remembered session is

@@ -125,7 +125,7 @@ bool TestServer::waitForPortFile(const QString &path)
                 return true;
             }
         }
-        QThread::msleep(100);
+        m_process.waitForFinished(100); // also notices a server that gave up at start
     }
     return false;
 }
