@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the project builds and runs with. Safe to run again.
+# --packaging adds what scripts/package.sh needs to build and check the .deb files.
 set -euo pipefail
 
 PKGS=(
@@ -10,6 +11,13 @@ PKGS=(
   # Reports are laid out with these (metric-compatible with Arial, Times New Roman, Courier New, Calibri).
   fontconfig fonts-liberation2 fonts-crosextra-carlito
 )
+PACKAGING_PKGS=(
+  # cpack's DEB generator (file, dpkg-shlibdeps, fakeroot) and the checks after it.
+  dpkg-dev fakeroot file binutils lintian systemd
+)
+if [ "${1:-}" = "--packaging" ]; then
+  PKGS+=("${PACKAGING_PKGS[@]}")
+fi
 
 missing=()
 for p in "${PKGS[@]}"; do

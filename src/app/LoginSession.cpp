@@ -388,7 +388,7 @@ void TLoginSession::LoadLockParams()
             TextByKey(QStringLiteral("lockparamsbad")).arg(FHR->ComputerName, problem));
     FHR->IsUseLockSystem = !FLockParams.host.isEmpty();
     CreateLockSystem(FLockParams.host, FLockParams.port, FLockParams.encoderNumber,
-                     TIniFile(StartupSettingsPath(ProgramFolder(), QCoreApplication::arguments())), *FHR);
+                     TIniFile(StartupSettingsPath(SettingsFolder(), QCoreApplication::arguments())), *FHR);
 }
 
 // Leaves the row open: the welcome page shows the hotel's name and logo from it, then closes it.

@@ -3,6 +3,7 @@
 #include "CertificateTrust.h"
 #include "HotelConnection.h"
 #include "IniFile.h"
+#include "InstallPaths.h"
 #include "ovCommonDialogs.h"
 #include "TextLoading.h"
 #include "WireProtocol.h"
@@ -11,12 +12,23 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLockFile>
+#include <QStandardPaths>
 
 using namespace ovsettings;
 
 QString ProgramFolder()
 {
     return QCoreApplication::applicationDirPath();
+}
+
+QString SettingsFolder()
+{
+    if (!RunsFromInstalledLocation())
+        return ProgramFolder();
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/orvanta");
+    QDir().mkpath(folder);
+    return folder;
 }
 
 QString LocalSettingsPath(const QString &programFolder)

@@ -31,9 +31,12 @@ inline constexpr QLatin1StringView kDefaultSkin{"iMaginary"};
 
 // The folder of the running program.
 QString ProgramFolder();
-// settings.ini beside the program: the main window always reads and writes this one.
-QString LocalSettingsPath(const QString &programFolder = ProgramFolder());
-// The file start-up reads: the first parameter taken relative to the program folder, else
+// Where settings.ini lives: the program folder, except for the packaged program in /usr/bin, whose
+// users keep theirs in ~/.config/orvanta (created when missing).
+QString SettingsFolder();
+// settings.ini in SettingsFolder(): the main window always reads and writes this one.
+QString LocalSettingsPath(const QString &programFolder = SettingsFolder());
+// The file start-up reads: the first parameter taken relative to the given (settings) folder, else
 // settings.ini there. arguments[0] is the program itself.
 QString StartupSettingsPath(const QString &programFolder, const QStringList &arguments);
 

@@ -139,7 +139,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     TSingleInstanceLock instanceLock;
     auto hc = std::make_unique<TmHC>();
-    if (CheckStartup(*hc, instanceLock, StartupSettingsPath(ProgramFolder(), QApplication::arguments()))) {
+    if (CheckStartup(*hc, instanceLock, StartupSettingsPath(SettingsFolder(), QApplication::arguments()))) {
         TovMainSettings::SetInstance(&hc->MainSettings());
         TReportMenu::RegisterReportComponents();
         SetApplicationTitle(QStringLiteral("Orvanta"));

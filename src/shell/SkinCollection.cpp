@@ -1,5 +1,7 @@
 #include "SkinCollection.h"
 
+#include "InstallPaths.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
@@ -47,7 +49,7 @@ TSkin skinFromJson(const QJsonObject &o)
 
 QString TSkinCollection::DefaultPath()
 {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kFileName;
+    return ProgramDataFile(kFileName);
 }
 
 bool TSkinCollection::LoadFromFile(const QString &path)

@@ -32,7 +32,7 @@ public:
     static constexpr QLatin1StringView kFileName{"Skins.skinres"};
     static constexpr QLatin1StringView kFormat{"orvanta-skinres"};
 
-    // Skins.skinres in the program's folder.
+    // Skins.skinres beside the program, else in the installed data folder.
     static QString DefaultPath();
     static QByteArray ToBytes(const QList<TSkin> &skins);
 

@@ -1,5 +1,6 @@
 #include "TextLoading.h"
 
+#include "InstallPaths.h"
 #include "ovCodePages.h"
 
 #include <QCoreApplication>
@@ -115,7 +116,7 @@ QString DataFolder()
     const QString fromEnv = qEnvironmentVariable("ORVANTA_DATA");
     if (!fromEnv.isEmpty())
         return fromEnv;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/data");
+    return ProgramDataFolder();
 }
 
 void SetDataFolder(const QString &folder)

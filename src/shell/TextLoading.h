@@ -34,8 +34,8 @@ private:
     std::vector<Entry> FEntries;
 };
 
-// Folder that holds Text/, FormIcons/, glyph groups...: beside the program unless overridden
-// (by SetDataFolder or the ORVANTA_DATA environment variable).
+// Folder that holds Text/, FormIcons/, glyph groups...: beside the program, or the installed one
+// (ProgramDataFolder), unless overridden (by SetDataFolder or the ORVANTA_DATA environment variable).
 QString DataFolder();
 void SetDataFolder(const QString &folder);
 // DataFolder() + "/" + relative path.
