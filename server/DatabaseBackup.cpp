@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 #include <QUuid>
 
 namespace
@@ -77,6 +78,15 @@ public:
 private:
     isc_svc_handle m_handle = 0;
 };
+bool stillRunning(isc_svc_handle *handle)
+{
+    ISC_STATUS_ARRAY st;
+    const char items[] = {char(isc_info_svc_running)};
+    char buffer[16] = {};
+    if (isc_service_query(st, handle, nullptr, 0, nullptr, sizeof items, items, sizeof buffer, buffer))
+        throw FbError::fromEngine(st);
+    return buffer[0] == char(isc_info_svc_running) && isc_vax_integer(buffer + 1, 4) != 0;
+}
 } // namespace
 
 // Starts the action and reads its output to the end, which is when the engine has finished it;
@@ -97,8 +107,13 @@ QStringList DatabaseBackup::run(const ServerConfig &config, const QByteArray &re
         if (buffer[0] != char(isc_info_svc_line))
             break;
         const int length = isc_vax_integer(buffer + 1, 2);
-        if (length <= 0)
-            break;
+        if (length <= 0) {
+            // No line now: the end, or a loaded machine where the next line is still to come.
+            if (!stillRunning(service.handle()))
+                break;
+            QThread::msleep(20);
+            continue;
+        }
         tail << QString::fromUtf8(buffer + 3, qMin<int>(length, int(sizeof buffer) - 3));
         if (tail.size() > 5)
             tail.removeFirst();

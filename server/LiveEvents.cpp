@@ -153,7 +153,7 @@ void LiveEvents::run()
             m_requests.clear();
             return;
         } catch (const FbError &e) {
-            fprintf(stderr, "orvanta-server: live updates: %s\n", qPrintable(e.message()));
+            qCritical("orvanta-server: live updates: %s", qPrintable(e.message()));
             m_requests.clear();
             std::unique_lock lock(m_mutex);
             m_changed = true; // everything is queued afresh on the next attachment

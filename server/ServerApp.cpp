@@ -33,9 +33,9 @@ int g_signalPipe[2] = {-1, -1};
 std::atomic_bool g_stopped{false};
 constexpr unsigned kStopGraceSecs = 3;
 
-void onSignal(int)
+void onSignal(int signal)
 {
-    const char c = 1;
+    const char c = char(signal);
     [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &c, 1);
 }
 } // namespace
@@ -129,8 +129,13 @@ void ServerApp::installSignalHandlers()
         return;
     m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
     connect(m_signalNotifier, &QSocketNotifier::activated, this, [] {
-        char c;
+        char c = 0;
         [[maybe_unused]] const auto n = ::read(g_signalPipe[0], &c, 1);
+        if (c == SIGHUP) { // a reload request must not end the server
+            qWarning("orvanta-server: the configuration is read at start; restart the server to apply a "
+                     "changed one");
+            return;
+        }
         QCoreApplication::quit();
     });
     struct sigaction sa {
@@ -140,6 +145,7 @@ void ServerApp::installSignalHandlers()
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 
@@ -170,14 +176,14 @@ bool ServerApp::start()
         m_live = std::make_unique<LiveHub>(m_config);
         m_live->start(probe);
     } catch (const FbError &e) {
-        fprintf(stderr, "orvanta-server: %s\n", qPrintable(e.message()));
+        qCritical("orvanta-server: %s", qPrintable(e.message()));
         return false;
     }
     if (m_config.tls) {
         QString error;
         const auto tls = TlsIdentity::load(m_config, &error);
         if (!tls) {
-            fprintf(stderr, "orvanta-server: %s\n", qPrintable(error));
+            qCritical("orvanta-server: %s", qPrintable(error));
             return false;
         }
         m_config.tlsConfiguration = *tls;
@@ -191,8 +197,8 @@ bool ServerApp::start()
     m_listener =
         std::make_unique<ServerListener>(m_config, m_tokens, m_watchdog, m_throttle, *m_budget, m_live.get());
     if (!m_listener->listen(QHostAddress(m_config.listen), m_config.port)) {
-        fprintf(stderr, "orvanta-server: cannot listen on %s:%u: %s\n", qPrintable(m_config.listen),
-                unsigned(m_config.port), qPrintable(m_listener->errorString()));
+        qCritical("orvanta-server: cannot listen on %s:%u: %s", qPrintable(m_config.listen),
+                  unsigned(m_config.port), qPrintable(m_listener->errorString()));
         return false;
     }
     m_backups = std::make_unique<BackupSchedule>(m_config);
@@ -215,10 +221,10 @@ bool ServerApp::backupTo(const QString &file)
         return true;
     } catch (const FbError &e) {
         const bool inUse = e.message().contains(QLatin1String("already opened"));
-        fprintf(stderr, "orvanta-server: %s\n", qPrintable(e.message()));
+        qCritical("orvanta-server: %s", qPrintable(e.message()));
         if (inUse)
-            fprintf(stderr, "orvanta-server: the database is open in a running server, which takes its own "
-                            "backups while desks work (backup_dir, backup_every_hours); or stop it first\n");
+            qCritical("orvanta-server: the database is open in a running server, which takes its own "
+                      "backups while desks work (backup_dir, backup_every_hours); or stop it first");
         return false;
     }
 }
@@ -234,7 +240,7 @@ bool ServerApp::restoreFrom(const QString &file)
         qInfo("orvanta-server: %s restored from %s", qPrintable(m_config.database), qPrintable(file));
         return true;
     } catch (const FbError &e) {
-        fprintf(stderr, "orvanta-server: %s\n", qPrintable(e.message()));
+        qCritical("orvanta-server: %s", qPrintable(e.message()));
         return false;
     }
 }
@@ -248,8 +254,8 @@ bool ServerApp::writePortFile() const
     if (f.open(QIODevice::WriteOnly) && f.write(QByteArray::number(m_listener->serverPort())) > 0 &&
         f.commit())
         return true;
-    fprintf(stderr, "orvanta-server: cannot write %s: %s\n", qPrintable(m_config.portFile),
-            qPrintable(f.errorString()));
+    qCritical("orvanta-server: cannot write %s: %s", qPrintable(m_config.portFile),
+              qPrintable(f.errorString()));
     return false;
 }
 
@@ -262,7 +268,7 @@ void ServerApp::stop()
     std::thread([] {
         ::sleep(kStopGraceSecs);
         if (!g_stopped) {
-            fprintf(stderr, "orvanta-server: engine did not stop in time; exiting\n");
+            qCritical("orvanta-server: engine did not stop in time; exiting");
             ::_exit(0);
         }
     }).detach();

@@ -84,7 +84,12 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     backupDir = ini.value(QStringLiteral("backup_dir"), backupDir).toString();
     backupEveryHours = ini.value(QStringLiteral("backup_every_hours"), backupEveryHours).toDouble();
     limit("backup_keep", &backupKeep);
-    return ini.status() == QSettings::NoError;
+    if (ini.status() != QSettings::NoError) {
+        *error = QStringLiteral("Configuration file %1 is not a valid INI file (comments start with ';')")
+                     .arg(path);
+        return false;
+    }
+    return true;
 }
 
 void ServerConfig::finish()

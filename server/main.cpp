@@ -6,8 +6,44 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+namespace
+{
+// Under systemd (JOURNAL_STREAM set) each line carries its level the way the journal reads it.
+void logLine(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    static const bool journal = qEnvironmentVariableIsSet("JOURNAL_STREAM");
+    int level = 6;
+    switch (type) {
+    case QtDebugMsg:
+        level = 7;
+        break;
+    case QtInfoMsg:
+        level = 6;
+        break;
+    case QtWarningMsg:
+        level = 4;
+        break;
+    case QtCriticalMsg:
+        level = 3;
+        break;
+    case QtFatalMsg:
+        level = 2;
+        break;
+    }
+    const QByteArray text = message.toUtf8();
+    if (journal)
+        fprintf(stderr, "<%d>%s\n", level, text.constData());
+    else
+        fprintf(stderr, "%s\n", text.constData());
+    fflush(stderr);
+    if (type == QtFatalMsg)
+        abort();
+}
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    qInstallMessageHandler(logLine);
     // Every session thread runs an event loop woken on each request: Qt's own poll dispatcher costs
     // less per wake-up than the GLib one, which shows with many clients at once.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
@@ -57,7 +93,7 @@ int main(int argc, char *argv[])
     ServerConfig cfg;
     QString error;
     if (parser.isSet(config) && !cfg.loadIni(parser.value(config), &error)) {
-        fprintf(stderr, "orvanta-server: %s\n", qPrintable(error));
+        qCritical("orvanta-server: %s", qPrintable(error));
         return 2;
     }
     if (parser.isSet(listen))
@@ -66,7 +102,7 @@ int main(int argc, char *argv[])
         bool ok = false;
         const uint p = parser.value(port).toUInt(&ok);
         if (!ok || p > 65535) {
-            fprintf(stderr, "orvanta-server: bad port %s\n", qPrintable(parser.value(port)));
+            qCritical("orvanta-server: bad port %s", qPrintable(parser.value(port)));
             return 2;
         }
         cfg.port = quint16(p);
@@ -86,10 +122,16 @@ int main(int argc, char *argv[])
         if (none >= 0)
             ::dup2(none, STDIN_FILENO);
     }
-    if (parser.isSet(backup))
-        return server.backupTo(parser.value(backup)) ? 0 : 1;
-    if (parser.isSet(restore))
-        return server.restoreFrom(parser.value(restore)) ? 0 : 1;
+    if (parser.isSet(backup) || parser.isSet(restore)) {
+        const bool done = parser.isSet(backup) ? server.backupTo(parser.value(backup))
+                                               : server.restoreFrom(parser.value(restore));
+        // Every attachment of ours is closed and the file complete by now. The engine's service
+        // thread may still be unwinding, and tearing the engine down under it can crash the
+        // process after the work succeeded: leave without it.
+        fflush(stdout);
+        fflush(stderr);
+        ::_exit(done ? 0 : 1);
+    }
     if (!server.start())
         return 1;
     return app.exec();
