@@ -427,7 +427,7 @@ QByteArray RequestHandler::fileRequest(const QCborMap &request, const QString &o
         m_files.writeBlock(path, ovnet::WireValue::integerOf(request.value(key::offset)),
                            request.value(key::data).toByteArray(), last);
         if (last)
-            m_tokens.audit(*m_session, QStringLiteral("file"), path, QStringLiteral("written"));
+            m_tokens.audit(*m_session, QStringLiteral("file"), path, {});
         return okReply([](QCborStreamWriter &) {});
     }
     const QStringList names = m_files.list(request.value(key::mask).toString());

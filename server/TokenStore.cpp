@@ -140,7 +140,7 @@ QString TokenStore::issue(const Session &session, const QString &peer)
                      {bytes(digestOf(token)), integer(session.userId), text(session.login),
                       text(session.userName), stamp(now), stamp(now)});
         writeAudit(conn, session, QStringLiteral("login"), QStringLiteral("session"),
-                   peer.isEmpty() ? QString() : QStringLiteral("from %1").arg(peer));
+                   peer);
         return 0;
     });
     QMutexLocker lock(&m_mutex);

@@ -45,11 +45,13 @@ DECLARE B VARCHAR(1000);
 DECLARE A VARCHAR(1000);
 BEGIN
   IF (NOT INSERTING) THEN
-    B = 'resource ' || COALESCE(OLD.IDRESOURCE, '') || ', ' || COALESCE(OLD.DATESTART, '') || ' - ' ||
-        COALESCE(OLD.DATEEND, '') || ', ' || COALESCE(OLD.NAME, '') || ', ' || COALESCE(OLD.PHONE, '');
+    B = 'IDRESOURCE=' || COALESCE(OLD.IDRESOURCE, '') || '; DATESTART=' || COALESCE(OLD.DATESTART, '') ||
+        '; DATEEND=' || COALESCE(OLD.DATEEND, '') || '; NAME=' || COALESCE(OLD.NAME, '') || '; PHONE=' ||
+        COALESCE(OLD.PHONE, '');
   IF (NOT DELETING) THEN
-    A = 'resource ' || COALESCE(NEW.IDRESOURCE, '') || ', ' || COALESCE(NEW.DATESTART, '') || ' - ' ||
-        COALESCE(NEW.DATEEND, '') || ', ' || COALESCE(NEW.NAME, '') || ', ' || COALESCE(NEW.PHONE, '');
+    A = 'IDRESOURCE=' || COALESCE(NEW.IDRESOURCE, '') || '; DATESTART=' || COALESCE(NEW.DATESTART, '') ||
+        '; DATEEND=' || COALESCE(NEW.DATEEND, '') || '; NAME=' || COALESCE(NEW.NAME, '') || '; PHONE=' ||
+        COALESCE(NEW.PHONE, '');
   IF (B IS DISTINCT FROM A) THEN
     EXECUTE PROCEDURE OV_AUDIT_WRITE(IIF(INSERTING, 'insert', IIF(UPDATING, 'update', 'delete')),
                                      'HOTEL_RESOURCEITEMS', IIF(DELETING, OLD.ID, NEW.ID), :B, :A);
@@ -61,8 +63,8 @@ AS
 BEGIN
   EXECUTE PROCEDURE OV_AUDIT_WRITE(IIF(INSERTING, 'insert', IIF(UPDATING, 'update', 'delete')),
                                    'HOTEL_USERALLOWTASKS', IIF(DELETING, OLD.ID, NEW.ID),
-                                   IIF(INSERTING, NULL, 'role ' || OLD.IDUSERGROUP || ', function ' || OLD.IDFUNCTION),
-                                   IIF(DELETING, NULL, 'role ' || NEW.IDUSERGROUP || ', function ' || NEW.IDFUNCTION));
+                                   IIF(INSERTING, NULL, 'IDUSERGROUP=' || OLD.IDUSERGROUP || '; IDFUNCTION=' || OLD.IDFUNCTION),
+                                   IIF(DELETING, NULL, 'IDUSERGROUP=' || NEW.IDUSERGROUP || '; IDFUNCTION=' || NEW.IDFUNCTION));
 END^
 
 CREATE TRIGGER OV_AUDIT_USERBYGROUPS FOR HOTEL_USERBYGROUPS
@@ -71,8 +73,8 @@ AS
 BEGIN
   EXECUTE PROCEDURE OV_AUDIT_WRITE(IIF(INSERTING, 'insert', IIF(UPDATING, 'update', 'delete')),
                                    'HOTEL_USERBYGROUPS', IIF(DELETING, OLD.ID, NEW.ID),
-                                   IIF(INSERTING, NULL, 'user ' || OLD.IDUSER || ', role ' || OLD.IDGROUP),
-                                   IIF(DELETING, NULL, 'user ' || NEW.IDUSER || ', role ' || NEW.IDGROUP));
+                                   IIF(INSERTING, NULL, 'IDUSER=' || OLD.IDUSER || '; IDGROUP=' || OLD.IDGROUP),
+                                   IIF(DELETING, NULL, 'IDUSER=' || NEW.IDUSER || '; IDGROUP=' || NEW.IDGROUP));
 END^
 
 CREATE TRIGGER OV_AUDIT_USERALLOWHOTELS FOR HOTEL_USERALLOWHOTELS
@@ -81,11 +83,12 @@ AS
 BEGIN
   EXECUTE PROCEDURE OV_AUDIT_WRITE(IIF(INSERTING, 'insert', IIF(UPDATING, 'update', 'delete')),
                                    'HOTEL_USERALLOWHOTELS', IIF(DELETING, OLD.ID, NEW.ID),
-                                   IIF(INSERTING, NULL, 'user ' || OLD.IDUSER || ', hotel ' || OLD.IDHOTEL),
-                                   IIF(DELETING, NULL, 'user ' || NEW.IDUSER || ', hotel ' || NEW.IDHOTEL));
+                                   IIF(INSERTING, NULL, 'IDUSER=' || OLD.IDUSER || '; IDHOTEL=' || OLD.IDHOTEL),
+                                   IIF(DELETING, NULL, 'IDUSER=' || NEW.IDUSER || '; IDHOTEL=' || NEW.IDHOTEL));
 END^
 
--- A password is never written here: only that it changed.
+-- A password is never written here: only that it changed (USERPASSWORD=***).
+-- Rows are written as FIELD=value pairs, the form's captions come from the desk's texts.
 CREATE TRIGGER OV_AUDIT_USERS FOR OV_USERS
 ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 200
 AS
@@ -93,11 +96,13 @@ DECLARE B VARCHAR(1000);
 DECLARE A VARCHAR(1000);
 BEGIN
   IF (NOT INSERTING) THEN
-    B = COALESCE(OLD.USERLOGIN, '') || ', ' || COALESCE(OLD.FIO, '') || ', active ' || OLD.ISACTIVE;
+    B = 'USERLOGIN=' || COALESCE(OLD.USERLOGIN, '') || '; FIO=' || COALESCE(OLD.FIO, '') || '; ISACTIVE=' ||
+        OLD.ISACTIVE;
   IF (NOT DELETING) THEN
-    A = COALESCE(NEW.USERLOGIN, '') || ', ' || COALESCE(NEW.FIO, '') || ', active ' || NEW.ISACTIVE;
+    A = 'USERLOGIN=' || COALESCE(NEW.USERLOGIN, '') || '; FIO=' || COALESCE(NEW.FIO, '') || '; ISACTIVE=' ||
+        NEW.ISACTIVE;
   IF (UPDATING AND OLD.USERPASSWORD IS DISTINCT FROM NEW.USERPASSWORD) THEN
-    A = A || ', password changed';
+    A = A || '; USERPASSWORD=***';
   IF (B IS DISTINCT FROM A) THEN
     EXECUTE PROCEDURE OV_AUDIT_WRITE(IIF(INSERTING, 'insert', IIF(UPDATING, 'update', 'delete')),
                                      'OV_USERS', IIF(DELETING, OLD.ID, NEW.ID), :B, :A);
@@ -109,10 +114,12 @@ AS
 BEGIN
   EXECUTE PROCEDURE OV_AUDIT_WRITE(IIF(INSERTING, 'insert', IIF(UPDATING, 'update', 'delete')),
                                    'HOTEL_LOCKPARAMS', IIF(DELETING, OLD.ID, NEW.ID),
-                                   IIF(INSERTING, NULL, COALESCE(OLD.WORKSTATION, '') || ': ' || COALESCE(OLD.IP, '') ||
-                                       ':' || COALESCE(OLD.PORT, '') || ', encoder ' || COALESCE(OLD.ENCODERNUMBER, '')),
-                                   IIF(DELETING, NULL, COALESCE(NEW.WORKSTATION, '') || ': ' || COALESCE(NEW.IP, '') ||
-                                       ':' || COALESCE(NEW.PORT, '') || ', encoder ' || COALESCE(NEW.ENCODERNUMBER, '')));
+                                   IIF(INSERTING, NULL, 'WORKSTATION=' || COALESCE(OLD.WORKSTATION, '') || '; IP=' ||
+                                       COALESCE(OLD.IP, '') || '; PORT=' || COALESCE(OLD.PORT, '') ||
+                                       '; ENCODERNUMBER=' || COALESCE(OLD.ENCODERNUMBER, '')),
+                                   IIF(DELETING, NULL, 'WORKSTATION=' || COALESCE(NEW.WORKSTATION, '') || '; IP=' ||
+                                       COALESCE(NEW.IP, '') || '; PORT=' || COALESCE(NEW.PORT, '') ||
+                                       '; ENCODERNUMBER=' || COALESCE(NEW.ENCODERNUMBER, '')));
 END^
 
 SET TERM ; ^

@@ -5,6 +5,7 @@
 #include "OvError.h"
 #include "ovQuery.h"
 #include "PasswordChangeForm.h"
+#include "TextLoading.h"
 
 #include <memory>
 
@@ -142,6 +143,43 @@ QStringList TAdminRights::LockLogSQL()
     QStringList sql = IssuedKeysSQL();
     sql[3] = QStringLiteral("hotel_locklogs la, hotel_accounts a, hotel_users u");
     return sql;
+}
+
+namespace
+{
+// CASE column WHEN 'value' THEN 'text' ... END with our own texts, quotes doubled.
+QString namedCase(const QString &column, const QList<QPair<const char *, const char *>> &names)
+{
+    QString out = QStringLiteral("CASE %1").arg(column);
+    for (const auto &[value, key] : names)
+        out += QStringLiteral(" WHEN '%1' THEN '%2'")
+                   .arg(QLatin1String(value),
+                        TextByKey(QLatin1String(key)).replace(QLatin1Char('\''), QLatin1String("''")));
+    return out + QStringLiteral(" ELSE %1 END").arg(column);
+}
+} // namespace
+
+QStringList TAdminRights::AuditSQL()
+{
+    const QString action = namedCase(QStringLiteral("ACTION"), {{"insert", "auditinsert"},
+                                                                {"update", "auditupdate"},
+                                                                {"delete", "auditdelete"},
+                                                                {"login", "auditlogin"},
+                                                                {"file", "auditfile"}});
+    const QString object =
+        namedCase(QStringLiteral("OBJECT"), {{"HOTEL_RESOURCEITEMS", "auditbookings"},
+                                             {"HOTEL_USERALLOWTASKS", "auditrolefunctions"},
+                                             {"HOTEL_USERBYGROUPS", "audituserroles"},
+                                             {"HOTEL_USERALLOWHOTELS", "audituserhotels"},
+                                             {"OV_USERS", "auditusers"},
+                                             {"HOTEL_LOCKPARAMS", "auditlockparams"},
+                                             {"session", "auditsession"}});
+    return {QStringLiteral("SELECT FIRST %1 ID, CHANGED_AT, USERLOGIN,").arg(kAuditRows),
+            action + QStringLiteral(" AS ACTIONTEXT,"),
+            object + QStringLiteral(" AS OBJECTTEXT,"),
+            QStringLiteral("OBJECTID, BEFORE_TEXT, AFTER_TEXT"),
+            QStringLiteral("FROM OV_AUDIT"),
+            QStringLiteral("ORDER BY ID DESC")};
 }
 
 // One statement for the whole list instead of one per row: the answer is the same.

@@ -33,6 +33,10 @@ public:
     static QStringList LockParamsSQL();
     static QStringList IssuedKeysSQL();
     static QStringList LockLogSQL();
+    // The newest entries of the audit trail (administrators only), actions and objects in the
+    // desk's words from the text table.
+    static QStringList AuditSQL();
+    static constexpr int kAuditRows = 5000;
 
     // What the selected user has, for the flags of the lists.
     static QSet<qint64> AllowedHotels(qint64 userId);

@@ -66,6 +66,7 @@ TfAdminUserManage::TfAdminUserManage(QWidget *parent) : TAdvancedTunableForm(par
     qLockParams->AutoApplyUpdatesOnPost = true;
     qLockKeys = NewQuery("qLockKeys", TAdminRights::IssuedKeysSQL());
     qLockLogs = NewQuery("qLockLogs", TAdminRights::LockLogSQL());
+    qAudit = NewQuery("qAudit", TAdminRights::AuditSQL());
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -83,11 +84,23 @@ TfAdminUserManage::TfAdminUserManage(QWidget *parent) : TAdvancedTunableForm(par
     pcMain->addTab(dbgModules, QStringLiteral("::modules"));
     BuildCataloguePages();
     pcMain->addTab(BuildLocksPage(), QStringLiteral("::lockparams"));
+    pcMain->addTab(BuildAuditPage(), QStringLiteral("::audit"));
     layout->addWidget(pcMain);
     ConnectGrids();
 }
 
 TfAdminUserManage::~TfAdminUserManage() = default;
+
+AuditExport::Columns TfAdminUserManage::AuditColumns()
+{
+    return {{QStringLiteral("CHANGED_AT"), QStringLiteral("::auditat")},
+            {QStringLiteral("USERLOGIN"), QStringLiteral("::USERLOGIN")},
+            {QStringLiteral("ACTIONTEXT"), QStringLiteral("::auditaction")},
+            {QStringLiteral("OBJECTTEXT"), QStringLiteral("::auditobject")},
+            {QStringLiteral("OBJECTID"), QStringLiteral("::auditobjectid")},
+            {QStringLiteral("BEFORE_TEXT"), QStringLiteral("::auditbefore")},
+            {QStringLiteral("AFTER_TEXT"), QStringLiteral("::auditafter")}};
+}
 
 TovQuery *TfAdminUserManage::NewQuery(const char *name, const QStringList &sql)
 {
@@ -313,6 +326,26 @@ QWidget *TfAdminUserManage::BuildLocksPage()
     return pcLocks;
 }
 
+// Loaded on demand like the lock log: the trail grows with every booking.
+QWidget *TfAdminUserManage::BuildAuditPage()
+{
+    auto *page = new QWidget(this);
+    btLoadAudit = NewButton("btLoadAudit", QStringLiteral("::loadaudit"));
+    btExportAudit = NewButton("btExportAudit", QStringLiteral("::exportaudit"));
+    btExportAudit->setEnabled(false);
+    dbgAudit = NewGrid("dbgAudit", qAudit, AuditColumns());
+    dbgAudit->hide();
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btLoadAudit);
+    buttons->addWidget(btExportAudit);
+    buttons->addStretch();
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(buttons);
+    layout->addWidget(dbgAudit, 1);
+    layout->addStretch();
+    return page;
+}
+
 // The grid shows the workstations; the boxes under it edit the current one.
 QWidget *TfAdminUserManage::BuildWorkstationsPage()
 {
@@ -381,6 +414,8 @@ void TfAdminUserManage::ConnectGrids()
     onClick(btSaveWorkstation, &TfAdminUserManage::SaveWorkstation, this);
     onClick(btDeleteWorkstation, &TfAdminUserManage::DeleteWorkstation, this);
     onClick(btLoadLockLogs, &TfAdminUserManage::LoadLockLogs, this);
+    onClick(btLoadAudit, &TfAdminUserManage::LoadAudit, this);
+    onClick(btExportAudit, &TfAdminUserManage::AskExportAudit, this);
     qUsers->AfterScroll = [this](TovDataSet &) { RecomputeFlags(); };
     qRoles->AfterScroll = [this](TovDataSet &) {
         if (!FRecomputing)

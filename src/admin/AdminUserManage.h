@@ -4,6 +4,7 @@
 // modules, tasks and task functions, encoder workstations, issued key cards and the lock log.
 
 #include "AdminRights.h"
+#include "AuditExport.h"
 #include "uAdvancedTunableForm.h"
 
 #include <memory>
@@ -52,15 +53,19 @@ public:
     void SaveWorkstation();
     void DeleteWorkstation();
     void LoadLockLogs();
+    void LoadAudit();
+    // The loaded audit trail into a file (CSV); false with a notice when it cannot be written.
+    bool ExportAudit(const QString &path);
 
     TovQuery *qUsers, *qRoles, *qHotels, *qModules, *qTasks, *qTaskFunctions, *qRoleFunctions, *qAllFunctions,
-        *qLockParams, *qLockKeys, *qLockLogs;
+        *qLockParams, *qLockKeys, *qLockLogs, *qAudit;
     TovDBGrid *dbgUsers, *dbgUserRoles, *dbgUserHotels, *dbgRoles, *dbgRoleFunctions, *dbgAllFunctions,
-        *dbgModules, *dbgTasks, *dbgTaskFunctions, *dbgLockParams, *dbgLockKeys, *dbgLockLogs;
+        *dbgModules, *dbgTasks, *dbgTaskFunctions, *dbgLockParams, *dbgLockKeys, *dbgLockLogs, *dbgAudit;
     QTabWidget *pcMain, *pcLocks;
     QPushButton *btRefresh, *btAddUser, *btEditUser, *btActiveUser, *btDeleteUser, *btAddRole, *btDeleteRole,
         *btAddFuncToRole, *btDelFuncFromRole, *btGenUnique, *btAddTask, *btDeleteTask, *btAddFunc,
-        *btDeleteFunc, *btAddWorkstation, *btSaveWorkstation, *btDeleteWorkstation, *btLoadLockLogs;
+        *btDeleteFunc, *btAddWorkstation, *btSaveWorkstation, *btDeleteWorkstation, *btLoadLockLogs,
+        *btLoadAudit, *btExportAudit;
     QLineEdit *edRoleName, *edTaskName, *edFuncName, *edWorkstation, *edIp;
     QComboBox *cbModule, *cbTask;
     QSpinBox *edCodeTask, *edCodeFunc, *edPort;
@@ -73,6 +78,9 @@ private:
     QWidget *BuildRolesPage();
     QWidget *BuildLocksPage();
     QWidget *BuildWorkstationsPage();
+    QWidget *BuildAuditPage();
+    static AuditExport::Columns AuditColumns(); // field and caption key
+    void AskExportAudit();
     void ConnectGrids();
     void FillPickLists();
     using TCatalogueAdd =

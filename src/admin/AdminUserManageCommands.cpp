@@ -11,7 +11,10 @@
 #include "TabManager.h"
 #include "TextLoading.h"
 #include "TransparentMessage.h"
+
 #include "uAdvancedForm.h"
+#include <QDir>
+#include <QFileDialog>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -418,4 +421,37 @@ void TfAdminUserManage::LoadLockLogs()
     btLoadLockLogs->hide();
     Run([this] { Reopen(qLockLogs); });
     dbgLockLogs->show();
+}
+
+void TfAdminUserManage::LoadAudit()
+{
+    if (!Run([this] { Reopen(qAudit); }))
+        return;
+    dbgAudit->show();
+    btExportAudit->setEnabled(true);
+    btLoadAudit->setText(TextByKey(QStringLiteral("::refresh")));
+}
+
+bool TfAdminUserManage::ExportAudit(const QString &path)
+{
+    AuditExport::Columns columns;
+    for (const auto &[field, key] : AuditColumns())
+        columns.append({field, TextByKey(key)});
+    QString error;
+    if (!AuditExport::Save(path, AuditExport::ToCsv(*qAudit, columns), &error)) {
+        ShowNotice(Key("auditnotsaved").arg(error), true);
+        return false;
+    }
+    ShowNotice(Key("auditsaved").arg(QDir::toNativeSeparators(path)), false);
+    return true;
+}
+
+void TfAdminUserManage::AskExportAudit()
+{
+    const QString path = QFileDialog::getSaveFileName(
+        this, TextByKey(QStringLiteral("::exportaudit")),
+        QDir::home().filePath(QStringLiteral("audit-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate))),
+        TextByKey(QStringLiteral("auditfilter")));
+    if (!path.isEmpty())
+        ExportAudit(path);
 }

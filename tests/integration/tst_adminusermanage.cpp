@@ -86,6 +86,7 @@ private slots:
     void deletingARoleAsksFirst_data();
     void deletingARoleAsksFirst();
     void workstationsWrittenAtOnce();
+    void auditShownAndExported();
 
 private:
     TestServer m_server;
@@ -597,6 +598,38 @@ void tst_AdminUserManage::workstationsWrittenAtOnce()
     QVERIFY(form->qLockLogs->Active());
     QVERIFY(form->btLoadLockLogs->isHidden());
     QVERIFY(!form->dbgLockLogs->isHidden());
+    QCOMPARE(m_errors, QStringList());
+}
+
+// The changes of the workstation above are in the audit trail the form loads, newest first, and
+// the export writes what the grid shows as a spreadsheet file.
+void tst_AdminUserManage::auditShownAndExported()
+{
+    auto form = OpenForm();
+    QVERIFY(!form->btExportAudit->isEnabled());
+    form->LoadAudit();
+    QVERIFY(form->qAudit->Active());
+    QVERIFY(!form->dbgAudit->isHidden());
+    QVERIFY(form->btExportAudit->isEnabled());
+    form->qAudit->First();
+    QCOMPARE(form->qAudit->FieldByName(QStringLiteral("USERLOGIN")).AsString(), QStringLiteral("admin"));
+    QVERIFY2(
+        form->qAudit->FieldByName(QStringLiteral("BEFORE_TEXT")).AsString().contains(QLatin1String("DESK-7")),
+        qPrintable(form->qAudit->FieldByName(QStringLiteral("BEFORE_TEXT")).AsString()));
+    QVERIFY(form->qAudit->FieldByName(QStringLiteral("AFTER_TEXT")).AsString().isEmpty()); // deleted
+
+    const QString path = m_dataDir.filePath(QStringLiteral("audit.csv"));
+    QVERIFY(form->ExportAudit(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray csv = f.readAll();
+    QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), form->qAudit->RecordCount() + 1);
+    QVERIFY2(lines.value(1).contains(QLatin1String(";admin;")) &&
+                 lines.value(1).contains(QLatin1String("DESK-7")),
+             qPrintable(lines.value(1)));
+    QVERIFY(!form->ExportAudit(m_dataDir.filePath(QStringLiteral("no/such/dir/audit.csv"))));
     QCOMPARE(m_errors, QStringList());
 }
 

@@ -59,14 +59,14 @@ void tst_Audit::bookingMovedTwice()
     QCOMPARE(rows[0].value(1).toString(), QStringLiteral("desk1"));
     QCOMPARE(rows[0].value(2).toString(), QStringLiteral("insert"));
     QVERIFY(rows[0].value(4).isNull());
-    QVERIFY2(rows[0].value(5).toString().contains(QLatin1String("resource 1, 2031-06-02 09:00")),
+    QVERIFY2(rows[0].value(5).toString().contains(QLatin1String("IDRESOURCE=1; DATESTART=2031-06-02 09:00")),
              qPrintable(rows[0].value(5).toString()));
     QCOMPARE(rows[1].value(2).toString(), QStringLiteral("update"));
     QCOMPARE(rows[1].value(4).toString(), rows[0].value(5).toString()); // before = what the insert made
     QVERIFY(rows[1].value(5).toString().contains(QLatin1String("2031-06-02 11:00")));
     QCOMPARE(rows[2].value(1).toString(), QStringLiteral("admin"));
     QCOMPARE(rows[2].value(4).toString(), rows[1].value(5).toString());
-    QVERIFY(rows[2].value(5).toString().startsWith(QLatin1String("resource 2, 2031-06-02 11:00")));
+    QVERIFY(rows[2].value(5).toString().startsWith(QLatin1String("IDRESOURCE=2; DATESTART=2031-06-02 11:00")));
     QVERIFY2(rows[2].value(5).toString().contains(QStringLiteral("Петров")),
              qPrintable(rows[2].value(5).toString()));
 }
@@ -84,7 +84,7 @@ void tst_Audit::rightGranted()
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].value(1).toString(), QStringLiteral("admin"));
     QCOMPARE(rows[0].value(2).toString(), QStringLiteral("insert"));
-    QVERIFY(rows[0].value(5).toString().startsWith(QLatin1String("role 2, function ")));
+    QVERIFY(rows[0].value(5).toString().startsWith(QLatin1String("IDUSERGROUP=2; IDFUNCTION=")));
 }
 
 void tst_Audit::loginsAndFiles()
@@ -95,7 +95,7 @@ void tst_Audit::loginsAndFiles()
         who << r.value(1).toString();
     QVERIFY2(who.contains(QStringLiteral("admin")) && who.contains(QStringLiteral("desk1")),
              qPrintable(who.join(QLatin1Char(' '))));
-    QVERIFY(logins.constLast().value(5).toString().startsWith(QLatin1String("from 127.0.0.1")));
+    QVERIFY(logins.constLast().value(5).toString().startsWith(QLatin1String("127.0.0.1")));
 
     m_admin->filePutBlock(QStringLiteral("Reports/Audit.fr3"), 0, QByteArray("<report/>"), true);
     const QList<QVariantList> files = trail(QStringLiteral("Reports/Audit.fr3"));
