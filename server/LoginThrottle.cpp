@@ -14,6 +14,13 @@ QString LoginThrottle::pairKey(const QString &login, const QString &peer)
     return login.trimmed().toUpper() + QLatin1Char('\n') + peer;
 }
 
+void LoginThrottle::setLimits(int freeFailures, int maxDelayMs)
+{
+    QMutexLocker lock(&m_mutex);
+    m_free = freeFailures;
+    m_maxDelayMs = maxDelayMs;
+}
+
 int LoginThrottle::delayFor(int failures) const
 {
     if (failures < m_free)

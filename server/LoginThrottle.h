@@ -18,6 +18,7 @@ public:
     int delayMs(const QString &login, const QString &peer) const; // wait before checking the password
     void failed(const QString &login, const QString &peer);
     void succeeded(const QString &login, const QString &peer);
+    void setLimits(int freeFailures, int maxDelayMs); // a reload; the counts stay
 
 private:
     struct Count {
@@ -28,8 +29,8 @@ private:
     int delayFor(int failures) const;
     void forgetLeastFailed(QHash<QString, Count> &counts) const;
 
-    const int m_free;
-    const int m_maxDelayMs;
+    int m_free;       // guarded by m_mutex
+    int m_maxDelayMs; // guarded by m_mutex
     const int m_maxEntries;
     mutable QMutex m_mutex;
     quint64 m_clock = 0;

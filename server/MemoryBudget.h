@@ -19,11 +19,12 @@ public:
     bool spentBesides(qint64 own) const { return m_used.load() - own >= m_limit; }
     qint64 used() const { return m_used.load(); }
     qint64 limit() const { return m_limit; }
+    void setLimit(qint64 bytes) { m_limit.store(bytes); } // a reload; what is held stays held
 
     // A quarter of the machine's memory, at least 256 MB and at most 4 GB.
     static int defaultLimitMb();
 
 private:
-    const qint64 m_limit;
+    std::atomic<qint64> m_limit;
     std::atomic<qint64> m_used{0};
 };

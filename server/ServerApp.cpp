@@ -128,12 +128,11 @@ void ServerApp::installSignalHandlers()
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
         return;
     m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-    connect(m_signalNotifier, &QSocketNotifier::activated, this, [] {
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] {
         char c = 0;
         [[maybe_unused]] const auto n = ::read(g_signalPipe[0], &c, 1);
-        if (c == SIGHUP) { // a reload request must not end the server
-            qWarning("orvanta-server: the configuration is read at start; restart the server to apply a "
-                     "changed one");
+        if (c == SIGHUP) {
+            reloadLimits();
             return;
         }
         QCoreApplication::quit();
@@ -206,6 +205,25 @@ bool ServerApp::start()
           unsigned(m_listener->serverPort()), m_config.tls ? "TLS" : "plain TCP",
           qPrintable(m_config.database));
     return writePortFile();
+}
+
+// Limits change for what starts from now on: new connections, requests and statements. Addresses,
+// ports, the database and TLS need a restart.
+void ServerApp::reloadLimits()
+{
+    QString error;
+    if (!m_config.reloadLimits(&error)) {
+        qWarning("orvanta-server: limits not reloaded: %s", qPrintable(error));
+        return;
+    }
+    m_watchdog.setTimeoutMs(m_config.statementTimeoutMs);
+    m_throttle.setLimits(m_config.loginFreeFailures, m_config.loginMaxDelayMs);
+    if (m_budget)
+        m_budget->setLimit(qint64(m_config.maxMemoryMb) * 1024 * 1024);
+    qInfo("orvanta-server: limits reloaded from %s (max_connections %d, max_result_rows %d, "
+          "statement_timeout_ms %d, max_memory_mb %d)",
+          qPrintable(m_config.configPath), int(m_config.maxConnections), int(m_config.maxResultRows),
+          int(m_config.statementTimeoutMs), int(m_config.maxMemoryMb));
 }
 
 bool ServerApp::backupTo(const QString &file)

@@ -39,6 +39,7 @@ private:
     void prepareServerDatabase();
     void buildDatabase(const QString &name);
     void installSignalHandlers();
+    void reloadLimits();
     void stop();
     static void raiseDescriptorLimit();
 

@@ -59,8 +59,8 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     statementFilter = flag("statement_filter", statementFilter);
     tlsCertificate = ini.value(QStringLiteral("tls_certificate"), tlsCertificate).toString();
     tlsKey = ini.value(QStringLiteral("tls_key"), tlsKey).toString();
-    const auto limit = [&ini](const char *key, int *value) {
-        *value = ini.value(QLatin1String(key), *value).toInt();
+    const auto limit = [&ini](const char *key, auto *value) {
+        *value = ini.value(QLatin1String(key), int(*value)).toInt();
     };
     limit("max_connections", &maxConnections);
     limit("max_frame_before_login", &preAuthFrameBytes);
@@ -103,18 +103,46 @@ void ServerConfig::finish()
     if (identityPassword.isEmpty())
         identityPassword = ovnet::kDefaultIdentityPassword;
     compressionLevel = qBound(0, compressionLevel, 9);
-    maxConnections = qMax(1, maxConnections);
+    maxConnections = qMax(1, int(maxConnections));
     preAuthFrameBytes = qMax(int(ovnet::kMaxFrameBeforeLogin), preAuthFrameBytes); // clients rely on it
     preAuthPlainBytes = qMax(preAuthFrameBytes, preAuthPlainBytes);
     maxFrameBytes = qMax(preAuthFrameBytes, maxFrameBytes);
     maxPlainBytes = qMax(maxFrameBytes, maxPlainBytes);
-    tokenIdleSecs = qMax(1, tokenIdleSecs);
+    tokenIdleSecs = qMax(1, int(tokenIdleSecs));
     liveRestMs = qBound(0, liveRestMs, 10000);
-    maxOutputKb = qMax(64, maxOutputKb);
+    maxOutputKb = qMax(64, int(maxOutputKb));
     if (maxMemoryMb <= 0)
         maxMemoryMb = MemoryBudget::defaultLimitMb();
-    maxReplyBytes = qMax(64 * 1024, maxReplyBytes);
+    maxReplyBytes = qMax(64 * 1024, int(maxReplyBytes));
     backupKeep = qMax(1, backupKeep);
     if (!backupDir.isEmpty() && isEmbedded())
         backupDir = QDir(backupDir).absolutePath();
+}
+
+bool ServerConfig::reloadLimits(QString *error)
+{
+    if (configPath.isEmpty()) {
+        *error = QStringLiteral("the server was started without a configuration file");
+        return false;
+    }
+    ServerConfig fresh;
+    if (!fresh.loadIni(configPath, error))
+        return false;
+    fresh.dataDir = dataDir;
+    fresh.finish();
+    maxConnections = fresh.maxConnections;
+    authTimeoutMs = fresh.authTimeoutMs;
+    frameTimeoutMs = fresh.frameTimeoutMs;
+    idleTimeoutMs = fresh.idleTimeoutMs;
+    statementTimeoutMs = fresh.statementTimeoutMs;
+    maxResultRows = fresh.maxResultRows;
+    maxReplyBytes = fresh.maxReplyBytes;
+    maxMemoryMb = fresh.maxMemoryMb;
+    maxOutputKb = fresh.maxOutputKb;
+    tokenIdleSecs = fresh.tokenIdleSecs;
+    loginFreeFailures = fresh.loginFreeFailures;
+    loginMaxDelayMs = fresh.loginMaxDelayMs;
+    liveMaxNames = fresh.liveMaxNames;
+    statementFilter = fresh.statementFilter;
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Reloadable.h"
 #include "WireProtocol.h"
 
 #include <QSslConfiguration>
@@ -28,31 +29,33 @@ struct ServerConfig {
     QByteArray gateKey;
     QByteArray accountsKey;
 
-    // Limits; the INI key of each is beside it.
-    int maxConnections = 256;                                 // max_connections
+    // Limits; the INI key of each is beside it. Reloadable ones change on SIGHUP (reloadLimits).
+    Reloadable<int> maxConnections = 256;                     // max_connections
     int preAuthFrameBytes = int(ovnet::kMaxFrameBeforeLogin); // max_frame_before_login (zipped)
     int preAuthPlainBytes = 1024 * 1024;                      // max_inflated_before_login
     int maxFrameBytes = 32 * 1024 * 1024;                     // max_frame
     int maxPlainBytes = 128 * 1024 * 1024;                    // max_inflated
-    int authTimeoutMs = 10000;             // login_timeout_ms: until the first valid request
-    int frameTimeoutMs = 30000;            // frame_timeout_ms: from a frame's first byte to its last
-    int idleTimeoutMs = 30 * 60 * 1000;    // idle_timeout_ms: authenticated, no request
-    int statementTimeoutMs = 300000;       // statement_timeout_ms
-    int maxResultRows = 500000;            // max_result_rows
-    int maxReplyBytes = 128 * 1024 * 1024; // max_reply_bytes: of one result's rows, before zipping
-    int maxMemoryMb = 0;                   // max_memory_mb: all connections together; 0: a quarter of the RAM
-    int maxOutputKb = 8192;            // max_output_kb: replies waiting for a client before it is not read
-    int tokenIdleSecs = 12 * 3600;     // token_idle_secs: a token unused this long expires
-    int loginFreeFailures = 5;         // login_free_failures: failures before logins slow down
-    int loginMaxDelayMs = 30000;       // login_max_delay_ms
-    int loginThrottleEntries = 100000; // login_throttle_entries: failure counters kept of each kind
+    Reloadable<int> authTimeoutMs = 10000;          // login_timeout_ms: until the first valid request
+    Reloadable<int> frameTimeoutMs = 30000;         // frame_timeout_ms: from a frame's first byte to its last
+    Reloadable<int> idleTimeoutMs = 30 * 60 * 1000; // idle_timeout_ms: authenticated, no request
+    Reloadable<int> statementTimeoutMs = 300000;    // statement_timeout_ms
+    Reloadable<int> maxResultRows = 500000;         // max_result_rows
+    Reloadable<int> maxReplyBytes =
+        128 * 1024 * 1024;              // max_reply_bytes: of one result's rows, before zipping
+    Reloadable<int> maxMemoryMb = 0;    // max_memory_mb: all connections together; 0: a quarter of the RAM
+    Reloadable<int> maxOutputKb = 8192; // max_output_kb: replies waiting for a client before it is not read
+    Reloadable<int> tokenIdleSecs = 12 * 3600; // token_idle_secs: a token unused this long expires
+    Reloadable<int> loginFreeFailures = 5;     // login_free_failures: failures before logins slow down
+    Reloadable<int> loginMaxDelayMs = 30000;   // login_max_delay_ms
+    int loginThrottleEntries = 100000;         // login_throttle_entries: failure counters kept of each kind
     // live_rest_ms: after the database announced an event, its registration waits this long before
     // it is renewed; what commits meanwhile comes as one announcement when it is.
     int liveRestMs = 20;
-    int liveMaxNames = 20000; // live_max_names: distinct live-update names of all connections together
+    Reloadable<int> liveMaxNames =
+        20000; // live_max_names: distinct live-update names of all connections together
     // statement_filter: EXECUTE BLOCK is refused by its leading words too. Only a first filter: the
     // engine's grants and attachment gate hold without it (the rights test turns it off to show that).
-    bool statementFilter = true;
+    Reloadable<bool> statementFilter = true;
     // Scheduled online backups: every backup_every_hours (0: none) into backup_dir (on the Firebird
     // server's machine when the database is there), each read back once made; the newest
     // backup_keep are kept.
@@ -60,7 +63,12 @@ struct ServerConfig {
     double backupEveryHours = 0;
     int backupKeep = 7;
 
+    QString configPath; // the INI file read at start, read again on SIGHUP
+
     bool isEmbedded() const;
+    // Reads the INI file again and takes its reloadable limits; false with *error set when it
+    // cannot be read (nothing changes then).
+    bool reloadLimits(QString *error);
     QString filesRoot() const;
     QString tlsCertificatePath() const;
     QString tlsKeyPath() const;

@@ -33,6 +33,7 @@ public:
 
     void cancelAll(); // at shutdown: running and later statements are cancelled
     int timeoutMs() const { return m_timeoutMs; }
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; } // statements started from now on
     bool stopping() const;
 
 private:
@@ -48,7 +49,7 @@ private:
     void cancel(Entry &e, Reason why);
     static bool peerGone(int fd);
 
-    const int m_timeoutMs;
+    std::atomic<int> m_timeoutMs;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::map<int, Entry> m_entries;

@@ -139,8 +139,7 @@ QString TokenStore::issue(const Session &session, const QString &peer)
                                     "CREATED, LAST_USED) VALUES (?, ?, ?, ?, ?, ?)"),
                      {bytes(digestOf(token)), integer(session.userId), text(session.login),
                       text(session.userName), stamp(now), stamp(now)});
-        writeAudit(conn, session, QStringLiteral("login"), QStringLiteral("session"),
-                   peer);
+        writeAudit(conn, session, QStringLiteral("login"), QStringLiteral("session"), peer);
         return 0;
     });
     QMutexLocker lock(&m_mutex);

@@ -92,6 +92,8 @@ int main(int argc, char *argv[])
 
     ServerConfig cfg;
     QString error;
+    if (parser.isSet(config))
+        cfg.configPath = parser.value(config);
     if (parser.isSet(config) && !cfg.loadIni(parser.value(config), &error)) {
         qCritical("orvanta-server: %s", qPrintable(error));
         return 2;

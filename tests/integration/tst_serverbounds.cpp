@@ -7,9 +7,12 @@
 #include "WireFrame.h"
 #include "WireProtocol.h"
 
+#include <csignal>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QtEndian>
@@ -91,6 +94,7 @@ private slots:
     void loweredDescriptorLimit();
     void throttleFloodKeepsTheTarget();
     void subscriptionFlood();
+    void limitsReloadedOnHangup();
 
 private:
     qint64 peakKb() const;  // VmHWM of the server
@@ -371,6 +375,40 @@ void tst_ServerBounds::subscriptionFlood()
     QVERIFY(clock.elapsed() < 1500);
     qInfo("peak grew by %lld kB", peakKb() - before);
     QVERIFY(servedAsUsual());
+}
+
+// SIGHUP reads the configuration file again: a lowered row cap holds for the next request of a
+// connection already open, the server goes on, and the old cap comes back the same way.
+void tst_ServerBounds::limitsReloadedOnHangup()
+{
+    auto c = m_server.client(QStringLiteral("desk1"), QStringLiteral("desk1"));
+    const auto rows = [&] {
+        return TestServer::failure([&] { c->open(QStringLiteral("SELECT ID FROM T_BIG"), {}); });
+    };
+    QCOMPARE(rows(), QStringLiteral("<no error>"));
+    const auto reload = [&](const QVariant &cap) {
+        QSettings ini(m_server.dataDir() + QStringLiteral("/server.ini"), QSettings::IniFormat);
+        if (cap.isValid())
+            ini.setValue(QStringLiteral("server/max_result_rows"), cap);
+        else
+            ini.remove(QStringLiteral("server/max_result_rows"));
+        ini.sync();
+        ::kill(pid_t(m_server.pid()), SIGHUP);
+    };
+    reload(100);
+    QString err;
+    for (int i = 0; i < 50 && !err.contains(QLatin1String("more than 100 rows")); ++i) {
+        QTest::qWait(100);
+        err = rows();
+    }
+    QVERIFY2(err.contains(QLatin1String("more than 100 rows")), qPrintable(err));
+    reload({});
+    for (int i = 0; i < 50 && err != QLatin1String("<no error>"); ++i) {
+        QTest::qWait(100);
+        err = rows();
+    }
+    QCOMPARE(err, QStringLiteral("<no error>"));
+    QCOMPARE(m_server.process().state(), QProcess::Running);
 }
 
 QTEST_GUILESS_MAIN(tst_ServerBounds)
