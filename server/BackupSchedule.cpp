@@ -13,6 +13,11 @@ BackupSchedule::BackupSchedule(const ServerConfig &config, QObject *parent)
 {
     if (m_config.backupDir.isEmpty() || m_config.backupEveryHours <= 0)
         return;
+    // A backup cut off by a stop of the server left its .part file: it was never read back.
+    if (m_config.isEmbedded())
+        for (const QString &name :
+             QDir(m_config.backupDir).entryList({QStringLiteral("orvanta-*.fbk.part*")}, QDir::Files))
+            QFile::remove(QDir(m_config.backupDir).filePath(name));
     auto *timer = new QTimer(this);
     timer->setInterval(qMax<qint64>(1000, qint64(m_config.backupEveryHours * 3600 * 1000)));
     connect(timer, &QTimer::timeout, this, &BackupSchedule::startOne);

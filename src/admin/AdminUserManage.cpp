@@ -34,7 +34,10 @@ int ColumnWidth(const QString &field)
         {QStringLiteral("GENDER"), 60},        {QStringLiteral("FIO"), 240},
         {QStringLiteral("FUNCTIONNAME"), 420}, {QStringLiteral("TASKNAME"), 320},
         {QStringLiteral("ROLENAME"), 200},     {QStringLiteral("HOTELNAME"), 200},
-        {QStringLiteral("ADDRESS"), 300},      {QStringLiteral("NAME"), 220}};
+        {QStringLiteral("ADDRESS"), 300},      {QStringLiteral("NAME"), 220},
+        {QStringLiteral("CHANGED_AT"), 150},   {QStringLiteral("USERLOGIN"), 110},
+        {QStringLiteral("OBJECTID"), 90},      {QStringLiteral("BEFORE_TEXT"), 420},
+        {QStringLiteral("AFTER_TEXT"), 420}};
     return widths.value(field, 160);
 }
 
