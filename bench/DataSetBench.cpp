@@ -5,6 +5,7 @@
 #include "BenchStats.h"
 #include "ovDataSetModel.h"
 #include "ovQuery.h"
+#include "TovDialogs.h"
 
 #include <algorithm>
 #include <QElapsedTimer>
@@ -23,7 +24,8 @@ double rawDataBytes(const TovDataSet &q)
 DataSetBenchResult runDataSetBench(ovnet::WireClient &client, int repetitions, const QString &sql)
 {
     DataSetBenchResult result;
-    TovMainSettings settings;
+    TovLogDialogs benchDialogs;
+    TovMainSettings settings(benchDialogs);
     settings.SetClient(&client);
     QList<double> times;
     try {

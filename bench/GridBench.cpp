@@ -7,6 +7,7 @@
 #include "ovDataSetModel.h"
 #include "ovDbGrid.h"
 #include "ovQuery.h"
+#include "TovDialogs.h"
 #include "TovGridModel.h"
 
 #include <algorithm>
@@ -85,7 +86,8 @@ QList<double> pageThrough(TovDBGrid &grid, int pages)
 GridBenchResult runGridBench(ovnet::WireClient &client, int repetitions, int pages)
 {
     GridBenchResult r;
-    TovMainSettings settings;
+    TovLogDialogs benchDialogs;
+    TovMainSettings settings(benchDialogs);
     settings.SetClient(&client);
     QList<double> openScroll, baseline, sort, sortBaseline, frames;
     try {

@@ -4,6 +4,7 @@
 #include "BenchSql.h"
 #include "ovDbGrid.h"
 #include "ovQuery.h"
+#include "TovDialogs.h"
 #include "TovInsertRecord.h"
 
 #include <algorithm>
@@ -47,7 +48,8 @@ QSet<qint64> markAllInASet(TovDataSet &ds)
 MarksBenchResult runMarksBench(ovnet::WireClient &client, int repetitions)
 {
     MarksBenchResult r;
-    TovMainSettings settings;
+    TovLogDialogs benchDialogs;
+    TovMainSettings settings(benchDialogs);
     settings.SetClient(&client);
     TovQuery q;
     settings.BindQuery(&q);

@@ -6,6 +6,8 @@
 #include "ovDbGrid.h"
 #include "ovQuery.h"
 #include "TfAnyTableFiltered.h"
+#include "TovDialogs.h"
+#include "TovSession.h"
 #include "TovSprPanelCode.h"
 
 #include <algorithm>
@@ -56,13 +58,14 @@ double gridOpen(TovMainSettings &settings)
 
 double bookOpen(ovnet::WireClient &client, QString *error)
 {
-    TovMainSettings settings; // a cold metadata cache, as on the first opening after login
+    TovLogDialogs benchDialogs;
+    TovMainSettings settings(benchDialogs); // a cold metadata cache, as on the first opening after login
     settings.SetClient(&client);
-    TovMainSettings::SetInstance(&settings);
+    TovSession session(settings, benchDialogs);
     QElapsedTimer t;
     t.start();
     {
-        TfAnyTableFiltered form;
+        TfAnyTableFiltered form(session);
         form.resize(900, 600);
         form.show();
         form.SetIdTypeSpr(kBookId);
@@ -71,9 +74,7 @@ double bookOpen(ovnet::WireClient &client, QString *error)
         if (form.qSpr->RecordCount() != benchsql::kRowCount)
             *error = QStringLiteral("book shows %1 rows").arg(form.qSpr->RecordCount());
     }
-    const double ms = t.nsecsElapsed() / 1e6;
-    TovMainSettings::SetInstance(nullptr);
-    return ms;
+    return t.nsecsElapsed() / 1e6;
 }
 
 QList<qint64> trivialRoundtrips(TovMainSettings &settings, int n)
@@ -95,9 +96,9 @@ QList<qint64> trivialRoundtrips(TovMainSettings &settings, int n)
 // Two codes typed in turn, so every look-up asks the server.
 QList<qint64> lookups(TovMainSettings &settings, int n)
 {
-    TovMainSettings::SetInstance(&settings);
+    TovSession session(settings, settings.Dialogs());
     QWidget host;
-    TovSprPanelCode editor(&host);
+    TovSprPanelCode editor(session, &host);
     editor.FIdTypeSpr = kBookId + 1;
     editor.InitDataSet();
     QList<qint64> out;
@@ -108,7 +109,6 @@ QList<qint64> lookups(TovMainSettings &settings, int n)
         editor.AfterSetCode();
         out << t.nsecsElapsed();
     }
-    TovMainSettings::SetInstance(nullptr);
     return out;
 }
 } // namespace
@@ -116,7 +116,8 @@ QList<qint64> lookups(TovMainSettings &settings, int n)
 RefBooksBenchResult runRefBooksBench(ovnet::WireClient &client, int repetitions, int lookupCount)
 {
     RefBooksBenchResult r;
-    TovMainSettings settings;
+    TovLogDialogs benchDialogs;
+    TovMainSettings settings(benchDialogs);
     settings.SetClient(&client);
     QList<double> book, grid;
     try {

@@ -7,6 +7,9 @@
 #include "ReportFile.h"
 #include "TfReportPreview.h"
 #include "TfrxOVComponents.h"
+#include "TfrxOVQuery.h"
+#include "TovDialogs.h"
+#include "TovSession.h"
 #include "WireProtocol.h"
 
 #include <algorithm>
@@ -40,17 +43,24 @@ double median(QList<double> values)
     return values.value(values.size() / 2);
 }
 
-// The report components reach the server through the program's settings while this lives.
+// A session whose connection the report components of a bound report reach the server through.
 struct ReportSession {
     explicit ReportSession(ovnet::WireClient &client)
     {
         settings.SetClient(&client);
         settings.SetServiceName(QString(ovnet::kQueryService));
-        TovMainSettings::SetInstance(&settings);
         TfrxOVComponents::RegisterComponents();
     }
-    ~ReportSession() { TovMainSettings::SetInstance(nullptr); }
-    TovMainSettings settings;
+    void bind(ovrep::ReportDocument &report)
+    {
+        report.OnQueryCreated = [this](ovrep::ReportQuery &query) {
+            if (auto *ov = dynamic_cast<TfrxOVQuery *>(&query))
+                ov->SetSession(&session);
+        };
+    }
+    TovLogDialogs dialogs;
+    TovMainSettings settings{dialogs};
+    TovSession session{settings, dialogs};
 };
 
 double mbSince(qint64 before)
@@ -80,6 +90,7 @@ ReportBenchResult runReportBench(ovnet::WireClient &client, int repetitions)
             ovrep::ReportDocument report;
             report.load(QString::fromUtf8(kReport).arg(QLatin1String(kSql)).toUtf8());
             t.start();
+            session.bind(report);
             report.prepare();
             prepare << t.nsecsElapsed() / 1e6;
             result.heapMb = std::max(result.heapMb, mbSince(before));
@@ -127,6 +138,7 @@ PreviewBenchResult runPreviewBench(ovnet::WireClient &client, int repetitions)
                         firstMs = t.nsecsElapsed() / 1e6;
                     return go;
                 };
+                session.bind(report);
                 report.prepare();
                 return true;
             });

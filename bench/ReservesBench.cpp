@@ -3,6 +3,8 @@
 #include "baseMainSettings.h"
 #include "BenchStats.h"
 #include "ovQuery.h"
+#include "TovDialogs.h"
+#include "TovSession.h"
 #include "TReservesData.h"
 #include "WireClient.h"
 
@@ -67,9 +69,11 @@ ReservesBenchResult runReservesBench(ovnet::WireClient &client, int repetitions)
     ReservesBenchResult r;
     try {
         fillPeriod(client);
-        TovMainSettings settings;
+        TovLogDialogs benchDialogs;
+        TovMainSettings settings(benchDialogs);
         settings.SetClient(&client);
-        TReservesData data(nullptr, &settings);
+        TovSession session(settings, benchDialogs);
+        TReservesData data(session);
         QList<qint64> resources;
         for (int i = 0; i < Resources; ++i)
             resources << FirstResource + i;

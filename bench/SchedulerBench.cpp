@@ -5,6 +5,8 @@
 #include "ovQuery.h"
 #include "ServerBench.h"
 #include "TfAppointment.h"
+#include "TovDialogs.h"
+#include "TovSession.h"
 #include "TSchedulerModel.h"
 #include "TSchedulerView.h"
 #include "WireClient.h"
@@ -112,9 +114,11 @@ SchedulerBenchResult runSchedulerBench(ovnet::WireClient &client, int repetition
     SchedulerBenchResult r;
     try {
         fillDay(client);
-        TovMainSettings settings;
+        TovLogDialogs benchDialogs;
+        TovMainSettings settings(benchDialogs);
         settings.SetClient(&client);
-        TfAppointment book(nullptr, &settings);
+        TovSession session(settings, benchDialogs);
+        TfAppointment book(session);
         book.resize(1280, 800);
         book.show();
         book.SchedulerModel()->SetDate(QDate(2031, 1, 15));

@@ -1,5 +1,7 @@
 #include "AdminRights.h"
 
+#include "TovSession.h"
+
 #include "baseMainSettings.h"
 #include "GenId.h"
 #include "OvError.h"
@@ -24,9 +26,9 @@ QVariant IdOrNull(qint64 id)
     return id > 0 ? Id(id) : QVariant();
 }
 
-std::unique_ptr<TovQuery> Query(const QStringList &sql, const TParams &params)
+std::unique_ptr<TovQuery> Query(const TovSession &session, const QStringList &sql, const TParams &params)
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(session, nullptr));
     q->SetSQL(sql);
     for (const auto &[name, value] : params) {
         TovParam &p = q->ParamByName(name);
@@ -38,9 +40,9 @@ std::unique_ptr<TovQuery> Query(const QStringList &sql, const TParams &params)
     return q;
 }
 
-QSet<qint64> Ids(const QStringList &sql, const QString &field, qint64 userId)
+QSet<qint64> Ids(const TovSession &session, const QStringList &sql, const QString &field, qint64 userId)
 {
-    auto q = Query(sql, {{QStringLiteral("IDUSER"), Id(userId)}});
+    auto q = Query(session, sql, {{QStringLiteral("IDUSER"), Id(userId)}});
     q->Open();
     QSet<qint64> ids;
     for (q->First(); !q->Eof(); q->Next())
@@ -48,6 +50,8 @@ QSet<qint64> Ids(const QStringList &sql, const QString &field, qint64 userId)
     return ids;
 }
 } // namespace
+
+TAdminRights::TAdminRights(const TovSession &session) : FSession(session), FAdminId(session.UserID()) {}
 
 QStringList TAdminRights::UsersSQL()
 {
@@ -183,33 +187,34 @@ QStringList TAdminRights::AuditSQL()
 }
 
 // One statement for the whole list instead of one per row: the answer is the same.
-QSet<qint64> TAdminRights::AllowedHotels(qint64 userId)
+QSet<qint64> TAdminRights::AllowedHotels(qint64 userId) const
 {
-    return Ids({QStringLiteral("SELECT IDHOTEL FROM HOTEL_GETALLOWHOTELS(:IDUSER)")},
+    return Ids(FSession, {QStringLiteral("SELECT IDHOTEL FROM HOTEL_GETALLOWHOTELS(:IDUSER)")},
                QStringLiteral("IDHOTEL"), userId);
 }
 
-QSet<qint64> TAdminRights::UserRoles(qint64 userId)
+QSet<qint64> TAdminRights::UserRoles(qint64 userId) const
 {
     return Ids(
+        FSession,
         {QStringLiteral("SELECT g.ID as IDROLE FROM hotel_usergroups g, hotel_userbygroups u WHERE g.ID "
                         "= u.IDGROUP AND u.IDUSER = :IDUSER")},
         QStringLiteral("IDROLE"), userId);
 }
 
-void TAdminRights::Exec(const QStringList &sql, const TParams &params)
+void TAdminRights::Exec(const QStringList &sql, const TParams &params) const
 {
-    Query(sql, params)->ExecSQL();
+    Query(FSession, sql, params)->ExecSQL();
 }
 
-qint64 TAdminRights::NewId(const QString &table)
+qint64 TAdminRights::NewId(const QString &table) const
 {
-    return TovMainSettings::Instance()->GenId().GetId(table);
+    return FSession.Settings().GenId().GetId(table);
 }
 
-qint64 TAdminRights::Count(const QString &sql, qint64 id)
+qint64 TAdminRights::Count(const QString &sql, qint64 id) const
 {
-    auto q = Query({sql}, {{QStringLiteral("ID"), Id(id)}});
+    auto q = Query(FSession, {sql}, {{QStringLiteral("ID"), Id(id)}});
     q->Open();
     return q->Fields(0)->AsInteger();
 }
@@ -259,7 +264,7 @@ QString TAdminRights::SetRoleMember(qint64 userId, qint64 roleId, bool member) c
     });
 }
 
-void TAdminRights::AddRole(const QString &name)
+void TAdminRights::AddRole(const QString &name) const
 {
     Exec({QStringLiteral("INSERT INTO hotel_usergroups (ID, NAME) VALUES (:ID, :NAME)")},
          {{QStringLiteral("ID"), Id(NewId(QStringLiteral("hotel_usergroups")))},
@@ -274,11 +279,12 @@ QString TAdminRights::DeleteRole(qint64 roleId) const
     });
 }
 
-void TAdminRights::AddFunctionToRole(qint64 roleId, qint64 functionId)
+void TAdminRights::AddFunctionToRole(qint64 roleId, qint64 functionId) const
 {
     // A role holds a function once (the database refuses a second row): adding it again does nothing.
     auto given =
-        Query({QStringLiteral("SELECT COUNT(*) AS N FROM hotel_userallowtasks WHERE IDUSERGROUP = "
+        Query(FSession,
+              {QStringLiteral("SELECT COUNT(*) AS N FROM hotel_userallowtasks WHERE IDUSERGROUP = "
                               ":IDUSERGROUP AND IDFUNCTION = :IDFUNCTION")},
               {{QStringLiteral("IDUSERGROUP"), Id(roleId)}, {QStringLiteral("IDFUNCTION"), Id(functionId)}});
     given->Open();
@@ -299,7 +305,8 @@ QString TAdminRights::DeleteRoleFunction(qint64 allowId) const
     });
 }
 
-QString TAdminRights::AddTask(qint64 moduleId, const QString &moduleName, const QString &name, qint64 code)
+QString TAdminRights::AddTask(qint64 moduleId, const QString &moduleName, const QString &name,
+                              qint64 code) const
 {
     if (moduleId <= 0)
         return QStringLiteral("entermodulename");
@@ -327,7 +334,7 @@ QString TAdminRights::DeleteTask(qint64 taskId) const
 }
 
 QString TAdminRights::AddTaskFunction(qint64 taskId, const QString &taskName, const QString &name,
-                                      qint64 code)
+                                      qint64 code) const
 {
     if (taskId <= 0)
         return QStringLiteral("entertaskname");
@@ -362,7 +369,7 @@ qint64 TAdminRights::GenUnique(const QList<qint64> &codes)
     return largest + 1;
 }
 
-QString TAdminRights::SaveUser(TUser &user, const QString &password, const QString &repeat)
+QString TAdminRights::SaveUser(TUser &user, const QString &password, const QString &repeat) const
 {
     user.login = user.login.trimmed();
     user.fio = user.fio.trimmed();
@@ -378,7 +385,8 @@ QString TAdminRights::SaveUser(TUser &user, const QString &password, const QStri
         return QStringLiteral("pas1pas2notmatch");
     {
         auto same =
-            Query({QStringLiteral("SELECT COUNT(*) FROM hotel_users WHERE UPPER(USERLOGIN) = UPPER(:LOGIN) "
+            Query(FSession,
+                  {QStringLiteral("SELECT COUNT(*) FROM hotel_users WHERE UPPER(USERLOGIN) = UPPER(:LOGIN) "
                                   "AND ID <> :ID")},
                   {{QStringLiteral("LOGIN"), user.login}, {QStringLiteral("ID"), Id(user.id)}});
         same->Open();

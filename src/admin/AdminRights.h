@@ -13,14 +13,16 @@
 #include <QStringList>
 
 class TovQuery;
+class TovSession;
 
 class TAdminRights
 {
 public:
     // The administrator working with the form: he may not change his own hotels, block or delete
     // himself, nor take away his own administration right (the server refuses that last one too).
-    explicit TAdminRights(qint64 adminId) : FAdminId(adminId) {}
+    explicit TAdminRights(const TovSession &session);
     qint64 AdminId() const { return FAdminId; }
+    const TovSession &Session() const { return FSession; }
 
     static QStringList UsersSQL();
     static QStringList RolesSQL();
@@ -39,21 +41,21 @@ public:
     static constexpr int kAuditRows = 5000;
 
     // What the selected user has, for the flags of the lists.
-    static QSet<qint64> AllowedHotels(qint64 userId);
-    static QSet<qint64> UserRoles(qint64 userId);
+    QSet<qint64> AllowedHotels(qint64 userId) const;
+    QSet<qint64> UserRoles(qint64 userId) const;
 
     QString SetHotelAllowed(qint64 userId, qint64 hotelId, bool allowed) const;
     QString SetRoleMember(qint64 userId, qint64 roleId, bool member) const;
 
-    static void AddRole(const QString &name);
+    void AddRole(const QString &name) const;
     QString DeleteRole(qint64 roleId) const;
-    static void AddFunctionToRole(qint64 roleId, qint64 functionId);
+    void AddFunctionToRole(qint64 roleId, qint64 functionId) const;
     QString DeleteRoleFunction(qint64 allowId) const;
 
     // moduleId 0: no module chosen.
-    static QString AddTask(qint64 moduleId, const QString &moduleName, const QString &name, qint64 code);
+    QString AddTask(qint64 moduleId, const QString &moduleName, const QString &name, qint64 code) const;
     QString DeleteTask(qint64 taskId) const;
-    static QString AddTaskFunction(qint64 taskId, const QString &taskName, const QString &name, qint64 code);
+    QString AddTaskFunction(qint64 taskId, const QString &taskName, const QString &name, qint64 code) const;
     QString DeleteTaskFunction(qint64 functionId) const;
     // The largest code plus 1 (1 for none).
     static qint64 GenUnique(const QList<qint64> &codes);
@@ -65,7 +67,7 @@ public:
         qint64 idDepartment = 0; // 0: none
     };
     // The password is written as its digest; on editing an empty password keeps the stored one.
-    static QString SaveUser(TUser &user, const QString &password, const QString &repeat);
+    QString SaveUser(TUser &user, const QString &password, const QString &repeat) const;
     QString SetUserActive(qint64 userId, bool active) const;
     QString DeleteUser(qint64 userId) const;
 
@@ -74,11 +76,12 @@ public:
     static constexpr const char *OwnAdminKey = "admincanntremoveownadmin";
 
 private:
-    static void Exec(const QStringList &sql, const QList<QPair<QString, QVariant>> &params);
-    static qint64 NewId(const QString &table);
-    static qint64 Count(const QString &sql, qint64 id);
+    void Exec(const QStringList &sql, const QList<QPair<QString, QVariant>> &params) const;
+    qint64 NewId(const QString &table) const;
+    qint64 Count(const QString &sql, qint64 id) const;
     // The server's refusal to take away the administrator's own right becomes its notice key.
     static QString Guarded(const std::function<void()> &command);
 
+    const TovSession &FSession;
     qint64 FAdminId;
 };

@@ -1,5 +1,8 @@
 #include "AdminUserEdit.h"
 
+#include "TovDialogs.h"
+#include "TovSession.h"
+
 #include "advTextLoading.h"
 #include "ovQuery.h"
 #include "TabManager.h"
@@ -21,8 +24,9 @@ namespace
 const QDate kNoDate(1900, 1, 1);
 } // namespace
 
-TfAdminUserEdit::TfAdminUserEdit(const TAdminRights::TUser &user, QWidget *parent)
-    : QDialog(parent), FUser(user)
+TfAdminUserEdit::TfAdminUserEdit(const TAdminRights &rights, TovDialogs &dialogs,
+                                 const TAdminRights::TUser &user, QWidget *parent)
+    : QDialog(parent), FRights(rights), FDialogs(dialogs), FUser(user)
 {
     setObjectName(QStringLiteral("fAdminUserEdit"));
     setWindowTitle(TextByKey(user.id == 0 ? QStringLiteral("::adduser") : QStringLiteral("::edituser")));
@@ -89,14 +93,14 @@ void TfAdminUserEdit::FillDepartments()
 {
     cbDepartment->addItem(QString(), QVariant());
     try {
-        std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+        std::unique_ptr<TovQuery> q(CreateQuery(FRights.Session(), nullptr));
         q->SetSQL({QStringLiteral("SELECT ID, NAME FROM hotel_departments ORDER BY NAME")});
         q->Open();
         for (q->First(); !q->Eof(); q->Next())
             cbDepartment->addItem(q->FieldByName(QStringLiteral("NAME")).AsString(),
                                   q->FieldByName(QStringLiteral("ID")).AsInteger());
     } catch (const std::exception &error) {
-        TfTabManager::ErrorReporter()(QString::fromStdString(error.what()));
+        FDialogs.Message(QString::fromStdString(error.what()));
     }
     cbDepartment->setCurrentIndex(qMax(0, cbDepartment->findData(FUser.idDepartment)));
 }
@@ -113,15 +117,15 @@ bool TfAdminUserEdit::Save()
     user.birthDate = edBirthDate->date() == kNoDate ? QDate() : edBirthDate->date();
     user.idDepartment = cbDepartment->currentData().toLongLong();
     try {
-        const QString refusal = TAdminRights::SaveUser(user, edPassword1->text(), edPassword2->text());
+        const QString refusal = FRights.SaveUser(user, edPassword1->text(), edPassword2->text());
         if (!refusal.isEmpty()) {
             edPassword1->clear();
             edPassword2->clear();
-            ShowNotice(TextByKey(refusal), true);
+            FDialogs.Notice(TextByKey(refusal), true);
             return false;
         }
     } catch (const std::exception &error) {
-        TfTabManager::ErrorReporter()(QString::fromStdString(error.what()));
+        FDialogs.Message(QString::fromStdString(error.what()));
         return false;
     }
     FUser = user;

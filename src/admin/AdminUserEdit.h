@@ -11,13 +11,15 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
+class TovDialogs;
 
 class TfAdminUserEdit : public QDialog
 {
     Q_OBJECT
 
 public:
-    TfAdminUserEdit(const TAdminRights::TUser &user, QWidget *parent = nullptr);
+    TfAdminUserEdit(const TAdminRights &rights, TovDialogs &dialogs, const TAdminRights::TUser &user,
+                    QWidget *parent = nullptr);
 
     // "::save": checks and writes; refusals show their notice and keep the dialog open.
     bool Save();
@@ -32,5 +34,7 @@ private:
     QLineEdit *AddBox(const QString &caption, const char *name, const QString &text);
     void FillDepartments();
 
+    const TAdminRights &FRights;
+    TovDialogs &FDialogs;
     TAdminRights::TUser FUser;
 };

@@ -1,4 +1,5 @@
 #include "AdminUserManage.h"
+#include "TovSession.h"
 
 #include "baseMainSettings.h"
 #include "FormRegistry.h"
@@ -50,12 +51,12 @@ QLabel *Caption(const QString &key, QWidget *buddy, QWidget *parent)
 
 } // namespace
 
-TfAdminUserManage::TfAdminUserManage(QWidget *parent) : TAdvancedTunableForm(parent)
+TfAdminUserManage::TfAdminUserManage(TovSession &session, QWidget *parent)
+    : TAdvancedTunableForm(session, parent), FSession(session),
+      FRights(std::make_unique<TAdminRights>(session))
 {
     setObjectName(QStringLiteral("fAdminUserManage"));
     setWindowTitle(QStringLiteral("::"));
-    const qint64 admin = TovMainSettings::Instance() ? TovMainSettings::Instance()->UserID : 0;
-    FRights = std::make_unique<TAdminRights>(admin);
     qHotels = NewQuery("qHotels", TAdminRights::HotelsSQL());
     qRoles = NewQuery("qRoles", TAdminRights::RolesSQL());
     qRoleFunctions = NewQuery("qRoleFunctions", TAdminRights::RoleFunctionsSQL());
@@ -107,7 +108,7 @@ AuditExport::Columns TfAdminUserManage::AuditColumns()
 
 TovQuery *TfAdminUserManage::NewQuery(const char *name, const QStringList &sql)
 {
-    TovQuery *q = CreateQuery(this);
+    TovQuery *q = CreateQuery(FSession, this);
     q->setObjectName(QLatin1String(name));
     q->SetSQL(sql);
     return q;

@@ -25,7 +25,7 @@ class TfAdminUserManage : public TAdvancedTunableForm
 public:
     static constexpr const char *Sign = "AdminUserManage";
 
-    explicit TfAdminUserManage(QWidget *parent = nullptr);
+    explicit TfAdminUserManage(TovSession &session, QWidget *parent = nullptr);
     ~TfAdminUserManage() override;
 
     // On first showing: a second instance closes and shows the tab that holds the first one.
@@ -98,10 +98,13 @@ private:
     qint64 CurrentId(TovQuery *query, const QString &field = QStringLiteral("ID")) const;
     QString CurrentText(TovQuery *query, const QString &field) const;
     // Shows the notice of a refusal; true when there was none.
-    static bool Accepted(const QString &refusalKey);
-    // Runs a command whose server errors reach the error reporter; false when it failed.
-    static bool Run(const std::function<void()> &command);
+    bool Accepted(const QString &refusalKey);
+    // Runs a command whose server errors reach the user; false when it failed.
+    bool Run(const std::function<void()> &command);
+    // "<text of key> <name>?" as the deleting questions put it.
+    bool Confirm(const char *captionKey, const char *questionKey, const QString &name);
 
+    TovSession &FSession;
     std::unique_ptr<TAdminRights> FRights;
     bool FShown = false;
     bool FRecomputing = false; // role moves then leave the role's functions alone

@@ -2,7 +2,10 @@
 // functions, users and encoder workstations.
 
 #include "AdminUserEdit.h"
+
 #include "AdminUserManage.h"
+#include "TovDialogs.h"
+#include "TovSession.h"
 
 #include "AnyDialog.h"
 #include "baseMainSettings.h"
@@ -27,12 +30,6 @@ namespace
 QString Key(const char *key)
 {
     return TextByKey(QLatin1String(key));
-}
-
-// "<text of key> <name>?" as the deleting questions put it.
-bool Confirm(const char *captionKey, const char *questionKey, const QString &name)
-{
-    return AskYesNo(Key(captionKey), Key(questionKey) + QLatin1Char(' ') + name + QLatin1Char('?')) == 1;
 }
 
 // Opened the first time, re-read keeping the row later.
@@ -62,11 +59,17 @@ void SetFlags(TovQuery *query, const QString &idField, const QSet<qint64> &allow
 }
 } // namespace
 
+bool TfAdminUserManage::Confirm(const char *captionKey, const char *questionKey, const QString &name)
+{
+    return FSession.Dialogs().AskYesNo(Key(captionKey),
+                                       Key(questionKey) + QLatin1Char(' ') + name + QLatin1Char('?'));
+}
+
 bool TfAdminUserManage::Accepted(const QString &refusalKey)
 {
     if (refusalKey.isEmpty())
         return true;
-    ShowNotice(TextByKey(refusalKey), true);
+    FSession.Dialogs().Notice(TextByKey(refusalKey), true);
     return false;
 }
 
@@ -76,7 +79,7 @@ bool TfAdminUserManage::Run(const std::function<void()> &command)
         command();
         return true;
     } catch (const std::exception &error) {
-        TfTabManager::ErrorReporter()(QString::fromStdString(error.what()));
+        FSession.Dialogs().Message(QString::fromStdString(error.what()));
         return false;
     }
 }
@@ -127,9 +130,9 @@ void TfAdminUserManage::RecomputeFlags()
         return;
     const qint64 user = CurrentId(qUsers);
     Run([&] {
-        SetFlags(qHotels, QStringLiteral("IDHOTEL"), TAdminRights::AllowedHotels(user));
+        SetFlags(qHotels, QStringLiteral("IDHOTEL"), FRights->AllowedHotels(user));
         FRecomputing = true;
-        SetFlags(qRoles, QStringLiteral("ID"), TAdminRights::UserRoles(user));
+        SetFlags(qRoles, QStringLiteral("ID"), FRights->UserRoles(user));
         FRecomputing = false;
         ReloadRoleFunctions();
     });
@@ -193,7 +196,7 @@ void TfAdminUserManage::AddRole()
 {
     if (edRoleName->text().isEmpty())
         return;
-    if (Run([this] { TAdminRights::AddRole(edRoleName->text()); }))
+    if (Run([this] { FRights->AddRole(edRoleName->text()); }))
         Refresh();
 }
 
@@ -213,9 +216,9 @@ void TfAdminUserManage::AddFunctionToRole()
     if (qRoles->IsEmpty() || qAllFunctions->IsEmpty())
         return;
     const QString name = CurrentText(qAllFunctions, QStringLiteral("FUNCTIONNAME"));
-    if (!Run([this] { TAdminRights::AddFunctionToRole(CurrentId(qRoles), CurrentId(qAllFunctions)); }))
+    if (!Run([this] { FRights->AddFunctionToRole(CurrentId(qRoles), CurrentId(qAllFunctions)); }))
         return;
-    ShowNotice(Key("newfuncforrolesucessfullyadded") + QStringLiteral("\n\r") + name, true);
+    FSession.Dialogs().Notice(Key("newfuncforrolesucessfullyadded") + QStringLiteral("\n\r") + name, true);
     ReloadRoleFunctions();
     Run([this] { Reopen(qAllFunctions); });
     qRoleFunctions->Last();
@@ -248,7 +251,10 @@ void TfAdminUserManage::GenUnique()
 void TfAdminUserManage::AddTask()
 {
     AddCatalogueEntry(cbModule, edTaskName, edCodeTask, {"entermodulename", "entertaskname"},
-                      "newtasksucessfullyadded", &TAdminRights::AddTask);
+                      "newtasksucessfullyadded",
+                      [this](qint64 p, const QString &pn, const QString &n, qint64 c) {
+                          return FRights->AddTask(p, pn, n, c);
+                      });
 }
 
 // The checks fail in the order of the inputs, each one with its notice and the focus on its input.
@@ -267,9 +273,9 @@ void TfAdminUserManage::AddCatalogueEntry(QComboBox *pick, QLineEdit *name, QSpi
             input->setFocus();
             return;
         }
-        ShowNotice(Key(noticeKey) + QStringLiteral("\n\r") + pick->currentText() + QStringLiteral(". ") +
-                       text,
-                   true);
+        FSession.Dialogs().Notice(Key(noticeKey) + QStringLiteral("\n\r") + pick->currentText() +
+                                      QStringLiteral(". ") + text,
+                                  true);
         pick->setCurrentIndex(0);
         name->clear();
         code->setValue(0);
@@ -291,7 +297,10 @@ void TfAdminUserManage::DeleteTask()
 void TfAdminUserManage::AddTaskFunction()
 {
     AddCatalogueEntry(cbTask, edFuncName, edCodeFunc, {"entertaskname", "enternamefunc"},
-                      "newtaskfuncsucessfullyadded", &TAdminRights::AddTaskFunction);
+                      "newtaskfuncsucessfullyadded",
+                      [this](qint64 p, const QString &pn, const QString &n, qint64 c) {
+                          return FRights->AddTaskFunction(p, pn, n, c);
+                      });
 }
 
 void TfAdminUserManage::DeleteTaskFunction()
@@ -321,7 +330,7 @@ void TfAdminUserManage::EditUser(bool isNew)
         user.birthDate = qUsers->FieldByName(QStringLiteral("BIRTHDATE")).AsDateTime().date();
         user.idDepartment = CurrentId(qUsers, QStringLiteral("IDDEPARTMENT"));
     }
-    TfAdminUserEdit dialog(user, this);
+    TfAdminUserEdit dialog(*FRights, FSession.Dialogs(), user, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     Run([&] {
@@ -380,7 +389,7 @@ void TfAdminUserManage::StoreWorkstation(bool isNew)
 {
     Run([&] {
         if (isNew) {
-            const qint64 id = TovMainSettings::Instance()->GenId().GetId(QStringLiteral("hotel_lockparams"));
+            const qint64 id = FSession.Settings().GenId().GetId(QStringLiteral("hotel_lockparams"));
             qLockParams->Append();
             qLockParams->FieldByName(QStringLiteral("ID")).SetAsInteger(id);
         } else {
@@ -439,10 +448,10 @@ bool TfAdminUserManage::ExportAudit(const QString &path)
         columns.append({field, TextByKey(key)});
     QString error;
     if (!AuditExport::Save(path, AuditExport::ToCsv(*qAudit, columns), &error)) {
-        ShowNotice(Key("auditnotsaved").arg(error), true);
+        FSession.Dialogs().Notice(Key("auditnotsaved").arg(error), true);
         return false;
     }
-    ShowNotice(Key("auditsaved").arg(QDir::toNativeSeparators(path)), false);
+    FSession.Dialogs().Notice(Key("auditsaved").arg(QDir::toNativeSeparators(path)), false);
     return true;
 }
 

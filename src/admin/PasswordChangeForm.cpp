@@ -1,5 +1,8 @@
 #include "PasswordChangeForm.h"
 
+#include "TovDialogs.h"
+#include "TovSession.h"
+
 #include "advTextLoading.h"
 #include "HotelResources.h"
 #include "ovCodePages.h"
@@ -16,7 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfPasswordChange::TfPasswordChange(qint64 userId, QWidget *parent) : QDialog(parent)
+TfPasswordChange::TfPasswordChange(TovSession &session, QWidget *parent) : QDialog(parent), FSession(session)
 {
     setObjectName(QStringLiteral("fPasswordChange"));
     setWindowTitle(TextByKey(QStringLiteral("passwordchanging")));
@@ -26,7 +29,7 @@ TfPasswordChange::TfPasswordChange(qint64 userId, QWidget *parent) : QDialog(par
     edNewPassword2 = AddPasswordBox(QStringLiteral("::newpassword2"), QStringLiteral("edNewPassword2"));
     BuildButtons();
     TranslateCaptions(this);
-    OpenUserRow(userId);
+    OpenUserRow(session.UserID());
 }
 
 QLineEdit *TfPasswordChange::AddPasswordBox(const QString &caption, const QString &name)
@@ -58,7 +61,7 @@ void TfPasswordChange::BuildButtons()
 
 void TfPasswordChange::OpenUserRow(qint64 userId)
 {
-    qUser = CreateQuery(this);
+    qUser = CreateQuery(FSession, this);
     qUser->setObjectName(QStringLiteral("qUser"));
     qUser->SetSQL({QStringLiteral("SELECT"), QStringLiteral("ID, USERPASSWORD"), QString(),
                    QStringLiteral("FROM"), QStringLiteral("hotel_users"), QString(), QStringLiteral("WHERE"),
@@ -107,7 +110,7 @@ void TfPasswordChange::Refuse(const QString &key)
     edNewPassword1->clear();
     edNewPassword2->clear();
     edOldPassword->setFocus();
-    ShowNotice(TextByKey(key), true);
+    FSession.Dialogs().Notice(TextByKey(key), true);
 }
 
 // A failed write is reported and leaves the dialog open for another try.
@@ -122,24 +125,21 @@ bool TfPasswordChange::StorePassword(const QString &password)
     } catch (const std::exception &error) {
         if (qUser->state() != TovDataSet::State::Browse)
             qUser->Cancel();
-        TfTabManager::ErrorReporter()(QString::fromStdString(error.what()));
+        FSession.Dialogs().Message(QString::fromStdString(error.what()));
         return false;
     }
 }
 
-bool ExecPasswordChange(QWidget *parent)
+bool ExecPasswordChange(TovSession &session, QWidget *parent)
 {
-    const TdHR *session = TdHR::Instance();
-    if (!session)
-        return false;
     try {
-        TfPasswordChange dialog(session->UserID, parent);
+        TfPasswordChange dialog(session, parent);
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        ShowNotice(TextByKey(QStringLiteral("passwordchanged")), true);
+        session.Dialogs().Notice(TextByKey(QStringLiteral("passwordchanged")), true);
         return true;
     } catch (const std::exception &error) {
-        TfTabManager::ErrorReporter()(QString::fromStdString(error.what()));
+        session.Dialogs().Message(QString::fromStdString(error.what()));
         return false;
     }
 }

@@ -5,6 +5,7 @@
 class QLineEdit;
 class QPushButton;
 class TovQuery;
+class TovSession;
 
 // The logged-in user changes his own password. Only the digest of a password is ever stored.
 class TfPasswordChange : public QDialog
@@ -14,8 +15,8 @@ class TfPasswordChange : public QDialog
 public:
     static constexpr int MinPasswordLength = 4;
 
-    // Reads the user's row at once; a failing read raises.
-    explicit TfPasswordChange(qint64 userId, QWidget *parent = nullptr);
+    // Reads the session user's row at once; a failing read raises.
+    explicit TfPasswordChange(TovSession &session, QWidget *parent = nullptr);
 
     // The stored form: MD5 of the Windows-1251 bytes as 32 upper-case hexadecimal digits.
     static QString PasswordDigest(const QString &password);
@@ -31,6 +32,7 @@ public:
     TovQuery *qUser = nullptr;
 
 private:
+    TovSession &FSession;
     QLineEdit *AddPasswordBox(const QString &caption, const QString &name);
     void BuildButtons();
     void OpenUserRow(qint64 userId);
@@ -40,4 +42,4 @@ private:
 };
 
 // Shows the dialog modally for the user of the session; true when the password was changed.
-bool ExecPasswordChange(QWidget *parent);
+bool ExecPasswordChange(TovSession &session, QWidget *parent);

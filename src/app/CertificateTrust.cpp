@@ -1,5 +1,7 @@
 #include "CertificateTrust.h"
 
+#include "WireClient.h"
+
 #include "AnyDialog.h"
 #include "IniFile.h"
 #include "ServerTrust.h"
@@ -48,7 +50,7 @@ QString message(const char *explanation, const QString &server, const QByteArray
 }
 } // namespace
 
-void InstallCertificateTrust(const QString &settingsPath)
+void InstallCertificateTrust(ovnet::WireClient &client, const QString &settingsPath)
 {
     const TIniFile ini(settingsPath);
     for (const QString &server : ini.ReadSection(ovsettings::kCertificates)) {
@@ -57,7 +59,7 @@ void InstallCertificateTrust(const QString &settingsPath)
         if (!pinned.isEmpty())
             ServerTrust::pin(server, pinned);
     }
-    ServerTrust::hooks().firstContact = [settingsPath](const QString &server, const QByteArray &fingerprint) {
+    client.setFirstContact([settingsPath](const QString &server, const QByteArray &fingerprint) {
         const int answer = AskChoice(text("certcaption"),
                                      message("certfirstcontact", server, fingerprint, "certfirstquestion"),
                                      kInfoImage, {kOkImage, kCancelImage}, text("certfirstbuttons"));
@@ -65,12 +67,7 @@ void InstallCertificateTrust(const QString &settingsPath)
             return false;
         keep(settingsPath, server, fingerprint);
         return true;
-    };
-}
-
-void RemoveCertificateTrust()
-{
-    ServerTrust::hooks().firstContact = nullptr;
+    });
 }
 
 bool AskTrustChangedCertificate(const QString &settingsPath, const QString &server,

@@ -6,16 +6,16 @@
 #include <QByteArray>
 #include <QString>
 
-namespace ovsettings
+namespace ovnet
 {
-inline constexpr QLatin1StringView kCertificates{"CERTIFICATES"}; // host:port = SHA-256 hex
-inline constexpr QLatin1StringView kTls{"TLS"};                   // [HOST] TLS=0: plain TCP
-} // namespace ovsettings
+class WireClient;
+}
 
-// Loads the pins kept in settingsPath for the transport and asks on first contact with a server;
-// a yes is kept there.
-void InstallCertificateTrust(const QString &settingsPath);
-void RemoveCertificateTrust();
+#include "StartupSettings.h"
+
+// Loads the pins kept in settingsPath and has the client ask on first contact with a server; a yes
+// is kept there.
+void InstallCertificateTrust(ovnet::WireClient &client, const QString &settingsPath);
 // After a changed certificate stopped the login: warns, and trusts (and keeps) the new certificate
 // only when the person explicitly chooses to.
 bool AskTrustChangedCertificate(const QString &settingsPath, const QString &server,

@@ -1,6 +1,8 @@
 // The encoder client of a login session and its main-menu commands.
 #include "EncoderMenu.h"
 
+#include "TovDialogs.h"
+
 #include "HotelResources.h"
 #include "IniFile.h"
 #include "LockSystemWaitForm.h"
@@ -44,7 +46,8 @@ TLockSystem *CreateLockSystem(const QString &host, quint16 port, const QString &
     return lock;
 }
 
-TEncoderMenu::TEncoderMenu(TfTabManager &window, QObject *parent) : QObject(parent)
+TEncoderMenu::TEncoderMenu(TfTabManager &window, QObject *parent)
+    : QObject(parent), FDialogs(window.Dialogs())
 {
     FMenu = new QMenu(TextByKey(QStringLiteral("::encoder")), &window);
     FMenu->setObjectName(QStringLiteral("EncoderMenu"));
@@ -79,7 +82,7 @@ TLockSystem *TEncoderMenu::Lock() const
 
 void TEncoderMenu::ShowResult(const QString &text, bool error, const QString &description)
 {
-    ShowMessage(error ? description : text);
+    FDialogs.Message(error ? description : text);
 }
 
 void TEncoderMenu::ReadCard()

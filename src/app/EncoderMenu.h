@@ -6,6 +6,7 @@ class QAction;
 class QMenu;
 class TdHR;
 class TfTabManager;
+class TovDialogs;
 class TIniFile;
 class TLockSystem;
 
@@ -28,6 +29,7 @@ public:
     void SetSession(TdHR *hr, bool allowed);
 
 private:
+    TovDialogs &FDialogs;
     QString AskRoom() const; // empty when the user cancels
     void ReadCard();
     void WriteCard(int kind);

@@ -18,6 +18,8 @@
 #include "StartupCheck.h"
 #include "TabManager.h"
 #include "TextLoading.h"
+#include "TovDialogs.h"
+#include "TovSession.h"
 #include "TransparentMessage.h"
 #include "uAdvancedForm.h"
 #include "WireError.h"
@@ -53,18 +55,6 @@ bool isEnter(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// The form rights checks read the session's data module while a user is logged in.
-void installRightsHooks()
-{
-    TAdvancedForm::TaskAllowedHook() = [](int task) {
-        TdHR *hr = TdHR::Instance();
-        return hr ? int(hr->TaskAllowed(task, kRightsModule)) : 0;
-    };
-    TAdvancedForm::FunctionAllowedHook() = [](int task, int function) {
-        TdHR *hr = TdHR::Instance();
-        return hr ? int(hr->FunctionAllowed(task, function, kRightsModule)) : 0;
-    };
-}
 } // namespace
 
 TLoginSession::TLoginSession(TmHC &hc, TfTabManager &window, QObject *parent)
@@ -72,19 +62,17 @@ TLoginSession::TLoginSession(TmHC &hc, TfTabManager &window, QObject *parent)
       FReportMenu(new TReportMenu(window, this))
 {
     FSessions = std::make_unique<TSessionSaving>(window, hc.qTmp(), [this] { return FHR ? FHR->UserID : 0; });
-    installRightsHooks();
     ConnectPanel();
     connect(&window, &TfTabManager::logoutRequested, this, [this] { Logout(); });
     connect(&hc, &TmHC::sessionRefused, this,
             [this] { QTimer::singleShot(0, this, &TLoginSession::SessionRefused); });
-    TfTabManager::Hooks().closeQuery = [this](TfTabManager &) { return CloseQuery(); };
+    window.SetCloseQuery([this] { return CloseQuery(); });
 }
 
 TLoginSession::~TLoginSession()
 {
-    TfTabManager::Hooks().closeQuery = nullptr;
-    TAdvancedForm::TaskAllowedHook() = nullptr;
-    TAdvancedForm::FunctionAllowedHook() = nullptr;
+    FWindow.SetCloseQuery(nullptr);
+    FWindow.SetSession(nullptr);
 }
 
 QString TLoginSession::WorkstationName()
@@ -175,7 +163,7 @@ void TLoginSession::ChooseServer(int row)
         FHC.Transport().setPort(quint16(port));
     FWindow.SetHostLabel(FHC.Transport().host(), FHC.Transport().port());
     if (!ok || port > 0xFFFF)
-        TfTabManager::ErrorReporter()(TextByKey(QStringLiteral("err_notinteger")).arg(portText));
+        FWindow.ReportError(TextByKey(QStringLiteral("err_notinteger")).arg(portText));
 }
 
 // ---- login --------------------------------------------------------------------------------------
@@ -226,9 +214,9 @@ void TLoginSession::ShowLoginFailure(const QString &message)
                              message == ovnet::wiretext::connectionLost;
     const QString server =
         FHC.Transport().host() + QStringLiteral(" : ") + QString::number(FHC.Transport().port());
-    ShowNotice(unreachable ? TextByKey(QStringLiteral("serverunreachable")).arg(server)
-                           : UserErrorText(message),
-               false);
+    FWindow.Dialogs().Notice(unreachable ? TextByKey(QStringLiteral("serverunreachable")).arg(server)
+                                         : UserErrorText(message),
+                             false);
     panel->edPassword->setFocus();
 }
 
@@ -278,14 +266,14 @@ void TLoginSession::ShowProofError(const QString &message)
     panel->bLogin->setEnabled(true);
     panel->edPassword->setFocus();
     if (message == ovnet::kNotAuthenticated)
-        ShowNotice(TextByKey(QStringLiteral("serverauthdenial")), true);
+        FWindow.Dialogs().Notice(TextByKey(QStringLiteral("serverauthdenial")), true);
     else
-        ShowNotice(UserErrorText(message), false);
+        FWindow.Dialogs().Notice(UserErrorText(message), false);
 }
 
 void TLoginSession::LoadSessionData(const QString &loginName)
 {
-    FHR = std::make_unique<TdHR>(&loadGlyphImage);
+    FHR = std::make_unique<TdHR>(FHC.MainSettings(), &loadGlyphImage);
     FHR->UserLogin = loginName;
     FHR->UserID = CallByToken(QStringLiteral("GetUserIDByToken")).toLongLong();
     FHR->UserName = CallByToken(QStringLiteral("GetUserNameByToken")).toString();
@@ -297,6 +285,8 @@ void TLoginSession::LoadSessionData(const QString &loginName)
     // Record locks name the user and the workstation that hold them.
     FHC.MainSettings().UserID = FHR->UserID;
     FHC.MainSettings().ComputerName = FHR->ComputerName;
+    FSession = std::make_unique<TovSession>(FHC.MainSettings(), FWindow.Dialogs(), FHR.get());
+    FWindow.SetSession(FSession.get());
     OpenWelcomePage();
     FWindow.LoginPanel()->cbDoNotRestoreSession->setChecked(false);
 }
@@ -384,8 +374,7 @@ void TLoginSession::LoadLockParams()
     q.Close();
     // A wrong row would send key cards elsewhere or to the wrong encoder: the encoder stays off.
     if (!problem.isEmpty())
-        TfTabManager::ErrorReporter()(
-            TextByKey(QStringLiteral("lockparamsbad")).arg(FHR->ComputerName, problem));
+        FWindow.ReportError(TextByKey(QStringLiteral("lockparamsbad")).arg(FHR->ComputerName, problem));
     FHR->IsUseLockSystem = !FLockParams.host.isEmpty();
     CreateLockSystem(FLockParams.host, FLockParams.port, FLockParams.encoderNumber,
                      TIniFile(StartupSettingsPath(SettingsFolder(), QCoreApplication::arguments())), *FHR);
@@ -439,7 +428,7 @@ void TLoginSession::ShowAdminItem()
     if (QAction *item = FWindow.MenuItem(QStringLiteral("::admin!usersmanage")))
         item->setVisible(FHR->TaskAllowed(AdminTask, kRightsModule) >= 1);
     FEncoderMenu->SetSession(FHR.get(), FHR->TaskAllowed(AdminTask, kRightsModule) >= 1);
-    FReportMenu->SetSession(FHR.get(), &FHC);
+    FReportMenu->SetSession(FSession.get());
 }
 
 // A login that fails half-way leaves nothing of itself behind.
@@ -496,7 +485,7 @@ void TLoginSession::SessionRefused()
     FWindow.SetSessionState(false);
     FHC.ClearToken();
     EndSession();
-    ShowNotice(TextByKey(QStringLiteral("sessionended")), false);
+    FWindow.Dialogs().Notice(TextByKey(QStringLiteral("sessionended")), false);
 }
 
 void TLoginSession::EndSession()
@@ -505,7 +494,9 @@ void TLoginSession::EndSession()
     FWindow.SetWelcomePage(nullptr);
     FWindow.SetFavoritesContainer(nullptr);
     FEncoderMenu->SetSession(nullptr, false);
-    FReportMenu->SetSession(nullptr, nullptr);
+    FReportMenu->SetSession(nullptr);
+    FWindow.SetSession(nullptr);
+    FSession.reset();
     FHR.reset();
     FHC.MainSettings().UserID = 0;
     FHC.MainSettings().ComputerName.clear();

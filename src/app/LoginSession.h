@@ -7,6 +7,7 @@
 #include <memory>
 
 class TdHR;
+class TovSession;
 class TEncoderMenu;
 class TReportMenu;
 class TfTabManager;
@@ -50,6 +51,8 @@ public:
 
     bool IsLoggedIn() const { return FHR != nullptr; }
     TdHR *HR() const { return FHR.get(); }
+    // The logged-in user's session, handed to every form; none when nobody is logged in.
+    TovSession *Session() const { return FSession.get(); }
     TSessionSaving &Sessions() { return *FSessions; }
     const TLockParams &LockParams() const { return FLockParams; }
     // Why stored encoder parameters cannot be used (empty when they can): port 1..65535, an encoder
@@ -83,6 +86,7 @@ private:
     TmHC &FHC;
     TfTabManager &FWindow;
     std::unique_ptr<TdHR> FHR;
+    std::unique_ptr<TovSession> FSession;
     std::unique_ptr<TSessionSaving> FSessions;
     TLockParams FLockParams;
     TEncoderMenu *FEncoderMenu;

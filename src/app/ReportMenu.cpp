@@ -1,17 +1,17 @@
 // The report commands of the main menu.
 #include "ReportMenu.h"
 
-#include "HotelConnection.h"
 #include "HotelResources.h"
 #include "ovMemTable.h"
 #include "ReportDocument.h"
-#include "ReportTexts.h"
+#include "ReportWindows.h"
 #include "TabManager.h"
 #include "TextLoading.h"
 #include "TfrxOVComponents.h"
 #include "TFunctions.h"
 #include "TMailPDF.h"
 #include "TovReport.h"
+#include "TovSession.h"
 #include "TSystemPrintButton.h"
 #include "uAdvancedForm.h"
 
@@ -24,7 +24,6 @@ constexpr int kRightsModule = 1;
 
 void TReportMenu::RegisterReportComponents()
 {
-    ovrep::ReportTexts::Lookup = [](const QString &key) { return TextByKey(key); };
     TfrxOVComponents::RegisterComponents();
     TFunctions::Install();
     TMailPDF::CleanFolder(); // PDFs handed to the mail program in earlier runs
@@ -38,16 +37,16 @@ TReportMenu::TReportMenu(TfTabManager &window, QObject *parent) : QObject(parent
     FMenuAction->setVisible(false);
 }
 
-void TReportMenu::SetSession(TdHR *hr, TmHC *hc)
+void TReportMenu::SetSession(TovSession *session)
 {
-    FHR = hr;
-    if (hr && hc && (!FReport || FReport->parent() != hr)) {
-        FReport = new TovReport(hr); // the data module owns the one report manager
-        FReport->SetSession(hr->UserRightsReports(), &hc->Transport(), hr->UserID, hr->IsTestDatabase,
-                            hr->NameDataBase);
-        hr->ovReport = FReport.data();
+    FHR = session ? session->HR() : nullptr;
+    if (FHR && (!FReport || FReport->parent() != FHR)) {
+        FReport = new TovReport(*session, FHR); // the data module owns the session's report manager
+        InstallReportWindows(*FReport);
+        FHR->ovReport = FReport.data();
     }
-    TSystemPrintButton::Install(hr, FReport.data());
+    if (session)
+        TSystemPrintButton::Install(*session, FReport.data());
     Rebuild();
 }
 

@@ -7,8 +7,8 @@ class QAction;
 class QMenu;
 class TdHR;
 class TfTabManager;
-class TmHC;
 class TovReport;
+class TovSession;
 
 // The reports of the user in the main menu, until the forms' print button exists: each prepares its
 // report and shows the preview (with PDF and XLSX export); the designer item opens the report designer
@@ -22,7 +22,7 @@ public:
     TReportMenu(TfTabManager &window, QObject *parent = nullptr);
 
     // After login: the data module gets the session's report manager, owned by it. nullptr at logout.
-    void SetSession(TdHR *hr, TmHC *hc);
+    void SetSession(TovSession *session);
     QMenu *Menu() const { return FMenu; }
 
     // Program start: the report data components and the script function module.

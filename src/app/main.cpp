@@ -1,8 +1,6 @@
 #include "AdminUserManage.h"
-#include "baseMainSettings.h"
 #include "CertificateTrust.h"
 #include "ConnectionLossHandler.h"
-#include "GridHooks.h"
 #include "HotelConnection.h"
 #include "HotelWelcome.h"
 #include "LocalTimeZone.h"
@@ -23,6 +21,7 @@
 #include "TfGridDemo.h"
 #include "TfReserves.h"
 #include "TovLiveUpdates.h"
+#include "TWidgetDialogs.h"
 #include "uAdvancedForm.h"
 #include "WindowSettings.h"
 
@@ -66,21 +65,18 @@ void addSkins(TfTabManager &window)
                            skin.description);
 }
 
-// The main window's start-up and shut-down steps that belong to the program rather than the window.
-void installWindowHooks(TmHC &hc)
+// The main window's start-up steps that belong to the program rather than the window.
+void prepareWindow(TfTabManager &window, TmHC &hc)
 {
-    TfTabManager::Hooks().created = [&hc](TfTabManager &window) {
-        window.move(kDesignLeft, kDesignTop);
-        window.resize(kDesignSize);
-        QObject::connect(&window, &TfTabManager::skinApplied, &window, &SwitchNativeLookOff);
-        addSkins(window);
-        LoadWindowSettings(settingsTarget(window));
-        window.SetHostLabel(hc.Transport().host(), hc.Transport().port());
-        window.WatchLiveUpdates(TovLiveUpdates::For(&hc.Transport()));
-    };
-    TfTabManager::Hooks().destroying = [&hc](TfTabManager &window) {
-        SaveWindowSettings(settingsTarget(window), hc.Transport().host(), hc.Transport().port());
-    };
+    window.move(kDesignLeft, kDesignTop);
+    window.resize(kDesignSize);
+    QObject::connect(&window, &TfTabManager::skinApplied, &window, &SwitchNativeLookOff);
+    // The local profile records the look in use for tools that read it.
+    QObject::connect(&window, &TfTabManager::skinApplied, &window, [] { SaveLocalUserProfile(); });
+    addSkins(window);
+    LoadWindowSettings(settingsTarget(window));
+    window.SetHostLabel(hc.Transport().host(), hc.Transport().port());
+    window.WatchLiveUpdates(TovLiveUpdates::For(&hc.Transport()));
 }
 
 // The demo list sits right under the welcome page's item of the main menu.
@@ -93,43 +89,37 @@ void addGridDemoMenuItem(TfTabManager &window)
         try {
             window.RunFormByClassName(QStringLiteral("TfGridDemo"), false);
         } catch (const std::exception &error) {
-            ShowMessage(QString::fromUtf8(error.what()));
+            window.ReportError(QString::fromUtf8(error.what()));
         }
     });
 }
 
-void runMainWindow(TmHC &hc)
+void runMainWindow(TmHC &hc, TovDialogs &dialogs)
 {
-    installWindowHooks(hc);
     RegisterHotelWelcome();
     RegisterGridDemo();
-    RegisterRefBookForms();
     RegisterAppointmentBook();
     RegisterReserves();
     RegisterAdminUserManage();
-    InstallGridHooks();
-    // A layout the user saved in the grid's dialog also refreshes the local profile.
-    TovDBGrid::Hooks().editUserSetting = [edit = TovDBGrid::Hooks().editUserSetting](TovDBGrid &grid) {
-        const bool saved = edit(grid);
-        if (saved)
-            SaveLocalUserProfile();
-        return saved;
-    };
-    auto window = std::make_unique<TfTabManager>();
+    auto window = std::make_unique<TfTabManager>(dialogs);
+    RegisterRefBookForms(*window);
+    prepareWindow(*window, hc);
     addGridDemoMenuItem(*window);
     AddRefBooksMenu(*window);
     auto lossHandler = std::make_unique<TConnectionLossHandler>(hc, window.get());
     auto session = std::make_unique<TLoginSession>(hc, *window);
     QObject::connect(window.get(), &TfTabManager::changePasswordRequested, window.get(),
-                     [w = window.get()] { ExecPasswordChange(w); });
+                     [w = window.get(), s = session.get()] {
+                         if (s->Session())
+                             ExecPasswordChange(*s->Session(), w);
+                     });
     window->show();
     QApplication::exec();
+    SaveWindowSettings(settingsTarget(*window), hc.Transport().host(), hc.Transport().port());
     // The session refers to the window, so it goes first.
     session.reset();
     lossHandler.reset();
     window.reset();
-    TfTabManager::Hooks() = {};
-    TovDBGrid::Hooks() = {};
 }
 } // namespace
 
@@ -138,15 +128,13 @@ int main(int argc, char *argv[])
     ovnet::pinLocalTimeZone();
     QApplication app(argc, argv);
     TSingleInstanceLock instanceLock;
-    auto hc = std::make_unique<TmHC>();
+    TWidgetDialogs dialogs;
+    auto hc = std::make_unique<TmHC>(dialogs);
     if (CheckStartup(*hc, instanceLock, StartupSettingsPath(SettingsFolder(), QApplication::arguments()))) {
-        TovMainSettings::SetInstance(&hc->MainSettings());
         TReportMenu::RegisterReportComponents();
         SetApplicationTitle(QStringLiteral("Orvanta"));
-        InstallCertificateTrust(LocalSettingsPath());
-        runMainWindow(*hc);
-        RemoveCertificateTrust();
-        TovMainSettings::SetInstance(nullptr);
+        InstallCertificateTrust(hc->Transport(), LocalSettingsPath());
+        runMainWindow(*hc, dialogs);
     }
     hc.reset();
     instanceLock.Release();

@@ -14,7 +14,6 @@
 
 namespace
 {
-TdHR *g_instance = nullptr;
 const QColor kTransparentKey(192, 192, 192); // a fixed face colour doubles as the mask colour
 
 QString line(const char *caption, const TovQuery &q, const char *field)
@@ -31,27 +30,16 @@ int TovImageList::Add(const QImage &image)
     return int(images.size()) - 1;
 }
 
-TdHR::TdHR(const GlyphLoader &loadGlyph, QObject *parent) : QObject(parent)
+TdHR::TdHR(const TovMainSettings &settings, const GlyphLoader &loadGlyph, QObject *parent) : QObject(parent)
 {
-    m_qTmp = CreateQuery(this);
+    m_qTmp = CreateQuery(settings, this);
     m_qTmp->setObjectName(QStringLiteral("qTmp"));
     loadRooms();
     loadRoomTypes();
     loadImages(loadGlyph);
-    // Only a module that finished loading becomes the session's: a throw above leaves no dead pointer.
-    g_instance = this;
 }
 
-TdHR::~TdHR()
-{
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-TdHR *TdHR::Instance()
-{
-    return g_instance;
-}
+TdHR::~TdHR() = default;
 
 // ---- rights and hotels ------------------------------------------------------------------------
 

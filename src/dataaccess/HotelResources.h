@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class TovMainSettings;
 class TovMemTable;
 class TovQuery;
 
@@ -35,10 +36,9 @@ public:
     using GlyphLoader = std::function<QImage(const QString &group, const QString &name)>;
 
     // Loads rooms, room types and images at once; a failure loading the rooms raises.
-    explicit TdHR(const GlyphLoader &loadGlyph = {}, QObject *parent = nullptr);
+    explicit TdHR(const TovMainSettings &settings, const GlyphLoader &loadGlyph = {},
+                  QObject *parent = nullptr);
     ~TdHR() override;
-
-    static TdHR *Instance();
 
     TovQuery &qTmp() { return *m_qTmp; }
 

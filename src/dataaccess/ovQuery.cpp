@@ -1,13 +1,12 @@
 #include "ovQuery.h"
 
-#include "baseMainSettings.h"
+#include "TovConnection.h"
 
 TovQuery::TovQuery(QObject *parent) : TovCustomQuery(parent) {}
 
-TovQuery *CreateQuery(QObject *owner)
+TovQuery *CreateQuery(const TovConnection &connection, QObject *owner)
 {
     auto *q = new TovQuery(owner);
-    if (TovMainSettings *ms = TovMainSettings::Instance())
-        ms->BindQuery(q);
+    connection.BindQuery(q);
     return q;
 }

@@ -12,5 +12,8 @@ public:
     void RefreshRecord() {}
 };
 
-// A new query owned by `owner`, bound to the program's connection (service, client, key field "ID").
-TovQuery *CreateQuery(QObject *owner);
+class TovConnection;
+
+// A new query owned by `owner`, bound to the connection (service, client, key field "ID"); the
+// session's own is declared beside the session.
+TovQuery *CreateQuery(const TovConnection &connection, QObject *owner);

@@ -1,7 +1,5 @@
 #include "ovSprBuilders.h"
 
-#include "ovMessages.h"
-
 namespace
 {
 // One line of S_FieldsFromSpr: field "=" table "," key "," name "," [added table] ["," lookup field].
@@ -57,7 +55,7 @@ void linkParents(QList<RefLine> &lines, const TovStringList &lookups)
 }
 } // namespace
 
-void ParseFieldSpr(const QString &FieldSpr, const QString &FieldName, int &kind, int &id)
+bool ParseFieldSpr(const QString &FieldSpr, int &kind, int &id)
 {
     kind = 0;
     id = 0;
@@ -74,9 +72,12 @@ void ParseFieldSpr(const QString &FieldSpr, const QString &FieldName, int &kind,
         const int n = FieldSpr.mid(at + 1, 20).trimmed().toInt(&ok);
         id = ok ? n : 0;
     }
-    if ((kind < 0 || id <= 0) && kind != 4)
-        TovMessages::ShowMessage(QStringLiteral("Определите вид справочника для поля <") + FieldName +
-                                 QStringLiteral(">"));
+    return !((kind < 0 || id <= 0) && kind != 4);
+}
+
+QString UndefinedSprMessage(const QString &FieldName)
+{
+    return QStringLiteral("Определите вид справочника для поля <") + FieldName + QStringLiteral(">");
 }
 
 QString NumericMask(const QString &FieldLength)

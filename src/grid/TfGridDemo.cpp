@@ -1,6 +1,5 @@
 #include "TfGridDemo.h"
 
-#include "baseMainSettings.h"
 #include "FormRegistry.h"
 #include "ovDbGrid.h"
 #include "ovQuery.h"
@@ -8,17 +7,19 @@
 #include "TovContextSearch.h"
 #include "TovIncrementalSearch.h"
 #include "TovInsertRecord.h"
+#include "TovSession.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QVBoxLayout>
 
-TfGridDemo::TfGridDemo(QWidget *parent) : TAdvancedForm(parent)
+TfGridDemo::TfGridDemo(TovSession &session, QWidget *parent)
+    : TAdvancedForm(session, parent), FSession(session)
 {
     setObjectName(QStringLiteral("fGridDemo"));
     setWindowTitle(TextByKey(QStringLiteral("TfGridDemo")));
-    FQuery = CreateQuery(this);
+    FQuery = CreateQuery(session, this);
     FQuery->setObjectName(QStringLiteral("qRooms"));
     FQuery->SetSQL(
         {QStringLiteral("SELECT R.ID, R.NAME, T.NAME AS ROOMTYPE, F.NAME AS FLOORNAME, T.BEDS, R.NORDER,"),
@@ -52,18 +53,17 @@ TfGridDemo::TfGridDemo(QWidget *parent) : TAdvancedForm(parent)
     layout->addWidget(FGrid);
     buildMarks();
     layout->addWidget(FInsertPanel);
-    const qint64 user = TovMainSettings::Instance() ? TovMainSettings::Instance()->UserID : 0;
     try {
         // Without a stored layout the room number stays frozen at the left.
-        if (!FGrid->LoadUserSetting(user) && FGrid->FixedColumn() == 0) {
+        if (!FGrid->LoadUserSetting(session) && FGrid->FixedColumn() == 0) {
             FGrid->ColumnByField(QStringLiteral("NAME"))->SetBand(0);
             FGrid->SetFixedColumn(1);
         }
         FQuery->Open();
     } catch (const std::exception &) {
         // a layout that breaks the statement is cleared, then the list opens as built
-        if (FGrid->ClearUserSetting(user, true))
-            FGrid->LoadUserSetting(user);
+        if (FGrid->ClearUserSetting(session, true))
+            FGrid->LoadUserSetting(session);
         FQuery->Open();
     }
 }
@@ -72,7 +72,7 @@ TfGridDemo::TfGridDemo(QWidget *parent) : TAdvancedForm(parent)
 // for record by record in the list shown.
 QLayout *TfGridDemo::buildSearch()
 {
-    FQuerySearch = CreateQuery(this);
+    FQuerySearch = CreateQuery(FSession, this);
     FQuerySearch->setObjectName(QStringLiteral("qRoomsSearch"));
     QStringList sql = FQuery->GetSQL();
     sql.insert(sql.size() - 1, QStringLiteral("WHERE UPPER(R.NAME) LIKE :Search"));
@@ -138,8 +138,7 @@ void TfGridDemo::addColumn(const QString &field, const QString &captionKey, int 
 
 void TfGridDemo::FormClose()
 {
-    if (TovMainSettings::Instance())
-        FGrid->SaveUserSetting(TovMainSettings::Instance()->UserID, 0);
+    FGrid->SaveUserSetting(FSession, 0);
     TAdvancedForm::FormClose();
 }
 

@@ -17,7 +17,7 @@ class TfGridDemo : public TAdvancedForm
 {
     Q_OBJECT
 public:
-    explicit TfGridDemo(QWidget *parent = nullptr);
+    explicit TfGridDemo(TovSession &session, QWidget *parent = nullptr);
     TovDBGrid *Grid() const { return FGrid; }
     TovIncrementalSearch *IncrementalSearch() const { return FSearch; }
     TovContextSearch *ContextSearch() const { return FContextSearch; }
@@ -30,6 +30,7 @@ private:
     QLayout *buildSearch();
     void buildMarks();
     void gridKeyDown(int &key, int shift);
+    TovSession &FSession;
     TovQuery *FQuery;
     TovQuery *FQuerySearch;
     TovDBGrid *FGrid;

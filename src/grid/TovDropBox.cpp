@@ -31,13 +31,7 @@ QString emptyCaptionRule(const QString &caption)
 }
 } // namespace
 
-TovDropBox::TAskChoice &TovDropBox::Ask()
-{
-    static TAskChoice ask = &AskChoice;
-    return ask;
-}
-
-TovDropBox::TovDropBox(QWidget *parent) : QDockWidget(parent)
+TovDropBox::TovDropBox(QWidget *parent) : QDockWidget(parent), Ask(&AskChoice)
 {
     setWindowTitle(TextByKey(QStringLiteral("droppanelcaption")));
     setFocusPolicy(Qt::NoFocus);
@@ -433,9 +427,9 @@ void TovDropBox::followGrid(QEvent *event)
 
 void TovDropBox::closeEvent(QCloseEvent *event)
 {
-    const int answer = Ask()(TextByKey(QStringLiteral("droppanelclosetitle")),
-                             TextByKey(QStringLiteral("droppanelclosequestion")), 0, {},
-                             TextByKey(QStringLiteral("droppanelclosebuttons")));
+    const int answer = Ask(TextByKey(QStringLiteral("droppanelclosetitle")),
+                           TextByKey(QStringLiteral("droppanelclosequestion")), 0, {},
+                           TextByKey(QStringLiteral("droppanelclosebuttons")));
     event->ignore();
     if (answer == 1) {
         hide(); // still listed: the grid's menu shows it again

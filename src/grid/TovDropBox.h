@@ -32,7 +32,7 @@ public:
     // Same shape as AskChoice; tests replace it so that nothing waits for a click.
     using TAskChoice = std::function<int(const QString &caption, const QString &message, int imageNumber,
                                          const QList<int> &buttonImages, const QString &buttonTexts)>;
-    static TAskChoice &Ask();
+    TAskChoice Ask;
 
     explicit TovDropBox(QWidget *parent = nullptr);
     ~TovDropBox() override;

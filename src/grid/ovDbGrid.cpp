@@ -23,12 +23,6 @@ qint64 TColorFromColor(const QColor &color)
     return qint64(color.red()) | (qint64(color.green()) << 8) | (qint64(color.blue()) << 16);
 }
 
-TovDBGrid::THooks &TovDBGrid::Hooks()
-{
-    static THooks hooks;
-    return hooks;
-}
-
 TovDBGrid::TovDBGrid(QWidget *parent) : QFrame(parent), FSourceModel(std::make_unique<TovDataSetModel>())
 {
     FModel = new TovGridModel(this, FSourceModel.get());

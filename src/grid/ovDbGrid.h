@@ -19,6 +19,7 @@ class QMouseEvent;
 class QTableView;
 class QXmlStreamWriter;
 class TovDataSet;
+class TovSession;
 class TovDataSetModel;
 class TovGridModel;
 class TovGridView;
@@ -58,19 +59,6 @@ public:
     using TKeyEvent = std::function<void(TovDBGrid *Sender, int &Key, int Shift)>;
     using TKeyPressEvent = std::function<void(TovDBGrid *Sender, QChar &Key)>;
     using TMouseEvent = std::function<void(TovDBGrid *Sender, QMouseEvent *event)>;
-
-    // What later subsystems plug in: the layout dialog and the drop panels.
-    struct THooks {
-        std::function<bool(TovDBGrid &)> editUserSetting; // true when the user pressed OK
-        std::function<void(TovDBGrid &)> createFloatPanel;
-        std::function<void(TovDBGrid &, const QDomElement &)> importFloatPanels;
-        std::function<void(TovDBGrid &, QXmlStreamWriter &)> exportFloatPanels;
-        // A pressed header released at a place with the modifiers held then: true when a drop panel
-        // there took the column.
-        std::function<bool(TovDBGrid &, TovColumn *, const QPoint &globalPos, Qt::KeyboardModifiers)>
-            dropColumn;
-    };
-    static THooks &Hooks();
 
     explicit TovDBGrid(QWidget *parent = nullptr);
     ~TovDBGrid() override;
@@ -135,9 +123,10 @@ public:
     int HeaderHeight() const;
 
     // Layout on the server (the logged-in user's identifier)
-    bool LoadUserSetting(qint64 IdUser);
-    void SaveUserSetting(qint64 IdUser, qint64 IdUserProFile = 0);
-    bool ClearUserSetting(qint64 IdUser, bool Question);
+    // The layout stored for the session's user (UsersGridSetting).
+    bool LoadUserSetting(const TovSession &session);
+    void SaveUserSetting(const TovSession &session, qint64 IdUserProFile = 0);
+    bool ClearUserSetting(const TovSession &session, bool Question);
     bool EditUserSetting();
     QString ExportUserSettingsToXML() const;
     void ImportUserSettingsFromXML(const QString &sXML);

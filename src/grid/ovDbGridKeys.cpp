@@ -5,6 +5,7 @@
 #include "ovDbGrid.h"
 #include "ovValue.h"
 #include "TextLoading.h"
+#include "TovDropBox.h"
 #include "TovGridImages.h"
 #include "TovGridModel.h"
 #include "TovGridView.h"
@@ -115,8 +116,7 @@ void TovDBGrid::onHeaderRelease(QTableView *view, QMouseEvent *e)
     DragColumn = nullptr;
     if (pressed) {
         FLastShift = shift;
-        if (Hooks().dropColumn &&
-            Hooks().dropColumn(*this, pressed, e->globalPosition().toPoint(), e->modifiers())) {
+        if (TovDropBox::DropOnPanels(*this, pressed, e->globalPosition().toPoint(), e->modifiers())) {
             // A header dragged onto a panel is no click and no move within the header: the header
             // is led back to where it was pressed before it sees the release.
             QMouseEvent back(QEvent::MouseMove, FPressPos,
@@ -317,10 +317,7 @@ void TovDBGrid::buildIndicatorMenu()
             this, &TovDBGrid::EditUserSetting);
     FIndicatorMenu->addSeparator();
     connect(FIndicatorMenu->addAction(TextByKey(QStringLiteral("gridnewfloatpanel"))), &QAction::triggered,
-            this, [this] {
-                if (Hooks().createFloatPanel)
-                    Hooks().createFloatPanel(*this);
-            });
+            this, [this] { TovDropBox::CreateFor(*this)->show(); });
     connect(FIndicatorMenu->addAction(TextByKey(QStringLiteral("gridshowfloatpanels"))), &QAction::triggered,
             this, [this] { ShowFloatPanels(true); });
     connect(FIndicatorMenu->addAction(TextByKey(QStringLiteral("gridhidefloatpanels"))), &QAction::triggered,

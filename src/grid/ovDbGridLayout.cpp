@@ -5,11 +5,14 @@
 #include "ovQuery.h"
 #include "ovStrUtils.h"
 #include "TextLoading.h"
+#include "TovDialogs.h"
+#include "TovDropBox.h"
+#include "TovGridSetting.h"
+#include "TovSession.h"
 #include "uAdvancedForm.h"
 
 #include <QDockWidget>
 #include <QDomDocument>
-#include <QMessageBox>
 #include <QRegularExpression>
 #include <QXmlStreamWriter>
 
@@ -78,8 +81,7 @@ QString TovDBGrid::ExportUserSettingsToXML() const
     for (int p = 0; p < ColumnCount(); ++p)
         writeColumn(w, ColumnByPos(p));
     w.writeEndElement();
-    if (Hooks().exportFloatPanels)
-        Hooks().exportFloatPanels(const_cast<TovDBGrid &>(*this), w);
+    TovDropBox::ExportPanels(*this, w);
     w.writeEndElement();
     w.writeEndDocument();
     // The declaration is written by hand: the writer's own spells the encoding in capitals.
@@ -141,8 +143,8 @@ void TovDBGrid::ImportUserSettingsFromXML(const QString &sXML)
     EndUpdate();
     ClearFloatPanels();
     const QDomElement panels = root.firstChildElement(QStringLiteral("DropPanels"));
-    if (!panels.isNull() && Hooks().importFloatPanels)
-        Hooks().importFloatPanels(*this, panels);
+    if (!panels.isNull())
+        TovDropBox::ImportPanels(*this, panels);
     ReColumnPosChanged();
     emit layoutApplied();
 }
@@ -199,14 +201,15 @@ bool TovDBGrid::applyStoredValue(const QByteArray &value)
     }
 }
 
-bool TovDBGrid::LoadUserSetting(qint64 IdUser)
+bool TovDBGrid::LoadUserSetting(const TovSession &session)
 {
     FSettingsLoaded = true;
     FSnapshotFont = FontString(QFont());
     SetFixedColumn(0);
     SearchFieldName.clear();
     SetSortFieldName(QString());
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    const qint64 IdUser = session.UserID();
+    std::unique_ptr<TovQuery> q(CreateQuery(session, nullptr));
     q->SetTableName(QStringLiteral("UsersGridSetting"));
     q->SetSQL({QStringLiteral("SELECT * FROM UsersGridSetting "),
                QStringLiteral("\tWHERE IdUser = :IdUser AND FormName = :FormName "),
@@ -232,14 +235,15 @@ QByteArray TovDBGrid::storedDocument() const
     return ExportUserSettingsToXML().toUtf8();
 }
 
-void TovDBGrid::SaveUserSetting(qint64 IdUser, qint64 IdUserProFile)
+void TovDBGrid::SaveUserSetting(const TovSession &session, qint64 IdUserProFile)
 {
     const QByteArray document = storedDocument();
     if (document == FStartingXML || IdUserProFile > 0)
         return;
     const QByteArray stored = ovgrid::CompressLayout(document);
+    const qint64 IdUser = session.UserID();
     try {
-        std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+        std::unique_ptr<TovQuery> q(CreateQuery(session, nullptr));
         q->SetTableName(QStringLiteral("UsersGridSetting"));
         q->SetSQLText(
             QStringLiteral("UPDATE UsersGridSetting Set SETTINGS = :SETTINGS WHERE IdUser = :IdUser AND "
@@ -267,17 +271,16 @@ void TovDBGrid::SaveUserSetting(qint64 IdUser, qint64 IdUserProFile)
     }
 }
 
-bool TovDBGrid::ClearUserSetting(qint64 IdUser, bool Question)
+bool TovDBGrid::ClearUserSetting(const TovSession &session, bool Question)
 {
     if (!FSettingsLoaded)
         return false;
-    if (Question &&
-        QMessageBox::question(
-            nullptr, TextByKey(QStringLiteral("gridclearsettingstitle")),
-            TextByKey(QStringLiteral("gridclearsettings")).replace(QLatin1String("\\r"), QLatin1String("\r")),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    if (Question && !session.Dialogs().AskYesNo(TextByKey(QStringLiteral("gridclearsettingstitle")),
+                                                TextByKey(QStringLiteral("gridclearsettings"))
+                                                    .replace(QLatin1String("\\r"), QLatin1String("\r"))))
         return false;
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    const qint64 IdUser = session.UserID();
+    std::unique_ptr<TovQuery> q(CreateQuery(session, nullptr));
     q->SetTableName(QStringLiteral("UsersGridSetting"));
     q->SetSQL(
         {QStringLiteral(
@@ -291,7 +294,5 @@ bool TovDBGrid::ClearUserSetting(qint64 IdUser, bool Question)
 
 bool TovDBGrid::EditUserSetting()
 {
-    if (!Hooks().editUserSetting)
-        return false;
-    return Hooks().editUserSetting(*this);
+    return TovGridSetting::Edit(*this);
 }

@@ -26,12 +26,6 @@ Pins &pins()
 }
 } // namespace
 
-ServerTrust::Hooks &ServerTrust::hooks()
-{
-    static Hooks h;
-    return h;
-}
-
 QString ServerTrust::serverName(const QString &host, quint16 port)
 {
     return host + u':' + QString::number(port);

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the client trusts of a server's TLS certificate: a certificate a trusted CA signed for the
-// host it is reached by, or one whose fingerprint is pinned for that server (host:port), and the
-// hook through which a person decides on first contact.
+// host it is reached by, or one whose fingerprint is pinned for that server (host:port). Who decides
+// on first contact is the connection's own (WireClient::setFirstContact).
 
 #include <functional>
 #include <QByteArray>
@@ -16,14 +16,6 @@ namespace ovnet
 class ServerTrust
 {
 public:
-    struct Hooks {
-        // First contact with a server whose certificate no trusted CA signed: true trusts it. The
-        // hook keeps the fingerprint where it wants; it is pinned for this run either way.
-        // Without a hook no such certificate is trusted.
-        std::function<bool(const QString &server, const QByteArray &fingerprint)> firstContact;
-    };
-    static Hooks &hooks();
-
     static QString serverName(const QString &host, quint16 port);
     // SHA-256 of the certificate's DER bytes, empty when none is pinned.
     static QByteArray pinned(const QString &server);

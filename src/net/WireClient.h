@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "WireDataset.h"
 #include "WireFrame.h"
 
@@ -44,6 +46,10 @@ public:
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
     void setRequestTimeout(int ms) { m_requestTimeoutMs = ms; }
     void setMaxReconnectAttempts(int n) { m_maxAttempts = n; }
+    // First contact with a server whose certificate no trusted CA signed: true trusts it (it is then
+    // pinned for this run). Without it no such certificate is trusted.
+    using FirstContact = std::function<bool(const QString &server, const QByteArray &fingerprint)>;
+    void setFirstContact(const FirstContact &ask) { m_firstContact = ask; }
     int maxReconnectAttempts() const { return m_maxAttempts; }
     void setReconnectInterval(int ms) { m_reconnectIntervalMs = ms; }
     void setCompressionLevel(int level) { m_level = level; }
@@ -100,6 +106,7 @@ signals:
     void subscriptionChanged(bool active);
 
 private:
+    FirstContact m_firstContact;
     bool ensureConnected();
     bool tryConnectOnce();
     bool connectEncrypted(); // throws WireError when the certificate is refused

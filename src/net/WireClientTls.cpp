@@ -48,8 +48,7 @@ bool WireClient::connectEncrypted()
         return true;
     if (m_trust == PeerTrust::FirstContact) {
         const QString server = ServerTrust::serverName(m_host, m_port);
-        const auto &ask = ServerTrust::hooks().firstContact;
-        if (!ask || !ask(server, m_offered))
+        if (!m_firstContact || !m_firstContact(server, m_offered))
             refuseCertificate();
         ServerTrust::pin(server, m_offered);
         return tryConnectOnce();

@@ -12,28 +12,46 @@
 #include "TfSprResourceGroups.h"
 #include "TfSprResourceHolidays.h"
 #include "TfSprResources.h"
+#include "TovDialogs.h"
+#include "TovSession.h"
 #include "TovSprKartForm.h"
 
 #include <QMenu>
 
+namespace
+{
+// A book form whose records open in the record card.
+template <class T> void registerWithCard()
+{
+    RegisterFormClass(UnqualifiedClassName(T::staticMetaObject.className()), [](TovSession &session) {
+        auto *form = new T(session);
+        form->CardFactory = &TovSprKartForm::CreateForList;
+        return static_cast<TAdvancedForm *>(form);
+    });
+}
+} // namespace
+
 void RegisterRefBookForms()
 {
-    RegisterFormClass<TfSprResources>();
-    RegisterFormClass<TfSprResourceGroups>();
-    RegisterFormClass<TfSprResourceHolidays>();
+    registerWithCard<TfSprResources>();
+    registerWithCard<TfSprResourceGroups>();
+    registerWithCard<TfSprResourceHolidays>();
     // Restoring a saved session and copying a tab create the book form by its class name.
-    RegisterFormClass<TfAnyTableFiltered>();
-    TfTabManager::SprFormFactory() = &CreateSprForm;
-    TfTabManager::SprFormRefresh() = &RefreshSprForm;
-    TfEntityListForm::CardFactory() = &TovSprKartForm::CreateForList;
+    registerWithCard<TfAnyTableFiltered>();
 }
 
-TAdvancedForm *CreateSprForm(int idSpr)
+void RegisterRefBookForms(TfTabManager &window)
 {
-    TovMainSettings *ms = TovMainSettings::Instance();
-    if (!ms || idSpr <= 0 || ms->GetSprDefinition(idSpr).IsEmpty())
+    RegisterRefBookForms();
+    window.SetSprForms(&CreateSprForm, &RefreshSprForm);
+}
+
+TAdvancedForm *CreateSprForm(TovSession &session, int idSpr)
+{
+    if (idSpr <= 0 || session.Settings().GetSprDefinition(idSpr).IsEmpty())
         throw ovnet::OvError(TextByKey(QStringLiteral("sprnotfound")));
-    auto form = std::make_unique<TfAnyTableFiltered>();
+    auto form = std::make_unique<TfAnyTableFiltered>(session);
+    form->CardFactory = &TovSprKartForm::CreateForList;
     form->SetIdTypeSpr(idSpr);
     return form.release();
 }
@@ -46,7 +64,7 @@ void RefreshSprForm(TAdvancedForm *form)
     try {
         list->RefreshData();
     } catch (const std::exception &e) {
-        TfEntityListForm::Dialogs().Message(
+        list->Session()->Dialogs().Message(
             TextByKey(QStringLiteral("sprcannotopen"))
                 .arg(list->windowTitle(), UserErrorText(QString::fromUtf8(e.what()))));
         list->close();
@@ -58,10 +76,11 @@ namespace
 void fillBooks(QMenu *menu, TfTabManager &window)
 {
     menu->clear();
-    if (!window.IsLoggedIn() || !TovMainSettings::Instance())
+    TovSession *session = window.Session();
+    if (!window.IsLoggedIn() || !session)
         return;
     try {
-        std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+        std::unique_ptr<TovQuery> q(CreateQuery(*session, nullptr));
         q->SetSQLText(
             QStringLiteral("SELECT ID, NAME FROM DefineSprInAnyTable WHERE Status >= 0 ORDER BY NAME"));
         q->Open();
@@ -72,7 +91,7 @@ void fillBooks(QMenu *menu, TfTabManager &window)
                 try {
                     window.RunFormSprBySprID(id, caption);
                 } catch (const std::exception &e) {
-                    TfTabManager::ErrorReporter()(UserErrorText(QString::fromUtf8(e.what())));
+                    window.ReportError(QString::fromUtf8(e.what()));
                 }
             });
         }

@@ -1,4 +1,5 @@
 #include "TAnyTableListingPanel.h"
+#include "TovSession.h"
 
 #include "baseMainSettings.h"
 #include "ovDbGrid.h"
@@ -23,7 +24,8 @@ const QStringList kReadOnlyKeys{
     QStringLiteral("print"), QStringLiteral("reports"), QStringLiteral("export")};
 } // namespace
 
-TAnyTableListingPanel::TAnyTableListingPanel(QWidget *parent) : QWidget(parent)
+TAnyTableListingPanel::TAnyTableListingPanel(TovSession &session, QWidget *parent)
+    : QWidget(parent), FSession(session)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +65,7 @@ TAnyTableListingPanel::~TAnyTableListingPanel()
 
 void TAnyTableListingPanel::Init()
 {
-    TovMainSettings *ms = TovMainSettings::Instance();
+    TovMainSettings *ms = &FSession.Settings();
     TovMemTable &d = ms->GetSprDefinition(FIdTypeSpr);
     auto text = [&d](const char *name) { return d.FieldByName(QLatin1String(name)).AsString().trimmed(); };
     FBookName = text("NAME");
@@ -140,7 +142,7 @@ void TAnyTableListingPanel::BuildColumns()
 
 void TAnyTableListingPanel::ReadData()
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(FSession, nullptr));
     q->SetSQLText(Statement());
     q->Open();
     FLocalTable->DisableControls();
@@ -177,8 +179,7 @@ void TAnyTableListingPanel::SetRelationValue(qint64 value)
         if (FLocalTable->FieldByName(kIsEdit).AsInteger() < 2)
             rows << FLocalTable->GetBookmark();
     if (!rows.isEmpty()) {
-        qint64 next =
-            TovMainSettings::Instance()->GenId().GetFewNewGeneratorValues(FTableName, int(rows.size()) + 1);
+        qint64 next = FSession.Settings().GenId().GetFewNewGeneratorValues(FTableName, int(rows.size()) + 1);
         for (TovDataSet::Bookmark b : rows) {
             FLocalTable->GotoBookmark(b);
             FLocalTable->Edit();

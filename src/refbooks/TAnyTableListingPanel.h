@@ -18,13 +18,14 @@ class TfrSprKart;
 class TovDBGrid;
 class TovMemTable;
 class TAdvancedForm;
+class TovSession;
 
 class TAnyTableListingPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TAnyTableListingPanel(QWidget *parent = nullptr);
+    explicit TAnyTableListingPanel(TovSession &session, QWidget *parent = nullptr);
     ~TAnyTableListingPanel() override;
 
     TfrSprKart *frame = nullptr;
@@ -59,6 +60,7 @@ public:
     TovDBGrid *Grid() const { return FGrid; }
 
 private:
+    TovSession &FSession;
     QString Statement() const;
     void CreateLocalTable(const QList<ovnet::WireColumn> &server);
     void BuildColumns();

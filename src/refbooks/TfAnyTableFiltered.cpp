@@ -21,7 +21,8 @@ QToolButton *barButton(QWidget *bar, const QString &name, const QString &textKey
 }
 } // namespace
 
-TfAnyTableFiltered::TfAnyTableFiltered(QWidget *parent) : TfEntityListForm(parent)
+TfAnyTableFiltered::TfAnyTableFiltered(TovSession &session, QWidget *parent)
+    : TfEntityListForm(session, parent)
 {
     setObjectName(QStringLiteral("fAnyTableFiltered"));
     auto *bar = new QWidget(this);

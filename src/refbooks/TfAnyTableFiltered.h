@@ -12,7 +12,7 @@ class TfAnyTableFiltered : public TfEntityListForm
     Q_OBJECT
 
 public:
-    explicit TfAnyTableFiltered(QWidget *parent = nullptr);
+    explicit TfAnyTableFiltered(TovSession &session, QWidget *parent = nullptr);
 
     bool isOK = false; // a row was chosen when the form returned
     QToolButton *FavoriteAddButton() const { return FAddFavorite; }

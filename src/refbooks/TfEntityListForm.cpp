@@ -1,4 +1,6 @@
 #include "TfEntityListForm.h"
+#include "TovDialogs.h"
+#include "TovSession.h"
 
 #include "AnyDialog.h"
 #include "baseMainSettings.h"
@@ -23,37 +25,17 @@ namespace
 // Rights of module 3: a reference book's functions.
 constexpr int kBookModule = 3;
 constexpr int kEditFunction = 1, kAddFunction = 3, kDeleteFunction = 4;
-
-qint64 currentUser()
-{
-    return TovMainSettings::Instance() ? TovMainSettings::Instance()->UserID : 0;
-}
 } // namespace
 
-std::function<TAdvancedForm *(TfEntityListForm::TCardRequest &)> &TfEntityListForm::CardFactory()
-{
-    static std::function<TAdvancedForm *(TCardRequest &)> factory;
-    return factory;
-}
-
-TfEntityListForm::TDialogs &TfEntityListForm::Dialogs()
-{
-    static TDialogs dialogs{[](const QString &text) { ShowNotice(text, true); },
-                            [](const QString &caption, const QString &text) {
-                                return AskYesNo(caption, text) == 1; // 1 is "yes"
-                            },
-                            [](const QString &text) { ShowMessage(text); }};
-    return dialogs;
-}
-
-TfEntityListForm::TfEntityListForm(QWidget *parent) : TAdvancedTunableForm(parent)
+TfEntityListForm::TfEntityListForm(TovSession &session, QWidget *parent)
+    : TAdvancedTunableForm(session, parent), FSession(session)
 {
     setObjectName(QStringLiteral("fEntityListForm"));
     setWindowTitle(QStringLiteral("::"));
-    qSpr = CreateQuery(this);
+    qSpr = CreateQuery(session, this);
     qSpr->setObjectName(QStringLiteral("qSpr"));
     qSpr->SetKeyFields(QStringLiteral("ID"));
-    qRefreshOneRecord = CreateQuery(this);
+    qRefreshOneRecord = CreateQuery(session, this);
     qRefreshOneRecord->setObjectName(QStringLiteral("qRefreshOneRecord"));
 
     FLayout = new QVBoxLayout(this);
@@ -132,18 +114,17 @@ void TfEntityListForm::SetSystemFilterText(const QString &text)
 
 bool TfEntityListForm::FunctionGranted(int function) const
 {
-    TdHR *hr = TdHR::Instance();
+    TdHR *hr = FSession.HR();
     return hr && hr->FunctionAllowed(IdRights, function, kBookModule) > 0;
 }
 
 void TfEntityListForm::InitData()
 {
-    TovMainSettings *ms = TovMainSettings::Instance();
-    if (FIdTypeSpr == 0 || !ms)
+    if (FIdTypeSpr == 0)
         return;
-    TovMemTable &definition = ms->GetSprDefinition(FIdTypeSpr);
+    TovMemTable &definition = FSession.Settings().GetSprDefinition(FIdTypeSpr);
     if (definition.IsEmpty()) {
-        Dialogs().Message(TextByKey(QStringLiteral("sprnotfound")));
+        FSession.Dialogs().Message(TextByKey(QStringLiteral("sprnotfound")));
         return;
     }
     definition.First();
@@ -156,7 +137,7 @@ void TfEntityListForm::InitData()
     BuildColumns();
     grd->EndUpdate();
     grd->GridOwnerName = (QStringLiteral("OVAnySpr_") + QString::number(FIdTypeSpr)).toUpper();
-    IsLoadingUserSetting = FLayoutStored = grd->LoadUserSetting(currentUser());
+    IsLoadingUserSetting = FLayoutStored = grd->LoadUserSetting(FSession);
 }
 
 void TfEntityListForm::ApplyRights(const TovMemTable &definition)
@@ -213,8 +194,8 @@ void TfEntityListForm::FillFieldLists()
     lists.S_FieldsFromSpr = &S_FieldsFromSpr;
     lists.S_TableList = &S_TableList;
     bool booleans = false;
-    TovMainSettings::Instance()->FillFieldsStrings(lists, QStringLiteral("AnyTable"), FIdTypeSpr, QString(),
-                                                   FieldsPrefix, true, booleans, false);
+    FSession.Settings().FillFieldsStrings(lists, QStringLiteral("AnyTable"), FIdTypeSpr, QString(),
+                                          FieldsPrefix, true, booleans, false);
 }
 
 TSprListStatement TfEntityListForm::StatementParts() const
@@ -278,7 +259,7 @@ void TfEntityListForm::RefreshData()
             ReopenList();
         } catch (const std::exception &) {
             // a stored layout can break the statement: cleared, it gets one more try
-            if (!FLayoutStored || !grd->ClearUserSetting(currentUser(), true))
+            if (!FLayoutStored || !grd->ClearUserSetting(FSession, true))
                 throw;
             FLayoutStored = false;
             qSpr->Close();
@@ -372,7 +353,7 @@ void TfEntityListForm::FormClose()
 {
     try {
         if (FIdTypeSpr > 0)
-            grd->SaveUserSetting(currentUser(), 0);
+            grd->SaveUserSetting(FSession, 0);
     } catch (const std::exception &) {
         // the layout is a convenience; closing goes on without it
     }

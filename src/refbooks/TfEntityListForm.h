@@ -23,6 +23,7 @@ class TovInsertRecord;
 class TovQuery;
 class TovLiveSubscription;
 class TovRecordLock;
+class TovSession;
 
 class TfEntityListForm : public TAdvancedTunableForm
 {
@@ -42,18 +43,10 @@ public:
         bool EditVisible = false;
         TovRecordLock *Lock = nullptr;
     };
-    // Creates the card for a request, or nullptr. Empty until the record card exists.
-    static std::function<TAdvancedForm *(TCardRequest &)> &CardFactory();
+    // Creates the card for a request, or nullptr (the record card, set by whoever opens the list).
+    std::function<TAdvancedForm *(TCardRequest &)> CardFactory;
 
-    // The dialogs the form asks and tells through; tests put their own in.
-    struct TDialogs {
-        std::function<void(const QString &text)> Notice;
-        std::function<bool(const QString &caption, const QString &text)> AskYesNo;
-        std::function<void(const QString &text)> Message;
-    };
-    static TDialogs &Dialogs();
-
-    explicit TfEntityListForm(QWidget *parent = nullptr);
+    explicit TfEntityListForm(TovSession &session, QWidget *parent = nullptr);
     ~TfEntityListForm() override;
 
     TovQuery *qSpr = nullptr;
@@ -135,6 +128,7 @@ private:
     void WatchTableBeforeReading();
     void WatchRows();
 
+    TovSession &FSession;
     int FIdTypeSpr = 0;
     bool FLayoutStored = false; // the user has a stored layout that a failing list may clear
     QString FSystemFilterText;

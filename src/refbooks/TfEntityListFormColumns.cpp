@@ -1,11 +1,14 @@
 // TfEntityListForm: the grid's columns built from the book's field definitions.
 
 #include "baseMainSettings.h"
+
 #include "ovDbGrid.h"
 #include "ovMemTable.h"
 #include "ovValue.h"
 #include "TextLoading.h"
 #include "TfEntityListForm.h"
+#include "TovDialogs.h"
+#include "TovSession.h"
 
 #include <QDockWidget>
 #include <QLocale>
@@ -50,9 +53,9 @@ void TfEntityListForm::SetupSortReplaces()
 void TfEntityListForm::BuildColumns()
 {
     SetupSortReplaces();
-    TovMemTable &fields = TovMainSettings::Instance()->GetSprFieldsDefinition(FIdTypeSpr);
+    TovMemTable &fields = FSession.Settings().GetSprFieldsDefinition(FIdTypeSpr);
     if (fields.IsEmpty())
-        Dialogs().Message(TextByKey(QStringLiteral("sprnofields")));
+        FSession.Dialogs().Message(TextByKey(QStringLiteral("sprnofields")));
     grd->ClearColumns();
     TovColumn *status = grd->CreateColumn();
     status->SetFieldName(FieldsPrefix + QStringLiteral("Status"));

@@ -1,13 +1,16 @@
 // TfEntityListForm: the toolbar and menu commands, the record card with its lock, deletion, unlock.
 
 #include "baseMainSettings.h"
+
 #include "ovCommonDialogs.h"
 #include "ovDbGrid.h"
 #include "ovQuery.h"
 #include "SprCommands.h"
 #include "TextLoading.h"
 #include "TfEntityListForm.h"
+#include "TovDialogs.h"
 #include "TovRecordLock.h"
+#include "TovSession.h"
 
 #include <QAction>
 #include <QMenu>
@@ -103,8 +106,8 @@ void TfEntityListForm::GridDblClick()
 // own and is released, and the row is read again.
 void TfEntityListForm::OpenCard(int mode)
 {
-    TovMainSettings *ms = TovMainSettings::Instance();
-    if (!ms || FIdTypeSpr == 0)
+    TovMainSettings *ms = &FSession.Settings();
+    if (FIdTypeSpr == 0)
         return;
     TCardRequest request;
     request.List = this;
@@ -124,9 +127,9 @@ void TfEntityListForm::OpenCard(int mode)
 
 void TfEntityListForm::RunCard(TCardRequest &request, std::unique_ptr<TovRecordLock> lock)
 {
-    TAdvancedForm *card = CardFactory() ? CardFactory()(request) : nullptr;
+    TAdvancedForm *card = CardFactory ? CardFactory(request) : nullptr;
     if (!card) {
-        Dialogs().Notice(TextByKey(QStringLiteral("sprcardabsent")));
+        FSession.Dialogs().Notice(TextByKey(QStringLiteral("sprcardabsent")), true);
         return; // the lock, if taken, goes with it
     }
     card->setWindowTitle(windowTitle());
@@ -146,21 +149,21 @@ void TfEntityListForm::RunCard(TCardRequest &request, std::unique_ptr<TovRecordL
 void TfEntityListForm::DeleteCurrent()
 {
     const qint64 id = CurrentId();
-    TovMainSettings *ms = TovMainSettings::Instance();
-    if (id <= 0 || !ms)
+    TovMainSettings *ms = &FSession.Settings();
+    if (id <= 0)
         return;
     QString reason;
     if (!ms->CanDelete(TableName, id, reason, FIdTypeSpr)) {
-        Dialogs().Notice(TextByKey(QStringLiteral("sprcannotdelete")) + u' ' + reason);
+        FSession.Dialogs().Notice(TextByKey(QStringLiteral("sprcannotdelete")) + u' ' + reason, true);
         return;
     }
-    if (!Dialogs().AskYesNo(windowTitle(), TextByKey(QStringLiteral("sprdeleteask"))))
+    if (!FSession.Dialogs().AskYesNo(windowTitle(), TextByKey(QStringLiteral("sprdeleteask"))))
         return;
     const int row = qSpr->RecNo();
     QString error;
-    if (!DeleteRecord(TableName, FIdTypeSpr, id, false, error)) {
+    if (!ms->Deletion().DeleteRecord(TableName, FIdTypeSpr, id, false, error)) {
         if (!error.isEmpty()) // a refused statement has been reported already
-            Dialogs().Message(error);
+            FSession.Dialogs().Message(error);
         return;
     }
     if (qSpr->Locate(QStringLiteral("ID"), {id}))
@@ -173,16 +176,16 @@ void TfEntityListForm::DeleteCurrent()
 void TfEntityListForm::UnlockCurrent()
 {
     const qint64 id = CurrentId();
-    TovMainSettings *ms = TovMainSettings::Instance();
-    if (id <= 0 || !ms)
+    TovMainSettings *ms = &FSession.Settings();
+    if (id <= 0)
         return;
     const TovRecordLock::THolder holder = TovRecordLock::Holder(*ms, TableName, id);
     if (!holder.Locked)
         return;
     const bool mine = holder.IdUser == ms->UserID && holder.Machine == ms->ComputerName.trimmed();
     if (!mine &&
-        !Dialogs().AskYesNo(windowTitle(),
-                            TextByKey(QStringLiteral("sprunlockask")).arg(TovRecordLock::HolderText(holder))))
+        !FSession.Dialogs().AskYesNo(
+            windowTitle(), TextByKey(QStringLiteral("sprunlockask")).arg(TovRecordLock::HolderText(holder))))
         return;
     ms->UnLockRecord(TableName, id);
 }

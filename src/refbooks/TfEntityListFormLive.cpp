@@ -3,6 +3,7 @@
 // loaded, or the user in the middle of an edit) only marks the list as stale.
 
 #include "TfEntityListForm.h"
+#include "TovSession.h"
 
 #include "baseMainSettings.h"
 #include "LiveEventNames.h"
@@ -24,8 +25,7 @@ void TfEntityListForm::BuildLive()
     FStaleBar->setStyleSheet(QStringLiteral("background: #fff3c4; color: #5a4500;"));
     FStaleBar->hide();
     FLayout->insertWidget(1, FStaleBar); // under the tool bar
-    TovMainSettings *settings = TovMainSettings::Instance();
-    FLive = new TovLiveSubscription(settings ? settings->Client() : nullptr, this);
+    FLive = new TovLiveSubscription(FSession.Settings().Client(), this);
     connect(FLive, &TovLiveSubscription::notified, this, &TfEntityListForm::LiveChanged);
 }
 

@@ -1,5 +1,7 @@
 #include "TfResourceFormSpr.h"
 
+#include "TovSession.h"
+
 #include "baseMainSettings.h"
 #include "ovDbGrid.h"
 #include "TabHost.h"
@@ -11,7 +13,7 @@ namespace
 constexpr int kResourceBooksTask = 30;
 }
 
-TfResourceFormSpr::TfResourceFormSpr(QWidget *parent) : TfEntityListForm(parent)
+TfResourceFormSpr::TfResourceFormSpr(TovSession &session, QWidget *parent) : TfEntityListForm(session, parent)
 {
     popMenu = new QMenu(this);
     popMenu->setObjectName(QStringLiteral("popMenu"));
@@ -33,8 +35,7 @@ void TfResourceFormSpr::CreateForBook()
 
 void TfResourceFormSpr::AssignByTableName(const QString &tableName)
 {
-    if (TovMainSettings *ms = TovMainSettings::Instance())
-        SetIdTypeSpr(int(ms->GetSprIDByName(tableName)));
+    SetIdTypeSpr(int(Session()->Settings().GetSprIDByName(tableName)));
 }
 
 void TfResourceFormSpr::GridDblClick()

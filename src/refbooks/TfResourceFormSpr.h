@@ -10,7 +10,7 @@ class TfResourceFormSpr : public TfEntityListForm
     Q_OBJECT
 
 public:
-    explicit TfResourceFormSpr(QWidget *parent = nullptr);
+    explicit TfResourceFormSpr(TovSession &session, QWidget *parent = nullptr);
     QMenu *popMenu = nullptr;
     void InitTask() override;
 

@@ -1,6 +1,7 @@
 #include "TfSprResourceGroups.h"
 
-TfSprResourceGroups::TfSprResourceGroups(QWidget *parent) : TfResourceFormSpr(parent)
+TfSprResourceGroups::TfSprResourceGroups(TovSession &session, QWidget *parent)
+    : TfResourceFormSpr(session, parent)
 {
     setObjectName(QStringLiteral("fSprResourceGroups"));
     CreateForBook();

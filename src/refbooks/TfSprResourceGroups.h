@@ -9,7 +9,7 @@ class TfSprResourceGroups : public TfResourceFormSpr
     Q_OBJECT
 
 public:
-    explicit TfSprResourceGroups(QWidget *parent = nullptr);
+    explicit TfSprResourceGroups(TovSession &session, QWidget *parent = nullptr);
 
 protected:
     void AssignIdTypeSpr() override;

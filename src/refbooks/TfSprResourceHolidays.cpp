@@ -1,6 +1,7 @@
 #include "TfSprResourceHolidays.h"
 
-TfSprResourceHolidays::TfSprResourceHolidays(QWidget *parent) : TfResourceFormSpr(parent)
+TfSprResourceHolidays::TfSprResourceHolidays(TovSession &session, QWidget *parent)
+    : TfResourceFormSpr(session, parent)
 {
     setObjectName(QStringLiteral("fSprResourceHolidays"));
     CreateForBook();

@@ -9,7 +9,7 @@ class TfSprResourceHolidays : public TfResourceFormSpr
     Q_OBJECT
 
 public:
-    explicit TfSprResourceHolidays(QWidget *parent = nullptr);
+    explicit TfSprResourceHolidays(TovSession &session, QWidget *parent = nullptr);
 
 protected:
     void AssignIdTypeSpr() override;

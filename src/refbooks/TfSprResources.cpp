@@ -1,6 +1,6 @@
 #include "TfSprResources.h"
 
-TfSprResources::TfSprResources(QWidget *parent) : TfResourceFormSpr(parent)
+TfSprResources::TfSprResources(TovSession &session, QWidget *parent) : TfResourceFormSpr(session, parent)
 {
     setObjectName(QStringLiteral("fSprResources"));
     CreateForBook();

@@ -9,7 +9,7 @@ class TfSprResources : public TfResourceFormSpr
     Q_OBJECT
 
 public:
-    explicit TfSprResources(QWidget *parent = nullptr);
+    explicit TfSprResources(TovSession &session, QWidget *parent = nullptr);
 
 protected:
     void AssignIdTypeSpr() override;

@@ -1,5 +1,8 @@
 #include "TovPanelCode.h"
 
+#include "TovDialogs.h"
+#include "TovSession.h"
+
 #include "baseMainSettings.h"
 #include "ErrorTexts.h"
 #include "ovCommonDialogs.h"
@@ -27,18 +30,13 @@ QString sqlLine(const QString &base, const QString &filter, const QString &filte
 }
 } // namespace
 
-std::function<void(const QString &)> &TovPanelCode::FailureNotice()
-{
-    static std::function<void(const QString &)> notice = [](const QString &text) { ShowNotice(text, true); };
-    return notice;
-}
-
 QString TovPanelCode::UndefinedText()
 {
     return TextByKey(QStringLiteral("sprvalueundefined"));
 }
 
-TovPanelCode::TovPanelCode(QWidget *parent) : TovCustomPanelCode(parent)
+TovPanelCode::TovPanelCode(TovSession &session, QWidget *parent)
+    : TovCustomPanelCode(parent), FSession(session)
 {
     FCodeEdit->installEventFilter(this);
     FPanelCodeDbProp.IsOnUpdateMode = [this] { return FIsOnUpdateMode; };
@@ -51,7 +49,7 @@ TovPanelCode::~TovPanelCode() = default; // the queries are children of the edit
 
 TovMainSettings *TovPanelCode::Connection() const
 {
-    return FPanelCodeDbProp.Connection ? FPanelCodeDbProp.Connection : TovMainSettings::Instance();
+    return FPanelCodeDbProp.Connection ? FPanelCodeDbProp.Connection : &FSession.Settings();
 }
 
 QString TovPanelCode::EditCodeText() const
@@ -234,8 +232,9 @@ void TovPanelCode::AfterSetCodeQuery()
             ShowUndefined();
         else
             FEdit->setText(FName);
-        FailureNotice()(TextByKey(QStringLiteral("sprlookupfailed"))
-                            .arg(typed, UserErrorText(QString::fromUtf8(e.what()))));
+        FSession.Dialogs().Notice(TextByKey(QStringLiteral("sprlookupfailed"))
+                                      .arg(typed, UserErrorText(QString::fromUtf8(e.what()))),
+                                  true);
     }
 }
 

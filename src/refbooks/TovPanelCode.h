@@ -9,6 +9,7 @@
 #include <functional>
 
 class TovQuery;
+class TovSession;
 
 class TovPanelCode : public TovCustomPanelCode
 {
@@ -17,7 +18,7 @@ class TovPanelCode : public TovCustomPanelCode
 public:
     using TNotifyEvent = std::function<void(TovPanelCode *sender)>;
 
-    explicit TovPanelCode(QWidget *parent = nullptr);
+    explicit TovPanelCode(TovSession &session, QWidget *parent = nullptr);
     ~TovPanelCode() override;
 
     bool FIsOnUpdateMode = false;
@@ -55,13 +56,11 @@ public:
     QStringList DiagnosticLines() const;
     static QString UndefinedText();
 
-    // A failed look-up is told to the user through this (tests put their own in).
-    static std::function<void(const QString &text)> &FailureNotice();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void ButtonClick(QObject *sender, int index) override;
     TovMainSettings *Connection() const;
+    TovSession &FSession;
     TovQuery *EnsureQuery(TovQuery *&query, const QString &name);
     void OpenCounted(TovQuery *query);
 

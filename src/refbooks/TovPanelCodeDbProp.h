@@ -33,7 +33,7 @@ public:
     void SetFilterText(const QString &value);
     QString FilterTextOneRecord;
     QString TableName;
-    TovMainSettings *Connection = nullptr; // the program's settings when none is given
+    TovMainSettings *Connection = nullptr; // the session's when none is given
 
 private:
     QString FFieldName, FFieldCode, FFieldId, FFilterText;

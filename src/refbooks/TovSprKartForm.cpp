@@ -1,10 +1,11 @@
 // The record card: its pages and editors, built from the book's field definitions.
 
 #include "TovSprKartForm.h"
+#include "TovDialogs.h"
+#include "TovSession.h"
 
 #include "baseMainSettings.h"
 #include "ovMemTable.h"
-#include "ovMessages.h"
 #include "ovQuery.h"
 #include "ovSprBuilders.h"
 #include "TAnyTableListingPanel.h"
@@ -52,7 +53,8 @@ QLineEdit *TextBox(QWidget *parent, int maxLength, const QString &placeholder = 
 }
 } // namespace
 
-TovSprKartForm::TovSprKartForm(QWidget *parent) : TAdvancedForm(parent)
+TovSprKartForm::TovSprKartForm(TovSession &session, QWidget *parent)
+    : TAdvancedForm(session, parent), FSession(session)
 {
     setWindowTitle(TextByKey(QStringLiteral("kartnotitle")));
     auto *root = new QVBoxLayout(this);
@@ -92,7 +94,7 @@ TovSprKartForm::~TovSprKartForm() = default;
 
 TAdvancedForm *TovSprKartForm::CreateForList(TfEntityListForm::TCardRequest &request)
 {
-    auto card = std::make_unique<TovSprKartForm>();
+    auto card = std::make_unique<TovSprKartForm>(*request.List->Session());
     card->IdTypeSpr = request.List->IdTypeSpr();
     card->AliasName = request.List->AliasName;
     card->TableName = request.List->TableName;
@@ -133,7 +135,7 @@ QList<TAnyTableListingPanel *> TovSprKartForm::ListingPanels() const
 QList<TovSprKartForm::TFieldDef> TovSprKartForm::ReadFieldDefs() const
 {
     QList<TFieldDef> out;
-    TovMemTable &f = TovMainSettings::Instance()->GetSprFieldsDefinition(IdTypeSpr);
+    TovMemTable &f = FSession.Settings().GetSprFieldsDefinition(IdTypeSpr);
     auto text = [&f](const char *name) { return f.FieldByName(QLatin1String(name)).AsString().trimmed(); };
     for (f.First(); !f.Eof(); f.Next()) {
         TFieldDef d;
@@ -216,7 +218,7 @@ QWidget *TovSprKartForm::CreateEditor(const TFieldDef &d, bool &fills, bool &noC
     case 14:
         return TextBox(page, MaxLength(d.length));
     case 1: { // a free-text code: the typed text is the value
-        auto *code = new TovPanelCode(page);
+        auto *code = new TovPanelCode(FSession, page);
         code->PanelCodeDbProp().IsSimpleCode = true;
         code->setFixedWidth(kEditorWidth);
         code->ReadOnlyEdit()->hide(); // no book behind it: nothing to name or pick
@@ -226,8 +228,10 @@ QWidget *TovSprKartForm::CreateEditor(const TFieldDef &d, bool &fills, bool &noC
     }
     case 2: {
         int kind = 0, id = 0;
-        ParseFieldSpr(d.spr, d.name, kind, id);
-        auto *code = new TovSprPanelCode(page);
+        if (!ParseFieldSpr(d.spr, kind, id))
+            FSession.Dialogs().Message(UndefinedSprMessage(d.name));
+        auto *code = new TovSprPanelCode(FSession, page);
+        code->CardFactory = &TovSprKartForm::CreateForList;
         code->setObjectName(QStringLiteral("edtSprPanel_") + d.name);
         code->setFixedWidth(kEditorWidth);
         code->FIdTypeSpr = id;
@@ -288,12 +292,13 @@ QWidget *TovSprKartForm::CreateEditor(const TFieldDef &d, bool &fills, bool &noC
 QWidget *TovSprKartForm::CreateListingPanel(const TFieldDef &d)
 {
     int kind = 0, id = 0;
-    ParseFieldSpr(d.spr, d.name, kind, id);
+    if (!ParseFieldSpr(d.spr, kind, id))
+        FSession.Dialogs().Message(UndefinedSprMessage(d.name));
     if (kind != 3) {
-        TfEntityListForm::Dialogs().Message(TextByKey(QStringLiteral("kartlistkindonly")));
+        FSession.Dialogs().Message(TextByKey(QStringLiteral("kartlistkindonly")));
         return nullptr;
     }
-    auto *panel = new TAnyTableListingPanel(Page(d.page, d.note));
+    auto *panel = new TAnyTableListingPanel(FSession, Page(d.page, d.note));
     panel->setObjectName(QStringLiteral("P_") + d.name);
     panel->FIdTypeSpr = id;
     panel->FFieldDefinition = d.name;
@@ -303,7 +308,7 @@ QWidget *TovSprKartForm::CreateListingPanel(const TFieldDef &d)
     panel->Init();
     panel->OnOpenCard = [this](TAnyTableListingPanel *p, TovRecordMode mode) { OpenOverPanel(p, mode); };
     panel->ConfirmDelete = [this] {
-        return TfEntityListForm::Dialogs().AskYesNo(windowTitle(), TextByKey(QStringLiteral("sprdeleteask")));
+        return FSession.Dialogs().AskYesNo(windowTitle(), TextByKey(QStringLiteral("sprdeleteask")));
     };
     panel->OnRowsChanged = [this] { FRowsEdited = true; };
     return panel;
@@ -314,7 +319,7 @@ void TovSprKartForm::OpenOverPanel(TAnyTableListingPanel *panel, TovRecordMode m
 {
     TovMemTable *local = panel->LocalTable();
     const bool fresh = mode == ovNewRecordMode || mode == ovCopyRecordMode;
-    auto *card = new TovSprKartForm;
+    auto *card = new TovSprKartForm(FSession);
     if (!panel->FBookName.isEmpty()) // rather than the placeholder caption
         card->setWindowTitle(panel->FBookName);
     card->IdTypeSpr = panel->FIdTypeSpr;
@@ -323,7 +328,7 @@ void TovSprKartForm::OpenOverPanel(TAnyTableListingPanel *panel, TovRecordMode m
     card->MakeControls();
     card->isLocalTable = true;
     card->LocalTable = local;
-    card->IdRecord = fresh ? TovMainSettings::Instance()->GenId().GetId(panel->FTableName)
+    card->IdRecord = fresh ? FSession.Settings().GenId().GetId(panel->FTableName)
                            : local->FieldByName(QStringLiteral("ID")).AsInteger();
     card->RelationField = panel->FRelationField;
     card->RelationValue = panel->RelationValue();
@@ -342,7 +347,7 @@ void TovSprKartForm::OpenOverPanel(TAnyTableListingPanel *panel, TovRecordMode m
 
 void TovSprKartForm::InitQuery()
 {
-    TovMainSettings *ms = TovMainSettings::Instance();
+    TovMainSettings *ms = &FSession.Settings();
     TovStringList fields, tables;
     TovMainSettings::FieldLists lists;
     lists.S_Fields = &fields;
@@ -372,7 +377,7 @@ void TovSprKartForm::InitQuery()
         sql << QStringLiteral("\tLEFT OUTER JOIN ") + t + QStringLiteral(" ON ") + t +
                    QStringLiteral(".Id = ") + AliasName + QStringLiteral(".Id");
     sql << QStringLiteral("WHERE ") + AliasName + QStringLiteral(".ID = :ID");
-    q = CreateQuery(this);
+    q = CreateQuery(FSession, this);
     q->SetTableName(TableName);
     q->SetSQL(sql);
 }

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPointer>
 
+class TovSession;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -28,7 +29,7 @@ class TovSprKartForm : public TAdvancedForm
     Q_OBJECT
 
 public:
-    explicit TovSprKartForm(QWidget *parent = nullptr);
+    explicit TovSprKartForm(TovSession &session, QWidget *parent = nullptr);
     ~TovSprKartForm() override;
 
     qint64 IdTypeSpr = 0;
@@ -77,6 +78,7 @@ public:
     void FormClose() override;
 
 private:
+    TovSession &FSession;
     struct TFieldDef {
         int page = 1, nomer = 0, type = 0, isAlways = 0;
         QString name, note, length, spr, listValues, relation, parentSpr, addedTable;

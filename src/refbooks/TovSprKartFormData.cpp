@@ -1,6 +1,7 @@
 // The record card's data: loading the editors, the modes, checking and saving, cancelling.
 
 #include "baseMainSettings.h"
+
 #include "ErrorTexts.h"
 #include "ovCodePages.h"
 #include "ovDataError.h"
@@ -10,7 +11,9 @@
 #include "TextLoading.h"
 #include "TfAnyTableFiltered.h"
 #include "TfEntityListForm.h"
+#include "TovDialogs.h"
 #include "TovRecordLock.h"
+#include "TovSession.h"
 #include "TovSprKartForm.h"
 #include "TovSprPanelCode.h"
 #include "WireError.h"
@@ -376,7 +379,7 @@ bool TovSprKartForm::Save()
             LocalTable->Edit();
         const QString error = StoreEditors();
         if (!error.isEmpty()) {
-            TfEntityListForm::Dialogs().Message(error);
+            FSession.Dialogs().Message(error);
             return false;
         }
         if (isLocalTable) {
@@ -389,12 +392,12 @@ bool TovSprKartForm::Save()
             WriteToServer();
     } catch (const ovnet::OvError &e) {
         // the typed values stay in the editors and in the row; saving again retries
-        TfEntityListForm::Dialogs().Message(
+        FSession.Dialogs().Message(
             TextByKey(QStringLiteral("kartsavefailed")).arg(UserErrorText(e.message())));
         return false;
     }
     Saved = true;
-    TfEntityListForm::Dialogs().Notice(TextByKey(QStringLiteral("datasaved")));
+    FSession.Dialogs().Notice(TextByKey(QStringLiteral("datasaved")), true);
     Finish();
     return true;
 }
@@ -441,7 +444,7 @@ ovnet::ResolveDelta TovSprKartForm::AddedTableDelta(const QString &table) const
     }
     if (d.columns.size() < 2)
         return {};
-    std::unique_ptr<TovQuery> stored(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> stored(CreateQuery(FSession, nullptr));
     stored->SetSQLText(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) +
                        QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ID = :ID"));
     stored->ParamByName(QStringLiteral("ID")).SetAsInteger(IdRecord);
@@ -462,7 +465,7 @@ ovnet::ResolveDelta TovSprKartForm::AddedTableDelta(const QString &table) const
 void TovSprKartForm::CancelCard(bool ask)
 {
     if (ask && FRecordMode != ovViewRecordMode && HasEdits() &&
-        !TfEntityListForm::Dialogs().AskYesNo(windowTitle(), TextByKey(QStringLiteral("kartcancelask"))))
+        !FSession.Dialogs().AskYesNo(windowTitle(), TextByKey(QStringLiteral("kartcancelask"))))
         return;
     Finish();
 }

@@ -19,7 +19,7 @@ int asInt(const TovMemTable &t, const char *name)
 }
 } // namespace
 
-TovSprPanelCode::TovSprPanelCode(QWidget *parent) : TovPanelCode(parent)
+TovSprPanelCode::TovSprPanelCode(TovSession &session, QWidget *parent) : TovPanelCode(session, parent)
 {
     FPanelCodeDbProp.SetFieldId(QStringLiteral("Id"));
 }
@@ -87,7 +87,8 @@ void TovSprPanelCode::ButtonClick(QObject *sender, int index)
     TAdvancedForm *owner = OwnerForm();
     if (!owner)
         return;
-    auto *list = new TfAnyTableFiltered(owner);
+    auto *list = new TfAnyTableFiltered(FSession, owner);
+    list->CardFactory = CardFactory;
     list->ShowSearchBar(true);
     list->SetIdTypeSpr(FIdTypeSpr);
     list->SetSystemFilterText(FUserFilterText);

@@ -3,6 +3,7 @@
 // The code editor bound to a reference book by the book's identifier; its open button shows the
 // book's list as a pick list inside the same tab.
 
+#include "TfEntityListForm.h"
 #include "TovPanelCode.h"
 
 #include <QPointer>
@@ -15,7 +16,9 @@ class TovSprPanelCode : public TovPanelCode
     Q_OBJECT
 
 public:
-    explicit TovSprPanelCode(QWidget *parent = nullptr);
+    explicit TovSprPanelCode(TovSession &session, QWidget *parent = nullptr);
+    // The record card the pick list opens (the card that holds this editor sets it).
+    std::function<TAdvancedForm *(TfEntityListForm::TCardRequest &)> CardFactory;
 
     int FIdTypeSpr = 0;
     QString FAliasName, FieldsPrefix;

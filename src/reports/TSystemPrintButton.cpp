@@ -9,6 +9,7 @@
 #include "TfDxPrintForm.h"
 #include "TfReportPreview.h"
 #include "TovReport.h"
+#include "TovSession.h"
 #include "uAdvancedForm.h"
 
 #include <QLayout>
@@ -17,17 +18,20 @@
 #include <QScrollArea>
 #include <QToolButton>
 
-void TSystemPrintButton::Install(TdHR *hr, TovReport *report)
+void TSystemPrintButton::Install(TovSession &session, TovReport *report)
 {
+    TdHR *hr = session.HR();
     if (!hr) {
-        TAdvancedForm::PrintButtonAttacher() = nullptr;
+        session.PrintButtonAttacher = nullptr;
         return;
     }
-    QPointer<TdHR> session(hr);
+    QPointer<TdHR> data(hr);
     QPointer<TovReport> manager(report);
-    TAdvancedForm::PrintButtonAttacher() = [session, manager](TAdvancedForm *form, QAbstractButton *button) {
-        if (session)
-            new TSystemPrintButton(form, button, *session, manager);
+    session.PrintButtonAttacher = [data, manager](QObject *form, QObject *button) {
+        auto *f = qobject_cast<TAdvancedForm *>(form);
+        auto *b = qobject_cast<QAbstractButton *>(button);
+        if (data && f && b)
+            new TSystemPrintButton(f, b, *data, manager);
     };
 }
 

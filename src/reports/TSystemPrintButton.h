@@ -12,6 +12,7 @@ class QMenu;
 class QToolButton;
 class TAdvancedForm;
 class TdHR;
+class TovSession;
 class TovReport;
 
 class TSystemPrintButton : public QObject
@@ -20,8 +21,8 @@ class TSystemPrintButton : public QObject
 public:
     static constexpr int ReportsTask = 17, DesignerFunction = 2, RightsModule = 1;
 
-    // After login: every form initialised from now on gets its print button; nullptr at logout.
-    static void Install(TdHR *hr, TovReport *report);
+    // After login: every form of the session initialised from now on gets its print button.
+    static void Install(TovSession &session, TovReport *report);
 
     TSystemPrintButton(TAdvancedForm *form, QAbstractButton *formButton, TdHR &hr, TovReport *report);
 

@@ -1,17 +1,16 @@
 #include "SchedulingRun.h"
+#include "TovDialogs.h"
 
 #include "baseMainSettings.h"
 #include "ErrorTexts.h"
-#include "ovMessages.h"
 #include "ovQuery.h"
 
 namespace SchedulingRun
 {
-TovQuery *BoundQuery(QObject *owner, TovMainSettings *settings, const QStringList &sql)
+TovQuery *BoundQuery(QObject *owner, const TovMainSettings &settings, const QStringList &sql)
 {
     auto *query = new TovQuery(owner);
-    if (settings)
-        settings->BindQuery(query);
+    settings.BindQuery(query);
     query->SetSQL(sql);
     return query;
 }
@@ -28,23 +27,24 @@ TSchedulerEvent EventOfRow(const TovDataSet &rows)
     return e;
 }
 
-void ShowError(const std::exception &error)
+void ShowError(TovDialogs &dialogs, const std::exception &error)
 {
-    TovMessages::ShowMessage(UserErrorText(QString::fromUtf8(error.what())));
+    dialogs.Message(UserErrorText(QString::fromUtf8(error.what())));
 }
 
-bool RunOrReload(const std::function<void()> &action, const std::function<void()> &reload)
+bool RunOrReload(TovDialogs &dialogs, const std::function<void()> &action,
+                 const std::function<void()> &reload)
 {
     try {
         action();
         return true;
     } catch (const std::exception &error) {
-        ShowError(error);
+        ShowError(dialogs, error);
     }
     try {
         reload();
     } catch (const std::exception &error) {
-        ShowError(error);
+        ShowError(dialogs, error);
     }
     return false;
 }

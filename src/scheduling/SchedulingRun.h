@@ -12,17 +12,19 @@
 #include <functional>
 
 class QObject;
+class TovDialogs;
 class TovMainSettings;
 class TovDataSet;
 class TovQuery;
 
 namespace SchedulingRun
 {
-// A query owned by `owner`, bound to `settings` (left unbound when null), with the statement's lines.
-TovQuery *BoundQuery(QObject *owner, TovMainSettings *settings, const QStringList &sql);
+// A query owned by `owner`, bound to `settings`, with the statement's lines.
+TovQuery *BoundQuery(QObject *owner, const TovMainSettings &settings, const QStringList &sql);
 // The event of the current row: ID, IDRESOURCE, DATESTART, DATEEND, EVENTTYPE and OPTIONS.
 TSchedulerEvent EventOfRow(const TovDataSet &rows);
-void ShowError(const std::exception &error);
+void ShowError(TovDialogs &dialogs, const std::exception &error);
 // False when the action threw: its error was shown and `reload` ran (its own error shown too).
-bool RunOrReload(const std::function<void()> &action, const std::function<void()> &reload);
+bool RunOrReload(TovDialogs &dialogs, const std::function<void()> &action,
+                 const std::function<void()> &reload);
 } // namespace SchedulingRun

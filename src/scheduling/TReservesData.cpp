@@ -1,4 +1,5 @@
 #include "TReservesData.h"
+#include "TovSession.h"
 
 #include "baseMainSettings.h"
 #include "ovQuery.h"
@@ -13,8 +14,13 @@ namespace
 const QString GeneratorName = QStringLiteral("HOTEL_RESOURCEITEMS");
 }
 
-TReservesData::TReservesData(QObject *parent, TovMainSettings *settings)
-    : QObject(parent), FSettings(settings ? settings : TovMainSettings::Instance())
+TovDialogs &TReservesData::Dialogs() const
+{
+    return FSession.Dialogs();
+}
+
+TReservesData::TReservesData(TovSession &session, QObject *parent)
+    : QObject(parent), FSession(session), FSettings(&session.Settings())
 {
     qResources = makeQuery({QStringLiteral("select * FROM HOTEL_RESOURCES")});
     qReservations = makeQuery({});
@@ -33,7 +39,7 @@ TReservesData::TReservesData(QObject *parent, TovMainSettings *settings)
 
 TovQuery *TReservesData::makeQuery(const QStringList &sql)
 {
-    return SchedulingRun::BoundQuery(this, FSettings, sql);
+    return SchedulingRun::BoundQuery(this, *FSettings, sql);
 }
 
 void TReservesData::LoadResources()

@@ -12,7 +12,9 @@
 #include <QList>
 #include <QObject>
 
+class TovDialogs;
 class TovMainSettings;
+class TovSession;
 class TovQuery;
 
 class TReservesData : public QObject
@@ -25,8 +27,10 @@ public:
         QList<qint64> ids; // the new rows, by start
     };
 
-    // The queries bind to `settings` (the program's when null).
-    explicit TReservesData(QObject *parent = nullptr, TovMainSettings *settings = nullptr);
+    // The queries bind to the session's connection.
+    explicit TReservesData(TovSession &session, QObject *parent = nullptr);
+    TovSession &Session() const { return FSession; }
+    TovDialogs &Dialogs() const;
 
     void LoadResources();
     // Rows that end after the date's midnight, so one still running then counts; an invalid date loads
@@ -65,6 +69,7 @@ private:
     TovQuery *makeQuery(const QStringList &sql);
     bool openResolver(qint64 id);
 
+    TovSession &FSession;
     TovMainSettings *FSettings;
     TovQuery *qResources;
     TovQuery *qReservations;

@@ -1,9 +1,10 @@
 #include "TfAppointment.h"
+#include "TovDialogs.h"
+#include "TovSession.h"
 
 #include "baseMainSettings.h"
 #include "FormRegistry.h"
 #include "GlyphLoading.h"
-#include "ovMessages.h"
 #include "ovMsgQuest.h"
 #include "ovQuery.h"
 #include "SchedulingRun.h"
@@ -31,8 +32,8 @@ constexpr int ButtonHeight = 32;
 constexpr int ReentryMs = 10;
 } // namespace
 
-TfAppointment::TfAppointment(QWidget *parent, TovMainSettings *settings)
-    : TAdvancedForm(parent), FSettings(settings ? settings : TovMainSettings::Instance())
+TfAppointment::TfAppointment(TovSession &session, QWidget *parent)
+    : TAdvancedForm(session, parent), FSession(session), FSettings(&session.Settings())
 {
     setObjectName(QStringLiteral("fAppointment"));
     setWindowTitle(TextByKey(QStringLiteral("::TfAppointment")));
@@ -69,7 +70,7 @@ TfAppointment::TfAppointment(QWidget *parent, TovMainSettings *settings)
         return AskButtons(TextByKey(QStringLiteral("::TfAppointment")), question,
                           TextByKey(QStringLiteral("deleteappointmentbuttons"))) == 0;
     };
-    FLive = new TovLiveSubscription(FSettings ? FSettings->Client() : nullptr, this);
+    FLive = new TovLiveSubscription(FSettings->Client(), this);
     // Only the shown day's resources are watched: whatever comes is one reload.
     connect(FLive, &TovLiveSubscription::notified, this, [this] { run([this] { ReloadDay(); }); });
     buildLayout();
@@ -87,7 +88,7 @@ TfAppointment::TfAppointment(QWidget *parent, TovMainSettings *settings)
 
 TovQuery *TfAppointment::makeQuery(const QStringList &sql)
 {
-    return SchedulingRun::BoundQuery(this, FSettings, sql);
+    return SchedulingRun::BoundQuery(this, *FSettings, sql);
 }
 
 void TfAppointment::buildLayout()
@@ -134,7 +135,7 @@ void TfAppointment::connectScheduler()
                 MoveAppointment(id, start, finish);
             });
     connect(FScheduler, &TSchedulerView::moveRefused, this,
-            [] { ShowNotice(TextByKey(QStringLiteral("slotisbusy")), true); });
+            [this] { FSession.Dialogs().Notice(TextByKey(QStringLiteral("slotisbusy")), true); });
     connect(FScheduler, &TSchedulerView::deleteRequested, this, &TfAppointment::DeleteAppointment);
     connect(FScheduler, &TSchedulerView::undoRequested, this, &TfAppointment::UndoLastMove);
 }
@@ -296,7 +297,7 @@ void TfAppointment::activated()
 // screen never keeps a change the server refused.
 bool TfAppointment::run(const std::function<void()> &action)
 {
-    return SchedulingRun::RunOrReload(action, [this] { RefreshGroup(); });
+    return SchedulingRun::RunOrReload(FSession.Dialogs(), action, [this] { RefreshGroup(); });
 }
 
 void RegisterAppointmentBook()

@@ -25,6 +25,7 @@ class QPushButton;
 class QTimer;
 class TovLiveSubscription;
 class TovMainSettings;
+class TovSession;
 class TovQuery;
 class TSchedulerDateNavigator;
 class TSchedulerModel;
@@ -36,7 +37,7 @@ class TfAppointment : public TAdvancedForm
 
 public:
     // The queries bind to `settings` (the program's when null): a test runs two desks side by side.
-    explicit TfAppointment(QWidget *parent = nullptr, TovMainSettings *settings = nullptr);
+    explicit TfAppointment(TovSession &session, QWidget *parent = nullptr);
 
     void InitTask() override { IDTask = 1; }
 
@@ -99,6 +100,7 @@ private:
     bool run(const std::function<void()> &action);
     void activated();
 
+    TovSession &FSession;
     TovMainSettings *FSettings;
     TovQuery *qGroups;
     TovQuery *qAppointments;

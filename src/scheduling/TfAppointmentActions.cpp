@@ -2,9 +2,10 @@
 // Each goes through the one-row writing query and is followed by a reload of the group.
 
 #include "TfAppointment.h"
+#include "TovDialogs.h"
+#include "TovSession.h"
 
 #include "baseMainSettings.h"
-#include "ovMessages.h"
 #include "ovQuery.h"
 #include "TextLoading.h"
 #include "TfAppointmentEventEditor.h"
@@ -16,7 +17,7 @@
 
 std::unique_ptr<TfAppointmentEventEditor> TfAppointment::makeEditor(const QString &caption)
 {
-    auto editor = std::make_unique<TfAppointmentEventEditor>(this);
+    auto editor = std::make_unique<TfAppointmentEventEditor>(FSession.Dialogs(), this);
     editor->setWindowTitle(caption);
     editor->SetResources(*qResources);
     qHolidays->Close();
@@ -50,7 +51,7 @@ bool TfAppointment::itemAsShown(qint64 id, const TSchedulerEvent *expected)
                       qItem->FieldByName(QStringLiteral("NAME")).AsString() == shown->message &&
                       qItem->FieldByName(QStringLiteral("PHONE")).AsString() == shown->hint;
     if (!same) {
-        TovMessages::ShowMessage(TextByKey(QStringLiteral("appointmentchanged")));
+        FSession.Dialogs().Message(TextByKey(QStringLiteral("appointmentchanged")));
         FLastMove.reset();
         RefreshGroup();
     }
@@ -64,7 +65,7 @@ bool TfAppointment::placeIsFree(qint64 ignoreId, qint64 resource, const QDateTim
 {
     if (!FModel->Overlaps(ignoreId, resource, start, finish))
         return true;
-    TovMessages::ShowMessage(TextByKey(QStringLiteral("slotisbusy")));
+    FSession.Dialogs().Message(TextByKey(QStringLiteral("slotisbusy")));
     return false;
 }
 
@@ -96,7 +97,7 @@ void TfAppointment::CreateAppointment()
             return;
         start = TAppointmentSlots::NextQueuePlace(dayItems(), date, FModel->WorkStart(), SlotLength());
         if (start.addSecs(SlotLength() * 60) > FModel->DayFinish()) {
-            TovMessages::ShowMessage(TextByKey(QStringLiteral("queueisfull")));
+            FSession.Dialogs().Message(TextByKey(QStringLiteral("queueisfull")));
             return;
         }
     }
@@ -132,7 +133,7 @@ void TfAppointment::EditAppointment(qint64 id)
         const qint64 resource = editor->ResourceId();
         if (accepted) {
             if (!openItem(id))
-                ShowNotice(TextByKey(QStringLiteral("recordisempty")), true);
+                FSession.Dialogs().Notice(TextByKey(QStringLiteral("recordisempty")), true);
             else if (resource != 0 && itemAsShown(id, &event) &&
                      placeIsFree(id, resource, event.start, event.finish)) {
                 qItem->Edit();
@@ -181,7 +182,7 @@ void TfAppointment::UndoLastMove()
     FLastMove.reset();
     const TSchedulerEvent *shown = FModel->FindEvent(move.id);
     if (!shown || shown->start != move.movedStart) {
-        TovMessages::ShowMessage(TextByKey(QStringLiteral("appointmentchanged")));
+        FSession.Dialogs().Message(TextByKey(QStringLiteral("appointmentchanged")));
         run([this] { RefreshGroup(); });
         return;
     }

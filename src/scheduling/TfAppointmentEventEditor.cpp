@@ -1,4 +1,5 @@
 #include "TfAppointmentEventEditor.h"
+#include "TovDialogs.h"
 
 #include "ovDataSet.h"
 #include "TextLoading.h"
@@ -12,7 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TfAppointmentEventEditor::TfAppointmentEventEditor(QWidget *parent) : QDialog(parent, Qt::Tool)
+TfAppointmentEventEditor::TfAppointmentEventEditor(TovDialogs &dialogs, QWidget *parent)
+    : QDialog(parent, Qt::Tool), FDialogs(dialogs)
 {
     setObjectName(QStringLiteral("fAppointmentEventEditor"));
     cbResource = new QComboBox(this);
@@ -97,7 +99,7 @@ void TfAppointmentEventEditor::resourceChanged(int index)
         return;
     cbResource->setCurrentIndex(0);
     if (FFromPopup)
-        ShowNotice(TextByKey(QStringLiteral("resourceisholyday")), true);
+        FDialogs.Notice(TextByKey(QStringLiteral("resourceisholyday")), true);
 }
 
 qint64 TfAppointmentEventEditor::ResourceId() const

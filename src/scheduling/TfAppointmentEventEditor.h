@@ -11,13 +11,14 @@ class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
 class TovDataSet;
+class TovDialogs;
 
 class TfAppointmentEventEditor : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TfAppointmentEventEditor(QWidget *parent = nullptr);
+    explicit TfAppointmentEventEditor(TovDialogs &dialogs, QWidget *parent = nullptr);
 
     // The chooser's list: the rows' ID and NAME.
     void SetResources(TovDataSet &resources);
@@ -42,6 +43,7 @@ public:
     QDialogButtonBox *Buttons = nullptr;
 
 private:
+    TovDialogs &FDialogs;
     void resourceChanged(int index);
     void markHolidays();
 

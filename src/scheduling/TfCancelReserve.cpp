@@ -1,7 +1,8 @@
 #include "TfCancelReserve.h"
 
+#include "TReservesData.h"
+
 #include "GlyphLoading.h"
-#include "ovMessages.h"
 #include "SchedulingRun.h"
 #include "TextLoading.h"
 #include "TReservesData.h"
@@ -96,7 +97,7 @@ bool TfCancelReserve::CancelChosen()
     try {
         FData->Cancel(ids);
     } catch (const std::exception &error) {
-        SchedulingRun::ShowError(error);
+        SchedulingRun::ShowError(FData->Dialogs(), error);
         return false;
     }
     FCancelled = true;

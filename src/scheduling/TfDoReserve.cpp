@@ -1,8 +1,8 @@
 #include "TfDoReserve.h"
+#include "TovDialogs.h"
 
 #include "ErrorTexts.h"
 #include "GlyphLoading.h"
-#include "ovMessages.h"
 #include "SchedulingRun.h"
 #include "TextLoading.h"
 #include "TReservesData.h"
@@ -121,7 +121,7 @@ void TfDoReserve::ChooseDay(const QDate &day)
         FPeriods = TReservePeriods::FreePeriods(FData->DayTaken(FResourceId, day), day);
     } catch (const std::exception &error) {
         FPeriods.clear();
-        SchedulingRun::ShowError(error);
+        SchedulingRun::ShowError(FData->Dialogs(), error);
     }
     const QSignalBlocker block(lbPeriods);
     lbPeriods->clear();
@@ -174,13 +174,13 @@ bool TfDoReserve::Rent()
         message = UserErrorText(QString::fromUtf8(error.what()));
     }
     if (!FReserved) {
-        TovMessages::ShowMessage(message);
+        FData->Dialogs().Message(message);
         try { // another desk may have booked: show the day as it is now
             FData->LoadReservations(FData->LoadedFrom());
             markBusyDays();
             ChooseDay(Day());
         } catch (const std::exception &error) {
-            SchedulingRun::ShowError(error);
+            SchedulingRun::ShowError(FData->Dialogs(), error);
         }
         return false;
     }

@@ -1,7 +1,7 @@
 #include "TfFindFree.h"
+#include "TovDialogs.h"
 
 #include "GlyphLoading.h"
-#include "ovMessages.h"
 #include "SchedulingRun.h"
 #include "TextLoading.h"
 #include "TfDoReserve.h"
@@ -121,7 +121,7 @@ void TfFindFree::Search()
         FFound = FData->FindFree(deFrom->date(), deTo->date(), chosenResources(), seMinutes->value());
     } catch (const std::exception &error) {
         FFound.clear();
-        SchedulingRun::ShowError(error);
+        SchedulingRun::ShowError(FData->Dialogs(), error);
     }
     tvFound->setRowCount(int(FFound.size()));
     for (int i = 0; i < FFound.size(); ++i) {
@@ -136,7 +136,7 @@ void TfFindFree::Search()
     if (!FFound.isEmpty())
         tvFound->selectRow(0);
     else
-        TovMessages::ShowMessage(TextByKey(QStringLiteral("findfreenothing")));
+        FData->Dialogs().Message(TextByKey(QStringLiteral("findfreenothing")));
 }
 
 bool TfFindFree::ReserveRow(int row)
@@ -147,12 +147,12 @@ bool TfFindFree::ReserveRow(int row)
     try {
         const TReservesData::Outcome outcome = FData->Reserve(f.resourceId, f.span, edCustomer->text());
         if (outcome.kind != TReservesData::Outcome::Reserved) {
-            TovMessages::ShowMessage(TextByKey(QStringLiteral("reservenothingfree")));
+            FData->Dialogs().Message(TextByKey(QStringLiteral("reservenothingfree")));
             Search(); // taken meanwhile: show what is free now
             return false;
         }
     } catch (const std::exception &error) {
-        SchedulingRun::ShowError(error);
+        SchedulingRun::ShowError(FData->Dialogs(), error);
         Search();
         return false;
     }

@@ -1,10 +1,11 @@
 #include "TfReserves.h"
+#include "TovDialogs.h"
+#include "TovSession.h"
 
 #include "baseMainSettings.h"
 #include "FormRegistry.h"
 #include "GlyphLoading.h"
 #include "LiveEventNames.h"
-#include "ovMessages.h"
 #include "SchedulingRun.h"
 #include "TextLoading.h"
 #include "TfCancelReserve.h"
@@ -47,8 +48,8 @@ constexpr int ResourcesPerPage = 5;
 constexpr int NameColumnLimit = 220; // longer names are cut, and read in full from the tip
 } // namespace
 
-TfReserves::TfReserves(QWidget *parent, TovMainSettings *settings)
-    : TAdvancedForm(parent), FData(new TReservesData(this, settings))
+TfReserves::TfReserves(TovSession &session, QWidget *parent)
+    : TAdvancedForm(session, parent), FData(new TReservesData(session, this))
 {
     setObjectName(QStringLiteral("fReserves"));
     setWindowTitle(TextByKey(QStringLiteral("::TfReserves")));
@@ -87,8 +88,7 @@ TfReserves::TfReserves(QWidget *parent, TovMainSettings *settings)
     layout->addWidget(spBody, 1);
     connectScheduler();
 
-    TovMainSettings *ms = settings ? settings : TovMainSettings::Instance();
-    FLive = new TovLiveSubscription(ms ? ms->Client() : nullptr, this);
+    FLive = new TovLiveSubscription(session.Settings().Client(), this);
     // Reservations of every resource and day are listed here: any booking change is worth a reload.
     FLive->WatchTable(QString(ovnet::live::kBookings));
     FLive->SubscribeNow(); // before reading: a booking committed meanwhile is read or announced
@@ -189,7 +189,7 @@ void TfReserves::connectScheduler()
                 MoveReservation(id, start, finish);
             });
     connect(FScheduler, &TSchedulerView::moveRefused, this,
-            [] { TovMessages::ShowMessage(TextByKey(QStringLiteral("slotisbusy"))); });
+            [this] { FData->Dialogs().Message(TextByKey(QStringLiteral("slotisbusy"))); });
     connect(FModel, &TSchedulerModel::layoutChanged, this, &TfReserves::rebuildList);
     connect(FModel, &TSchedulerModel::selectionChanged, this, &TfReserves::rebuildList);
     connect(FModel, &TSchedulerModel::dateChanged, this, &TfReserves::navigatorMoved);
@@ -379,7 +379,7 @@ bool TfReserves::MoveReservation(qint64 id, const QDateTime &start, const QDateT
     run([&] {
         moved = FData->Move(id, resource, start, finish);
         if (!moved)
-            TovMessages::ShowMessage(TextByKey(QStringLiteral("reservationgone")));
+            FData->Dialogs().Message(TextByKey(QStringLiteral("reservationgone")));
         LoadReservations();
     });
     return moved;
@@ -436,7 +436,7 @@ void TfReserves::OpenCancel()
 // keeps a change the server refused.
 bool TfReserves::run(const std::function<void()> &action)
 {
-    return SchedulingRun::RunOrReload(action, [this] {
+    return SchedulingRun::RunOrReload(FData->Dialogs(), action, [this] {
         FData->LoadReservations(AtDate());
         refreshScheduler();
     });

@@ -30,7 +30,7 @@ class TfReserves : public TAdvancedForm
 
 public:
     // The data binds to `settings` (the program's when null): a test runs two desks side by side.
-    explicit TfReserves(QWidget *parent = nullptr, TovMainSettings *settings = nullptr);
+    explicit TfReserves(TovSession &session, QWidget *parent = nullptr);
 
     void InitTask() override { IDTask = 23; }
 

@@ -5,8 +5,7 @@
 #include <QMap>
 
 TFormClassNotFound::TFormClassNotFound(const QString &className)
-    : std::runtime_error(QStringLiteral("Class %1 not found").arg(className).toStdString()),
-      FMessage(QStringLiteral("Class %1 not found").arg(className))
+    : ovnet::OvError(QStringLiteral("Class %1 not found").arg(className))
 {
 }
 
@@ -23,10 +22,10 @@ QMap<QString, TRegistryEntry> &Registry()
     // The form bases are registered as the ancestors of every registered form.
     static QMap<QString, TRegistryEntry> registry{
         {QStringLiteral("tadvancedform"),
-         {QStringLiteral("TAdvancedForm"), [] { return new TAdvancedForm; }}},
+         {QStringLiteral("TAdvancedForm"), [](TovSession &s) { return new TAdvancedForm(s); }}},
         {QStringLiteral("tadvancedtunableform"),
          {QStringLiteral("TAdvancedTunableForm"),
-          [] { return static_cast<TAdvancedForm *>(new TAdvancedTunableForm); }}},
+          [](TovSession &s) { return static_cast<TAdvancedForm *>(new TAdvancedTunableForm(s)); }}},
     };
     return registry;
 }
@@ -63,10 +62,10 @@ QStringList RegisteredFormClasses()
     return names;
 }
 
-TAdvancedForm *CreateFormByClassName(const QString &className)
+TAdvancedForm *CreateFormByClassName(const QString &className, TovSession &session)
 {
     const auto it = Registry().constFind(className.toLower());
     if (it == Registry().constEnd() || !it->factory)
         throw TFormClassNotFound(className);
-    return it->factory();
+    return it->factory(session);
 }

@@ -3,23 +3,22 @@
 #include <QString>
 #include <QStringList>
 
+#include "OvError.h"
+
 #include <functional>
-#include <stdexcept>
 
 class TAdvancedForm;
+class TovSession;
 
-// The forms that can be opened by class name: each registers a factory at program start.
-using TFormFactory = std::function<TAdvancedForm *()>;
+// The forms that can be opened by class name: each registers a factory at program start; a form is
+// always made for the login session it will work in.
+using TFormFactory = std::function<TAdvancedForm *(TovSession &session)>;
 
 // Raised when a class name is not registered; the text is "Class <name> not found".
-class TFormClassNotFound : public std::runtime_error
+class TFormClassNotFound : public ovnet::OvError
 {
 public:
     explicit TFormClassNotFound(const QString &className);
-    const QString &message() const { return FMessage; }
-
-private:
-    QString FMessage;
 };
 
 // Names compare without regard to case; a second registration of a name replaces the first.
@@ -27,8 +26,8 @@ void RegisterFormClass(const QString &className, const TFormFactory &factory);
 void UnregisterFormClass(const QString &className);
 bool IsFormClassRegistered(const QString &className);
 QStringList RegisteredFormClasses();
-// A new instance without parent; throws TFormClassNotFound.
-TAdvancedForm *CreateFormByClassName(const QString &className);
+// A new instance without parent, working in the session; throws TFormClassNotFound.
+TAdvancedForm *CreateFormByClassName(const QString &className, TovSession &session);
 
 // "ns::TfForm" gives "TfForm".
 QString UnqualifiedClassName(const char *className);
@@ -37,5 +36,5 @@ QString UnqualifiedClassName(const char *className);
 template <class T> void RegisterFormClass()
 {
     RegisterFormClass(UnqualifiedClassName(T::staticMetaObject.className()),
-                      [] { return static_cast<TAdvancedForm *>(new T); });
+                      [](TovSession &session) { return static_cast<TAdvancedForm *>(new T(session)); });
 }

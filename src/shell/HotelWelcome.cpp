@@ -1,5 +1,8 @@
 #include "HotelWelcome.h"
 
+#include "TovDialogs.h"
+#include "TovSession.h"
+
 #include "FormRegistry.h"
 #include "GlyphLoading.h"
 #include "ovCustomQuery.h"
@@ -45,11 +48,6 @@ constexpr WelcomeForm ButtonClasses[] = {{"TfAppointment", StartTask},
 // Two columns for the original four buttons; more go three across, so the page stays as low as a
 // 1280×800 screen at scale 1.5 allows.
 constexpr int Columns = std::size(ButtonClasses) > 4 ? 3 : 2;
-
-void ReportError(const std::exception &error)
-{
-    TfTabManager::ErrorReporter()(QString::fromStdString(error.what()));
-}
 
 QLabel *AddInfoRow(QFormLayout *layout, const QString &caption, const QString &name)
 {
@@ -122,7 +120,7 @@ void TWelcomeButton::paintEvent(QPaintEvent *)
 
 // --- TfHotelWelcome ------------------------------------------------------------------------------
 
-TfHotelWelcome::TfHotelWelcome(QWidget *parent) : TAdvancedForm(parent)
+TfHotelWelcome::TfHotelWelcome(TovSession &session, QWidget *parent) : TAdvancedForm(session, parent)
 {
     setObjectName(QStringLiteral("fHotelWelcome"));
     setWindowTitle(QStringLiteral("::"));
@@ -295,7 +293,7 @@ void TfHotelWelcome::OpenAutomaticForm(const QString &className)
     try {
         TabHost()->RunFormByClassName(className, true);
     } catch (const std::exception &error) {
-        ReportError(error);
+        Session()->Dialogs().Message(QString::fromStdString(error.what()));
     }
 }
 
@@ -313,7 +311,7 @@ void TfHotelWelcome::ButtonClick(TWelcomeButton *button)
     try {
         host->RunFormByClassName(button->ClassName(), false);
     } catch (const std::exception &error) {
-        ReportError(error);
+        Session()->Dialogs().Message(QString::fromStdString(error.what()));
     }
     if (host->ActiveForm() == this)
         button->setFocus();

@@ -40,7 +40,7 @@ public:
     static constexpr int AutoOpenFunction = 6;
     static constexpr int AdminTask = 777;
 
-    explicit TfHotelWelcome(QWidget *parent = nullptr);
+    explicit TfHotelWelcome(TovSession &session, QWidget *parent = nullptr);
 
     // Login, step by step: open the page as the welcome tab, show the hotel from the system
     // settings row (closing it), show the user and his roles, then (after the saved session is

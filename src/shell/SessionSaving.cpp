@@ -1,5 +1,8 @@
 #include "SessionSaving.h"
 
+#include "OvError.h"
+#include "TovDialogs.h"
+
 #include "AnyDialog.h"
 #include "HotelWelcome.h"
 #include "LoginPanel.h"
@@ -32,8 +35,8 @@ const QString kTabName = QStringLiteral("TabName");
 constexpr int kIndent = 2;
 
 // Restoring stops at the first missing piece; what was applied stays.
-struct TRestoreStopped : std::runtime_error {
-    TRestoreStopped() : std::runtime_error("session restore stopped") {}
+struct TRestoreStopped : ovnet::OvError {
+    TRestoreStopped() : ovnet::OvError(QStringLiteral("session restore stopped")) {}
 };
 
 bool isSavable(const TAdvancedForm *form)
@@ -42,14 +45,8 @@ bool isSavable(const TAdvancedForm *form)
 }
 } // namespace
 
-TSessionSaving::TAskChoice &TSessionSaving::Ask()
-{
-    static TAskChoice ask = &AskChoice;
-    return ask;
-}
-
 TSessionSaving::TSessionSaving(TfTabManager &window, TovQuery &scratch, std::function<qint64()> userId)
-    : FWindow(window), FScratch(scratch), FUserId(std::move(userId))
+    : Ask(&AskChoice), FWindow(window), FScratch(scratch), FUserId(std::move(userId))
 {
 }
 
@@ -110,7 +107,7 @@ void TSessionSaving::SaveSession(bool withTabs)
     try {
         StoreBlob(blob);
     } catch (const std::exception &) {
-        ShowNotice(TextByKey(QStringLiteral("errsave")), true);
+        FWindow.Dialogs().Notice(TextByKey(QStringLiteral("errsave")), true);
     }
     if (FScratch.state() == TovDataSet::State::Edit)
         FScratch.Cancel();
@@ -260,9 +257,9 @@ bool TSessionSaving::ConfirmEndSession()
     const int blocking = BlockingTab();
     if (blocking >= 0) {
         FWindow.ActivateTabIndex(blocking);
-        ShowNotice(TextByKey(QStringLiteral("closeforms")) + QStringLiteral("\n\r") +
-                       FWindow.TabControl()->tabText(blocking),
-                   true);
+        FWindow.Dialogs().Notice(TextByKey(QStringLiteral("closeforms")) + QStringLiteral("\n\r") +
+                                     FWindow.TabControl()->tabText(blocking),
+                                 true);
         SaveSession(false);
         return false;
     }
@@ -270,8 +267,8 @@ bool TSessionSaving::ConfirmEndSession()
         SaveSession(false);
         return true;
     }
-    const int choice = Ask()(TextByKey(QStringLiteral("::exitapp")), TextByKey(QStringLiteral("savepages")),
-                             QuestionImage, {1, 2, 3}, TextByKey(QStringLiteral("savenosavecont")));
+    const int choice = Ask(TextByKey(QStringLiteral("::exitapp")), TextByKey(QStringLiteral("savepages")),
+                           QuestionImage, {1, 2, 3}, TextByKey(QStringLiteral("savenosavecont")));
     SaveSession(choice == 1);
     return choice == 1 || choice == 2;
 }

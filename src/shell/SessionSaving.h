@@ -17,7 +17,7 @@ public:
     // Same shape as AskChoice; tests replace it so that nothing waits for a click.
     using TAskChoice = std::function<int(const QString &caption, const QString &message, int imageNumber,
                                          const QList<int> &buttonImages, const QString &buttonTexts)>;
-    static TAskChoice &Ask();
+    TAskChoice Ask;
 
     static constexpr int QuestionImage = 4;
     static constexpr const char *FallbackSkin = "iMaginary";

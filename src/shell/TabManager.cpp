@@ -11,6 +11,7 @@
 #include "ovStrUtils.h"
 #include "ovSysUtils.h"
 #include "TextLoading.h"
+#include "TovDialogs.h"
 #include "uAdvancedForm.h"
 
 #include <QApplication>
@@ -49,39 +50,12 @@ void ShowBusyUntilIdle()
     });
 }
 
-TfTabManager::THooks &TfTabManager::Hooks()
-{
-    static THooks hooks;
-    return hooks;
-}
-
-std::function<void(const QString &)> &TfTabManager::ErrorReporter()
-{
-    static std::function<void(const QString &)> reporter = [](const QString &text) {
-        ShowMessage(UserErrorText(text));
-    };
-    return reporter;
-}
-
-std::function<TAdvancedForm *(int)> &TfTabManager::SprFormFactory()
-{
-    static std::function<TAdvancedForm *(int)> factory;
-    return factory;
-}
-
-std::function<void(TAdvancedForm *)> &TfTabManager::SprFormRefresh()
-{
-    static std::function<void(TAdvancedForm *)> refresh;
-    return refresh;
-}
-
-TfTabManager::TfTabManager(QWidget *parent) : QWidget(parent)
+TfTabManager::TfTabManager(TovDialogs &dialogs, QWidget *parent) : QWidget(parent), FDialogs(dialogs)
 {
     setObjectName(QStringLiteral("TabManager"));
     usernamecaption = TextByKey(QStringLiteral("::username"));
     datetimecaption = TextByKey(QStringLiteral("::datetime"));
     InstallToolkitTranslation();
-    InstallDataLayerMessages();
     FAppTitle = TextByKey(QStringLiteral("appname"));
     SetApplicationTitle(FAppTitle);
     setWindowTitle(FAppTitle);
@@ -119,15 +93,21 @@ TfTabManager::TfTabManager(QWidget *parent) : QWidget(parent)
     FClockTimer->setInterval(ClockInterval);
     connect(FClockTimer, &QTimer::timeout, this, &TfTabManager::RefreshTitle);
     FClockTimer->start();
+}
 
-    if (Hooks().created)
-        Hooks().created(*this);
+void TfTabManager::ReportError(const QString &text)
+{
+    FDialogs.Message(text);
+}
+
+void TfTabManager::SetSprForms(const TSprFormFactory &factory, const TSprFormRefresh &refresh)
+{
+    FSprFormFactory = factory;
+    FSprFormRefresh = refresh;
 }
 
 TfTabManager::~TfTabManager()
 {
-    if (Hooks().destroying)
-        Hooks().destroying(*this);
     qApp->removeEventFilter(this);
     // Forms still open go with the window; they must not call back into it.
     const QList<TAdvancedForm *> forms = findChildren<TAdvancedForm *>(); // sub-forms too

@@ -24,7 +24,9 @@ class QTimer;
 class QToolButton;
 class TAdvancedForm;
 class TfLoginPanel;
+class TovDialogs;
 class TovLiveUpdates;
+class TovSession;
 class TMultilineImageComboBox;
 
 // The program's only top-level window: a top panel with the main menu picture and the tab strip,
@@ -40,23 +42,24 @@ public:
     static constexpr int TabCaptionLength = 25;
     static constexpr int ClockInterval = 60000;
 
-    // Start-up and session code plug in here. created runs at the end of construction (skin
-    // collection, window settings, host label); destroying runs first in the destructor (window
-    // settings); closeQuery decides whether the window may close (end-of-session check).
-    struct THooks {
-        std::function<void(TfTabManager &)> created;
-        std::function<void(TfTabManager &)> destroying;
-        std::function<bool(TfTabManager &)> closeQuery;
-    };
-    static THooks &Hooks();
-    // Shows an error of a user action (default: the standard message box).
-    static std::function<void(const QString &)> &ErrorReporter();
-    // The entity list form of a reference book; refreshing it after it has become a tab.
-    static std::function<TAdvancedForm *(int idSpr)> &SprFormFactory();
-    static std::function<void(TAdvancedForm *)> &SprFormRefresh();
+    // The entity list form of a reference book, made for a session; refreshing it once it is a tab.
+    using TSprFormFactory = std::function<TAdvancedForm *(TovSession &session, int idSpr)>;
+    using TSprFormRefresh = std::function<void(TAdvancedForm *)>;
 
-    explicit TfTabManager(QWidget *parent = nullptr);
+    // Errors of user actions go to the dialogs (the desk's own; a test passes its recorder).
+    explicit TfTabManager(TovDialogs &dialogs, QWidget *parent = nullptr);
     ~TfTabManager() override;
+
+    TovDialogs &Dialogs() const { return FDialogs; }
+    // Shows an error of a user action in the user's words.
+    void ReportError(const QString &text);
+    // The logged-in user's session: forms opened from now on work in it. None before login and
+    // after logout, when no form can be opened.
+    void SetSession(TovSession *session) { FSession = session; }
+    TovSession *Session() const { return FSession; }
+    // Decides whether the window may close while a user is logged in (end-of-session check).
+    void SetCloseQuery(const std::function<bool()> &closeQuery) { FCloseQuery = closeQuery; }
+    void SetSprForms(const TSprFormFactory &factory, const TSprFormRefresh &refresh);
 
     // Tabs.
     QTabBar *TabControl() const { return FTabControl; }
@@ -204,6 +207,11 @@ private:
     QByteArray FForwardedSignature; // events built one after another may share an address
     QPointer<QObject> FForwardedReceiver;
 
+    TovDialogs &FDialogs;
+    TovSession *FSession = nullptr;
+    std::function<bool()> FCloseQuery;
+    TSprFormFactory FSprFormFactory;
+    TSprFormRefresh FSprFormRefresh;
     QString usernamecaption;
     QString datetimecaption;
     QString FAppTitle;

@@ -117,7 +117,7 @@ void TfTabManager::showEvent(QShowEvent *event)
 
 void TfTabManager::closeEvent(QCloseEvent *event)
 {
-    if (FLoggedIn && Hooks().closeQuery && !Hooks().closeQuery(*this)) {
+    if (FLoggedIn && FCloseQuery && !FCloseQuery()) {
         event->ignore();
         return;
     }
@@ -168,7 +168,7 @@ void TfTabManager::FavoriteAdd(int idSpr, const QString &caption)
         try {
             RunFormSprBySprID(button->property(FavoriteTag).toInt(), button->text());
         } catch (const std::exception &error) {
-            ErrorReporter()(QString::fromStdString(error.what()));
+            ReportError(QString::fromStdString(error.what()));
         }
     });
 }

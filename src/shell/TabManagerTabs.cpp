@@ -111,7 +111,9 @@ void TfTabManager::RegTab(TAdvancedForm *form)
 TAdvancedForm *TfTabManager::RunFormByClassName(const QString &className, bool necessary)
 {
     ShowBusyUntilIdle();
-    TAdvancedForm *form = CreateFormByClassName(className);
+    if (!FSession)
+        throw ovnet::OvError(TextByKey(QStringLiteral("err_nosession")));
+    TAdvancedForm *form = CreateFormByClassName(className, *FSession);
     form->isNecessary = necessary;
     try {
         form->Init();
@@ -130,9 +132,11 @@ TAdvancedForm *TfTabManager::RunFormByClassName(const QString &className, bool n
 TAdvancedForm *TfTabManager::RunFormSprBySprID(int idSpr, const QString &caption)
 {
     ShowBusyUntilIdle();
-    if (!SprFormFactory())
+    if (!FSprFormFactory)
         throw TFormClassNotFound(QStringLiteral("TfAnyTableFiltered"));
-    TAdvancedForm *form = SprFormFactory()(idSpr);
+    if (!FSession)
+        throw ovnet::OvError(TextByKey(QStringLiteral("err_nosession")));
+    TAdvancedForm *form = FSprFormFactory(*FSession, idSpr);
     form->Init();
     form->setWindowTitle(caption);
     form->OnCaptionChanged = [this](TAdvancedForm *sender, const QString &text) {
@@ -140,8 +144,8 @@ TAdvancedForm *TfTabManager::RunFormSprBySprID(int idSpr, const QString &caption
     };
     RegTab(form);
     form->show();
-    if (SprFormRefresh())
-        SprFormRefresh()(form);
+    if (FSprFormRefresh)
+        FSprFormRefresh(form);
     return form;
 }
 
@@ -296,7 +300,7 @@ TAdvancedForm *TfTabManager::CopyTabFast()
         copy->SetState(old->GetState());
         return copy;
     } catch (const std::exception &error) {
-        ErrorReporter()(QString::fromStdString(error.what()));
+        ReportError(QString::fromStdString(error.what()));
     }
     return nullptr;
 }
@@ -345,6 +349,6 @@ void TfTabManager::OpenFormReported(const QString &className)
     try {
         RunFormByClassName(className, false);
     } catch (const std::exception &error) {
-        ErrorReporter()(QString::fromStdString(error.what()));
+        ReportError(QString::fromStdString(error.what()));
     }
 }

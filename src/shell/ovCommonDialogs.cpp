@@ -2,7 +2,6 @@
 
 #include "csOpenDialog.h"
 #include "ErrorTexts.h"
-#include "ovMessages.h"
 #include "WireError.h"
 
 #include <QApplication>
@@ -151,12 +150,4 @@ void ReportException(const QString &className, const QString &operationName, con
         return;
     QMessageBox::critical(DialogHostWindow(), ApplicationTitle(),
                           ExceptionReportText(className, operationName, extraText, CurrentErrorMessage()));
-}
-
-void InstallDataLayerMessages()
-{
-    TovMessages::MessageBox = [](const QString &text) { ShowMessage(UserErrorText(text)); };
-    TovMessages::TextList = [](const QString &caption, const QStringList &lines) {
-        ShowTextList(lines, caption);
-    };
 }

@@ -29,10 +29,6 @@ void ShowMessage(const QString &text);
 void SetApplicationTitle(const QString &title);
 QString ApplicationTitle();
 
-// Sends the data layer's messages (record locks, the integrity window, failed commands) to the
-// message box and the text-list window; until then they only reach the log.
-void InstallDataLayerMessages();
-
 // The shared error reporter, called inside a catch block. Silent when show is false (every caller
 // passes false): no visible effect and no state change. With show it composes and shows the text.
 void ReportException(const QString &className, const QString &operationName, const QString &extraText = {},

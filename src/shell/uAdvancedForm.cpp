@@ -1,5 +1,7 @@
 #include "uAdvancedForm.h"
 
+#include "TovSession.h"
+
 #include "advTextLoading.h"
 #include "GlyphLoading.h"
 #include "TabHost.h"
@@ -12,7 +14,11 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-TAdvancedForm::TAdvancedForm(QWidget *parent) : QWidget(parent)
+TAdvancedForm::TAdvancedForm(QWidget *parent) : TAdvancedForm(nullptr, parent) {}
+
+TAdvancedForm::TAdvancedForm(TovSession &session, QWidget *parent) : TAdvancedForm(&session, parent) {}
+
+TAdvancedForm::TAdvancedForm(TovSession *session, QWidget *parent) : QWidget(parent), FSession(session)
 {
     // Forms free themselves when they close, whoever closes them.
     setAttribute(Qt::WA_DeleteOnClose);
@@ -29,24 +35,6 @@ TAdvancedForm::~TAdvancedForm()
     TAdvancedForm *sub = FAdvModalForm;
     FAdvModalForm = nullptr;
     delete sub;
-}
-
-TAdvancedForm::TPrintButtonAttacher &TAdvancedForm::PrintButtonAttacher()
-{
-    static TPrintButtonAttacher attacher;
-    return attacher;
-}
-
-TAdvancedForm::TTaskAllowed &TAdvancedForm::TaskAllowedHook()
-{
-    static TTaskAllowed hook;
-    return hook;
-}
-
-TAdvancedForm::TFunctionAllowed &TAdvancedForm::FunctionAllowedHook()
-{
-    static TFunctionAllowed hook;
-    return hook;
 }
 
 void TAdvancedForm::Init()
@@ -75,9 +63,9 @@ QToolButton *TAdvancedForm::CreatePrintButton(QWidget *parent)
 
 void TAdvancedForm::AttachPrintButton()
 {
-    const TPrintButtonAttacher &attacher = PrintButtonAttacher();
-    if (!attacher)
+    if (!FSession || !FSession->PrintButtonAttacher)
         return;
+    const auto &attacher = FSession->PrintButtonAttacher;
     const auto buttons = findChildren<QAbstractButton *>();
     for (QAbstractButton *button : buttons) {
         if (button->text() == QLatin1String(PrintButtonCaption)) {
@@ -361,14 +349,12 @@ void TAdvancedForm::HookKey(QKeyEvent *) {}
 
 int TAdvancedForm::TaskAllowed(int task) const
 {
-    const TTaskAllowed &hook = TaskAllowedHook();
-    return hook ? hook(task) : 0;
+    return FSession ? FSession->TaskAllowed(task) : 0;
 }
 
 int TAdvancedForm::FunctionAllowed(int task, int function) const
 {
-    const TFunctionAllowed &hook = FunctionAllowedHook();
-    return hook ? hook(task, function) : 0;
+    return FSession ? FSession->FunctionAllowed(task, function) : 0;
 }
 
 QDomElement TAdvancedForm::NewStateElement()

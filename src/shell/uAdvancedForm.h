@@ -13,6 +13,7 @@ class QAbstractButton;
 class QKeyEvent;
 class QToolButton;
 class TTabHost;
+class TovSession;
 
 // The base of every working form: start-up steps (task, print button, icon, glyphs, captions),
 // sub-forms shown inside the form's own tab, dependent forms in tabs of their own, single-instance
@@ -26,23 +27,19 @@ public:
     using TNotifyEvent = std::function<void(TAdvancedForm *sender)>;
     // Tells the owner of the tab which caption to show now.
     using TNotifyCaptionChanged = std::function<void(TAdvancedForm *sender, const QString &caption)>;
-    // Turns a "::system!print" button into the print drop-down (filled by the report subsystem).
-    using TPrintButtonAttacher = std::function<void(TAdvancedForm *form, QAbstractButton *button)>;
-    // Rights checks of module 1: the granting code, 0 when not allowed.
-    using TTaskAllowed = std::function<int(int task)>;
-    using TFunctionAllowed = std::function<int(int task, int function)>;
 
     static constexpr const char *PrintButtonCaption = "::system!print";
     // The button that becomes the form's print button when the form is initialised.
     static QToolButton *CreatePrintButton(QWidget *parent);
 
+    // A form outside any login (the preview of a local file, a test's bare form): no rights, no
+    // print drop-down.
     explicit TAdvancedForm(QWidget *parent = nullptr);
+    // A form working in the session: its rights, its print drop-down.
+    explicit TAdvancedForm(TovSession &session, QWidget *parent = nullptr);
     ~TAdvancedForm() override;
 
-    // Hooks filled by later subsystems; empty hooks leave the feature out.
-    static TPrintButtonAttacher &PrintButtonAttacher();
-    static TTaskAllowed &TaskAllowedHook();
-    static TFunctionAllowed &FunctionAllowedHook();
+    TovSession *Session() const { return FSession; }
 
     TNotifyCaptionChanged OnCaptionChanged;
     TNotifyEvent FOnAdvModalResult;
@@ -117,6 +114,7 @@ protected:
     QDomElement NewStateElement();
 
 private:
+    TAdvancedForm(TovSession *session, QWidget *parent);
     void AttachPrintButton();
     void InitGlyphs();
     void InitCaptions();
@@ -130,6 +128,7 @@ private:
     QDomDocument FStateDocument;
     QPointer<TAdvancedForm> FAdvModalForm;
     QPointer<TAdvancedForm> FModalCaller;
+    TovSession *FSession;
     TTabHost *FTabHost = nullptr;
     QList<int> FPendingHooks; // asked for before the form had a tab
 };

@@ -259,6 +259,11 @@ void WriteStateValue(TovStateKind kind, QWidget *widget, const QString &text)
 
 TAdvancedTunableForm::TAdvancedTunableForm(QWidget *parent) : TAdvancedForm(parent) {}
 
+TAdvancedTunableForm::TAdvancedTunableForm(TovSession &session, QWidget *parent)
+    : TAdvancedForm(session, parent)
+{
+}
+
 QList<QWidget *> TAdvancedTunableForm::StateComponents() const
 {
     QList<QWidget *> components;

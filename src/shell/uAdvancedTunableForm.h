@@ -2,22 +2,15 @@
 
 #include "uAdvancedForm.h"
 
+#include "OvError.h"
+
 #include <QStringList>
 
-#include <stdexcept>
-
 // A state attribute that cannot be applied (an integer value that does not parse).
-class TovStateError : public std::runtime_error
+class TovStateError : public ovnet::OvError
 {
 public:
-    explicit TovStateError(const QString &message)
-        : std::runtime_error(message.toStdString()), FMessage(message)
-    {
-    }
-    const QString &message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    explicit TovStateError(const QString &message) : ovnet::OvError(message) {}
 };
 
 // The kinds of editors whose values the control-state element keeps, in the element's child order.
@@ -58,6 +51,7 @@ class TAdvancedTunableForm : public TAdvancedForm
 
 public:
     explicit TAdvancedTunableForm(QWidget *parent = nullptr);
+    explicit TAdvancedTunableForm(TovSession &session, QWidget *parent = nullptr);
 
     QDomElement GetState() override;
     void SetState(const QDomElement &state) override;

@@ -41,17 +41,17 @@ constexpr qint64 kAdminFunction = 8;   // "Пользователи, роли и
 constexpr qint64 kWelcomeFunction = 2; // task 2, the buttons of the welcome page
 constexpr qint64 kAdminTask = 6;       // task 777
 
-qint64 Scalar(const QString &sql)
+qint64 Scalar(const TovSession &session, const QString &sql)
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(session, nullptr));
     q->SetSQLText(sql);
     q->Open();
     return q->Fields(0)->AsInteger();
 }
 
-void Exec(const QString &sql)
+void Exec(const TovSession &session, const QString &sql)
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(session, nullptr));
     q->SetSQLText(sql);
     q->ExecSQL();
 }
@@ -89,10 +89,14 @@ private slots:
     void auditShownAndExported();
 
 private:
+    TovSession &session() const { return *m_desk->session; }
+    // The errors the user was shown.
+    QStringList &shownErrors() const { return m_desk->dialogs.messages; }
+    std::unique_ptr<TfAdminUserManage> OpenForm();
+
     TestServer m_server;
-    std::unique_ptr<TmHC> m_hc;
+    std::unique_ptr<TTestDesk> m_desk;
     std::unique_ptr<TAdminRights> m_rights;
-    QStringList m_errors;
     QTemporaryDir m_dataDir;
 };
 
@@ -100,25 +104,23 @@ void tst_AdminUserManage::initTestCase()
 {
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
-    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
-    TovMainSettings::Instance()->UserID = kAdminId;
+    m_desk = LoggedInDesk(m_server, QStringLiteral("admin"));
+    QCOMPARE(m_desk->session->UserID(), kAdminId);
     SetDataFolder(m_dataDir.path()); // no text table: notices show their keys
-    m_rights = std::make_unique<TAdminRights>(kAdminId);
-    TfTabManager::ErrorReporter() = [this](const QString &text) { m_errors << text; };
+    m_rights = std::make_unique<TAdminRights>(session());
     RegisterAdminUserManage();
     RegisterHotelWelcome();
 }
 
 void tst_AdminUserManage::cleanupTestCase()
 {
-    TovMainSettings::SetInstance(nullptr);
-    m_hc.reset();
+    m_rights.reset();
+    m_desk.reset();
 }
 
 void tst_AdminUserManage::init()
 {
-    m_errors.clear();
+    shownErrors().clear();
 }
 
 void tst_AdminUserManage::commandsWriteTheirRows_data()
@@ -143,43 +145,45 @@ void tst_AdminUserManage::commandsWriteTheirRows_data()
         "SELECT COUNT(*) FROM hotel_userbygroups WHERE IDUSER = 2 AND IDGROUP = 3", -1);
     row(
         "add a role",
-        [](const TAdminRights &) {
-            TAdminRights::AddRole(QStringLiteral("Кассиры"));
+        [](const TAdminRights &r) {
+            r.AddRole(QStringLiteral("Кассиры"));
             return QString();
         },
         "SELECT COUNT(*) FROM hotel_usergroups WHERE NAME = 'Кассиры'", 1);
     row(
         "function to a role",
-        [](const TAdminRights &) {
-            TAdminRights::AddFunctionToRole(kDeskRole, 5);
+        [](const TAdminRights &r) {
+            r.AddFunctionToRole(kDeskRole, 5);
             return QString();
         },
         "SELECT COUNT(*) FROM hotel_userallowtasks WHERE IDUSERGROUP = 2 AND IDFUNCTION = 5", 1);
     row(
         "function again", // a role holds a function once
-        [](const TAdminRights &) {
-            TAdminRights::AddFunctionToRole(kDeskRole, 5);
+        [](const TAdminRights &r) {
+            r.AddFunctionToRole(kDeskRole, 5);
             return QString();
         },
         "SELECT COUNT(*) FROM hotel_userallowtasks WHERE IDUSERGROUP = 2 AND IDFUNCTION = 5", 0);
     row(
         "function from a role",
         [](const TAdminRights &r) {
-            return r.DeleteRoleFunction(Scalar(QStringLiteral(
-                "SELECT MAX(ID) FROM hotel_userallowtasks WHERE IDUSERGROUP = 2 AND IDFUNCTION = 5")));
+            return r.DeleteRoleFunction(Scalar(
+                r.Session(),
+                QStringLiteral(
+                    "SELECT MAX(ID) FROM hotel_userallowtasks WHERE IDUSERGROUP = 2 AND IDFUNCTION = 5")));
         },
         "SELECT COUNT(*) FROM hotel_userallowtasks WHERE IDUSERGROUP = 2 AND IDFUNCTION = 5", -1);
     row(
         "delete a role",
         [](const TAdminRights &r) {
-            return r.DeleteRole(
-                Scalar(QStringLiteral("SELECT ID FROM hotel_usergroups WHERE NAME = 'Кассиры'")));
+            return r.DeleteRole(Scalar(
+                r.Session(), QStringLiteral("SELECT ID FROM hotel_usergroups WHERE NAME = 'Кассиры'")));
         },
         "SELECT COUNT(*) FROM hotel_usergroups WHERE NAME = 'Кассиры'", -1);
     row(
         "add a task (negative code)",
-        [](const TAdminRights &) {
-            return TAdminRights::AddTask(1, QStringLiteral("Приложение"), QStringLiteral("Касса"), -5);
+        [](const TAdminRights &r) {
+            return r.AddTask(1, QStringLiteral("Приложение"), QStringLiteral("Касса"), -5);
         },
         "SELECT COUNT(*) FROM hotel_usertasks WHERE TASKNAME = 'Приложение. Касса' AND CODE = -5 AND "
         "IDMODULE = 1 "
@@ -187,9 +191,9 @@ void tst_AdminUserManage::commandsWriteTheirRows_data()
         1);
     row(
         "add a task function",
-        [](const TAdminRights &) {
-            return TAdminRights::AddTaskFunction(
-                Scalar(QStringLiteral("SELECT ID FROM hotel_usertasks WHERE CODE = -5")),
+        [](const TAdminRights &r) {
+            return r.AddTaskFunction(
+                Scalar(r.Session(), QStringLiteral("SELECT ID FROM hotel_usertasks WHERE CODE = -5")),
                 QStringLiteral("Касса"), QStringLiteral("Возврат"), 3);
         },
         "SELECT COUNT(*) FROM hotel_usertaskfunctions WHERE FUNCTIONNAME = 'Касса. Возврат' AND CODE = 3 AND "
@@ -199,14 +203,17 @@ void tst_AdminUserManage::commandsWriteTheirRows_data()
     row(
         "delete a task function",
         [](const TAdminRights &r) {
-            return r.DeleteTaskFunction(Scalar(QStringLiteral(
-                "SELECT ID FROM hotel_usertaskfunctions WHERE FUNCTIONNAME = 'Касса. Возврат'")));
+            return r.DeleteTaskFunction(
+                Scalar(r.Session(),
+                       QStringLiteral(
+                           "SELECT ID FROM hotel_usertaskfunctions WHERE FUNCTIONNAME = 'Касса. Возврат'")));
         },
         "SELECT COUNT(*) FROM hotel_usertaskfunctions WHERE FUNCTIONNAME = 'Касса. Возврат'", -1);
     row(
         "delete a task",
         [](const TAdminRights &r) {
-            return r.DeleteTask(Scalar(QStringLiteral("SELECT ID FROM hotel_usertasks WHERE CODE = -5")));
+            return r.DeleteTask(
+                Scalar(r.Session(), QStringLiteral("SELECT ID FROM hotel_usertasks WHERE CODE = -5")));
         },
         "SELECT COUNT(*) FROM hotel_usertasks WHERE CODE = -5", -1);
     row(
@@ -223,9 +230,9 @@ void tst_AdminUserManage::commandsWriteTheirRows()
     QFETCH(TCommand, command);
     QFETCH(QString, count);
     QFETCH(int, change);
-    const qint64 before = Scalar(count);
+    const qint64 before = Scalar(session(), count);
     QCOMPARE(command(*m_rights), QString());
-    QCOMPARE(Scalar(count) - before, qint64(change));
+    QCOMPARE(Scalar(session(), count) - before, qint64(change));
 }
 
 void tst_AdminUserManage::refusals_data()
@@ -234,11 +241,11 @@ void tst_AdminUserManage::refusals_data()
     QTest::addColumn<QString>("key");
     const auto user = [](const QString &login, const QString &fio, const QString &password,
                          const QString &repeat) {
-        return TCommand([=](const TAdminRights &) {
+        return TCommand([=](const TAdminRights &r) {
             TAdminRights::TUser u;
             u.login = login;
             u.fio = fio;
-            return TAdminRights::SaveUser(u, password, repeat);
+            return r.SaveUser(u, password, repeat);
         });
     };
     const QString p = QStringLiteral("secret");
@@ -261,6 +268,7 @@ void tst_AdminUserManage::refusals_data()
         << "admincanntremoveownadmin";
     QTest::newRow("administration function taken from the role") << TCommand([](const TAdminRights &r) {
         return r.DeleteRoleFunction(Scalar(
+            r.Session(),
             QStringLiteral("SELECT ID FROM hotel_userallowtasks WHERE IDUSERGROUP = 1 AND IDFUNCTION = 8")));
     }) << "admincanntremoveownadmin";
     QTest::newRow("administration function deleted")
@@ -269,24 +277,23 @@ void tst_AdminUserManage::refusals_data()
     QTest::newRow("administration task deleted")
         << TCommand([](const TAdminRights &r) { return r.DeleteTask(kAdminTask); })
         << "admincanntremoveownadmin";
-    QTest::newRow("task without module") << TCommand([](const TAdminRights &) {
-        return TAdminRights::AddTask(0, QString(), QStringLiteral("Касса"), 5);
-    }) << "entermodulename";
-    QTest::newRow("task without name") << TCommand([](const TAdminRights &) {
-        return TAdminRights::AddTask(1, QStringLiteral("Приложение"), QString(), 5);
+    QTest::newRow("task without module")
+        << TCommand([](const TAdminRights &r) { return r.AddTask(0, QString(), QStringLiteral("Касса"), 5); })
+        << "entermodulename";
+    QTest::newRow("task without name") << TCommand([](const TAdminRights &r) {
+        return r.AddTask(1, QStringLiteral("Приложение"), QString(), 5);
     }) << "entertaskname";
-    QTest::newRow("task code 0") << TCommand([](const TAdminRights &) {
-        return TAdminRights::AddTask(1, QStringLiteral("Приложение"), QStringLiteral("Касса"), 0);
+    QTest::newRow("task code 0") << TCommand([](const TAdminRights &r) {
+        return r.AddTask(1, QStringLiteral("Приложение"), QStringLiteral("Касса"), 0);
     }) << "entercodetask";
-    QTest::newRow("function without task") << TCommand([](const TAdminRights &) {
-        return TAdminRights::AddTaskFunction(0, QString(), QStringLiteral("Возврат"), 1);
+    QTest::newRow("function without task") << TCommand([](const TAdminRights &r) {
+        return r.AddTaskFunction(0, QString(), QStringLiteral("Возврат"), 1);
     }) << "entertaskname";
-    QTest::newRow("function without name") << TCommand([](const TAdminRights &) {
-        return TAdminRights::AddTaskFunction(1, QStringLiteral("Журнал записи"), QString(), 1);
+    QTest::newRow("function without name") << TCommand([](const TAdminRights &r) {
+        return r.AddTaskFunction(1, QStringLiteral("Журнал записи"), QString(), 1);
     }) << "enternamefunc";
-    QTest::newRow("function code 0") << TCommand([](const TAdminRights &) {
-        return TAdminRights::AddTaskFunction(1, QStringLiteral("Журнал записи"), QStringLiteral("Возврат"),
-                                             0);
+    QTest::newRow("function code 0") << TCommand([](const TAdminRights &r) {
+        return r.AddTaskFunction(1, QStringLiteral("Журнал записи"), QStringLiteral("Возврат"), 0);
     }) << "entercodefunc";
     QTest::newRow("user without login")
         << user(QStringLiteral("  "), QStringLiteral("Иванов"), p, p) << "enteruserlogin";
@@ -312,9 +319,9 @@ void tst_AdminUserManage::refusals()
         "100 * (SELECT COUNT(*) FROM hotel_userallowtasks) + 1000 * (SELECT COUNT(*) FROM hotel_usertasks) + "
         "10000 * (SELECT COUNT(*) FROM hotel_usertaskfunctions) + 100000 * (SELECT COUNT(*) FROM hotel_users "
         "WHERE ISACTIVE = 1) + 1000000 * (SELECT COUNT(*) FROM hotel_usergroups) FROM RDB$DATABASE");
-    const qint64 before = Scalar(state);
+    const qint64 before = Scalar(session(), state);
     QCOMPARE(command(*m_rights), key);
-    QCOMPARE(Scalar(state), before);
+    QCOMPARE(Scalar(session(), state), before);
 }
 
 // What the form guards, the server refuses as well to an administrator's own statements.
@@ -337,10 +344,13 @@ void tst_AdminUserManage::ownRightsProtectedOnTheServer()
 {
     QFETCH(QString, sql);
     QFETCH(QString, refusal);
-    const QString error = TestServer::failure([&] { m_hc->Transport().execute(sql, {}); });
+    const QString error = TestServer::failure([&] { m_desk->hc->Transport().execute(sql, {}); });
     QVERIFY2(error.contains(refusal), qPrintable(error));
-    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_userbygroups WHERE IDUSER = 1")), 1);
-    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_users WHERE ID = 1 AND ISACTIVE = 1")), 1);
+    QCOMPARE(Scalar(session(), QStringLiteral("SELECT COUNT(*) FROM hotel_userbygroups WHERE IDUSER = 1")),
+             1);
+    QCOMPARE(
+        Scalar(session(), QStringLiteral("SELECT COUNT(*) FROM hotel_users WHERE ID = 1 AND ISACTIVE = 1")),
+        1);
 }
 
 void tst_AdminUserManage::genUnique_data()
@@ -366,7 +376,7 @@ void tst_AdminUserManage::newUserLogsInWithHisPassword()
     u.fio = QStringLiteral("Петрова Анна");
     u.idDepartment = 2;
     u.birthDate = QDate(1990, 5, 17);
-    QCOMPARE(TAdminRights::SaveUser(u, QStringLiteral("Пароль1"), QStringLiteral("Пароль1")), QString());
+    QCOMPARE(m_rights->SaveUser(u, QStringLiteral("Пароль1"), QStringLiteral("Пароль1")), QString());
     QVERIFY(u.id > 0);
     QVERIFY(!LoggedInConnection(m_server, QStringLiteral("kassa1"), QStringLiteral("Пароль1"))
                  ->Token()
@@ -375,17 +385,18 @@ void tst_AdminUserManage::newUserLogsInWithHisPassword()
         LoggedInConnection(m_server, QStringLiteral("kassa1"), QStringLiteral("пароль1"))->Token().isEmpty());
     // Edited without a password, the password stays; with one, the new one counts.
     u.fio = QStringLiteral("Петрова Анна Сергеевна");
-    QCOMPARE(TAdminRights::SaveUser(u, QString(), QString()), QString());
+    QCOMPARE(m_rights->SaveUser(u, QString(), QString()), QString());
     QVERIFY(!LoggedInConnection(m_server, QStringLiteral("kassa1"), QStringLiteral("Пароль1"))
                  ->Token()
                  .isEmpty());
-    QCOMPARE(TAdminRights::SaveUser(u, QStringLiteral("другой"), QStringLiteral("другой")), QString());
+    QCOMPARE(m_rights->SaveUser(u, QStringLiteral("другой"), QStringLiteral("другой")), QString());
     QVERIFY(
         LoggedInConnection(m_server, QStringLiteral("kassa1"), QStringLiteral("Пароль1"))->Token().isEmpty());
     QVERIFY(
         !LoggedInConnection(m_server, QStringLiteral("kassa1"), QStringLiteral("другой"))->Token().isEmpty());
     QCOMPARE(
-        Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_users WHERE FIO = 'Петрова Анна Сергеевна' AND "
+        Scalar(session(),
+               QStringLiteral("SELECT COUNT(*) FROM hotel_users WHERE FIO = 'Петрова Анна Сергеевна' AND "
                               "IDDEPARTMENT = 2 AND BIRTHDATE = '1990-05-17'")),
         1);
     // Blocked, he cannot log in, and a session he holds ends at its next request.
@@ -403,15 +414,17 @@ void tst_AdminUserManage::userDeletedOnlyWithoutHistory()
     TAdminRights::TUser u;
     u.login = QStringLiteral("temp1");
     u.fio = QStringLiteral("Временный");
-    QCOMPARE(TAdminRights::SaveUser(u, QStringLiteral("temp1"), QStringLiteral("temp1")), QString());
+    QCOMPARE(m_rights->SaveUser(u, QStringLiteral("temp1"), QStringLiteral("temp1")), QString());
     QCOMPARE(m_rights->SetHotelAllowed(u.id, 1, true), QString());
     QCOMPARE(m_rights->SetRoleMember(u.id, kDeskRole, true), QString());
-    Exec(QStringLiteral("INSERT INTO HOTEL_AUTHLOG (IDUSER, TIMELOGIN) VALUES (%1, CURRENT_TIMESTAMP)")
+    Exec(session(),
+         QStringLiteral("INSERT INTO HOTEL_AUTHLOG (IDUSER, TIMELOGIN) VALUES (%1, CURRENT_TIMESTAMP)")
              .arg(u.id));
     QCOMPARE(m_rights->DeleteUser(u.id), QStringLiteral("userhasworked"));
-    Exec(QStringLiteral("DELETE FROM HOTEL_AUTHLOG WHERE IDUSER = %1").arg(u.id));
+    Exec(session(), QStringLiteral("DELETE FROM HOTEL_AUTHLOG WHERE IDUSER = %1").arg(u.id));
     QCOMPARE(m_rights->DeleteUser(u.id), QString());
-    QCOMPARE(Scalar(QStringLiteral(
+    QCOMPARE(Scalar(session(),
+                    QStringLiteral(
                         "SELECT (SELECT COUNT(*) FROM hotel_users WHERE ID = %1) + (SELECT COUNT(*) FROM "
                         "hotel_userbygroups WHERE IDUSER = %1) + (SELECT COUNT(*) FROM "
                         "hotel_userallowhotels WHERE IDUSER = %1) FROM RDB$DATABASE")
@@ -421,30 +434,26 @@ void tst_AdminUserManage::userDeletedOnlyWithoutHistory()
 
 void tst_AdminUserManage::revokedTaskGoneAtNextLogin()
 {
-    TAdminRights::AddRole(QStringLiteral("Запись"));
-    const qint64 role = Scalar(QStringLiteral("SELECT ID FROM hotel_usergroups WHERE NAME = 'Запись'"));
-    TAdminRights::AddFunctionToRole(role, kWelcomeFunction);
+    m_rights->AddRole(QStringLiteral("Запись"));
+    const qint64 role =
+        Scalar(session(), QStringLiteral("SELECT ID FROM hotel_usergroups WHERE NAME = 'Запись'"));
+    m_rights->AddFunctionToRole(role, kWelcomeFunction);
     TAdminRights::TUser u;
     u.login = QStringLiteral("spa1");
     u.fio = QStringLiteral("Орлова Вера");
-    QCOMPARE(TAdminRights::SaveUser(u, QStringLiteral("spa1pass"), QStringLiteral("spa1pass")), QString());
+    QCOMPARE(m_rights->SaveUser(u, QStringLiteral("spa1pass"), QStringLiteral("spa1pass")), QString());
     QCOMPARE(m_rights->SetRoleMember(u.id, role, true), QString());
     // The buttons of the welcome page, as the user's own login finds them.
     const auto buttonsEnabled = [&] {
-        auto hc = LoggedInConnection(m_server, QStringLiteral("spa1"), QStringLiteral("spa1pass"));
-        TovMainSettings::SetInstance(&hc->MainSettings());
-        TdHR hr;
-        hr.UserID = u.id;
-        hr.LoadUserRights();
-        TAdvancedForm::TaskAllowedHook() = [&hr](int task) { return int(hr.TaskAllowed(task, 1)); };
-        TfTabManager tm;
+        auto spa = LoggedInDesk(m_server, QStringLiteral("spa1"), QStringLiteral("spa1pass"));
+        TfTabManager tm(spa->dialogs);
+        tm.SetSession(spa->session.get());
         TfHotelWelcome *page = TfHotelWelcome::OpenWelcomePage(tm);
         page->ApplyRoleRights();
         bool enabled = false;
         for (TWelcomeButton *button : page->Buttons())
             enabled = enabled || button->isEnabled();
-        TAdvancedForm::TaskAllowedHook() = {};
-        TovMainSettings::SetInstance(&m_hc->MainSettings());
+        tm.CloseAllTabs();
         return enabled;
     };
     QVERIFY(buttonsEnabled());
@@ -458,7 +467,7 @@ void tst_AdminUserManage::revokedAdministratorLosesRightsAtOnce()
     TAdminRights::TUser u;
     u.login = QStringLiteral("admin2");
     u.fio = QStringLiteral("Второй администратор");
-    QCOMPARE(TAdminRights::SaveUser(u, QStringLiteral("admin2pw"), QStringLiteral("admin2pw")), QString());
+    QCOMPARE(m_rights->SaveUser(u, QStringLiteral("admin2pw"), QStringLiteral("admin2pw")), QString());
     QCOMPARE(m_rights->SetRoleMember(u.id, kAdminRole, true), QString());
     auto second = m_server.client(QStringLiteral("admin2"), QStringLiteral("admin2pw"));
     const QString write = QStringLiteral("UPDATE hotel_usergroups SET NAME = NAME WHERE ID = 3");
@@ -470,7 +479,7 @@ void tst_AdminUserManage::revokedAdministratorLosesRightsAtOnce()
 
 void tst_AdminUserManage::userListCarriesNoPasswordDigest()
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(session(), nullptr));
     q->SetSQL(TAdminRights::UsersSQL());
     q->Open();
     QVERIFY(!q->FindField(QStringLiteral("USERPASSWORD")));
@@ -489,15 +498,15 @@ QMap<qint64, int> Flags(TovQuery *query, const QString &idField)
                      query->valueAt(row, query->FieldByName(QStringLiteral("ISALLOWED")).Index()).toInt());
     return flags;
 }
+} // namespace
 
-std::unique_ptr<TfAdminUserManage> OpenForm()
+std::unique_ptr<TfAdminUserManage> tst_AdminUserManage::OpenForm()
 {
-    auto form = std::make_unique<TfAdminUserManage>();
+    auto form = std::make_unique<TfAdminUserManage>(session());
     form->Init();
     form->Refresh();
     return form;
 }
-} // namespace
 
 void tst_AdminUserManage::formShowsFlagsOfTheSelectedUser()
 {
@@ -513,8 +522,9 @@ void tst_AdminUserManage::formShowsFlagsOfTheSelectedUser()
     // The role's functions follow the role chosen in the list.
     QVERIFY(form->qRoles->Locate(QStringLiteral("ID"), {kAdminRole}));
     QCOMPARE(form->qRoleFunctions->RecordCount(),
-             int(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_userallowtasks WHERE IDUSERGROUP = 1"))));
-    QCOMPARE(m_errors, QStringList());
+             int(Scalar(session(),
+                        QStringLiteral("SELECT COUNT(*) FROM hotel_userallowtasks WHERE IDUSERGROUP = 1"))));
+    QCOMPARE(shownErrors(), QStringList());
 }
 
 void tst_AdminUserManage::formTogglesHotelsButNotOwn()
@@ -526,22 +536,24 @@ void tst_AdminUserManage::formTogglesHotelsButNotOwn()
     QVERIFY(form->qHotels->Locate(QStringLiteral("IDHOTEL"), {2}));
     form->ToggleHotel();
     QCOMPARE(Flags(form->qHotels, QStringLiteral("IDHOTEL")).value(2), 1);
-    QCOMPARE(Scalar(granted), 1);
+    QCOMPARE(Scalar(session(), granted), 1);
     QCOMPARE(form->qHotels->FieldByName(QStringLiteral("IDHOTEL")).AsInteger(), 2); // the row stays chosen
     form->ToggleHotel();
     QCOMPARE(Flags(form->qHotels, QStringLiteral("IDHOTEL")).value(2), 0);
-    QCOMPARE(Scalar(granted), 0);
+    QCOMPARE(Scalar(session(), granted), 0);
     // His own hotels: a notice, and nothing changes.
     QVERIFY(form->qUsers->Locate(QStringLiteral("ID"), {kAdminId}));
     form->ToggleHotel();
     QCOMPARE(Flags(form->qHotels, QStringLiteral("IDHOTEL")), (QMap<qint64, int>{{1, 1}, {2, 1}}));
-    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_userallowhotels WHERE IDUSER = 1")), 2);
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(Scalar(session(), QStringLiteral("SELECT COUNT(*) FROM hotel_userallowhotels WHERE IDUSER = 1")),
+             2);
+    QCOMPARE(shownErrors(), QStringList());
 }
 
 void tst_AdminUserManage::secondWindowRefusedBySign()
 {
-    TfTabManager tm;
+    TfTabManager tm(m_desk->dialogs);
+    tm.SetSession(m_desk->session.get());
     tm.resize(1000, 700);
     tm.show();
     TAdvancedForm *first = tm.RunFormByClassName(QStringLiteral("TfAdminUserManage"), false);
@@ -550,12 +562,12 @@ void tst_AdminUserManage::secondWindowRefusedBySign()
     QTRY_COMPARE(tm.TabCount(), 1);
     QCOMPARE(tm.ActiveForm(), first);
     QTRY_VERIFY(!second);
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(shownErrors(), QStringList());
 }
 
 void tst_AdminUserManage::userDialogStoresTheDigest()
 {
-    TfAdminUserEdit dialog(TAdminRights::TUser{});
+    TfAdminUserEdit dialog(*m_rights, m_desk->dialogs, TAdminRights::TUser{});
     dialog.edLogin->setText(QStringLiteral("night1"));
     dialog.edFio->setText(QStringLiteral("Ночной портье"));
     dialog.cbDepartment->setCurrentIndex(dialog.cbDepartment->findText(QStringLiteral("Администрация")));
@@ -563,17 +575,19 @@ void tst_AdminUserManage::userDialogStoresTheDigest()
     dialog.edPassword2->setText(QStringLiteral("ночь2025"));
     QVERIFY(!dialog.Save()); // the passwords differ: nothing is written, the boxes are emptied
     QVERIFY(dialog.edPassword1->text().isEmpty());
-    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_users WHERE USERLOGIN = 'night1'")), 0);
+    QCOMPARE(Scalar(session(), QStringLiteral("SELECT COUNT(*) FROM hotel_users WHERE USERLOGIN = 'night1'")),
+             0);
     dialog.edPassword1->setText(QStringLiteral("ночь2024"));
     dialog.edPassword2->setText(QStringLiteral("ночь2024"));
     QVERIFY(dialog.Save());
     QCOMPARE(
-        Scalar(QStringLiteral("SELECT IDDEPARTMENT FROM hotel_users WHERE ID = %1").arg(dialog.User().id)),
+        Scalar(session(),
+               QStringLiteral("SELECT IDDEPARTMENT FROM hotel_users WHERE ID = %1").arg(dialog.User().id)),
         1);
     QVERIFY(!LoggedInConnection(m_server, QStringLiteral("night1"), QStringLiteral("ночь2024"))
                  ->Token()
                  .isEmpty());
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(shownErrors(), QStringList());
 }
 
 // Each workstation change reaches the table before the next command; the lock log loads on demand.
@@ -587,18 +601,20 @@ void tst_AdminUserManage::workstationsWrittenAtOnce()
     form->edIp->setText(QStringLiteral(" 10.0.0.7 "));
     form->edPort->setValue(5001);
     form->AddWorkstation();
-    QCOMPARE(Scalar(count.arg(5001)), 1);
+    QCOMPARE(Scalar(session(), count.arg(5001)), 1);
     form->edPort->setValue(5002);
     form->SaveWorkstation();
-    QCOMPARE(Scalar(count.arg(5002)), 1);
+    QCOMPARE(Scalar(session(), count.arg(5002)), 1);
     form->DeleteWorkstation();
-    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_lockparams WHERE WORKSTATION = 'DESK-7'")), 0);
+    QCOMPARE(Scalar(session(),
+                    QStringLiteral("SELECT COUNT(*) FROM hotel_lockparams WHERE WORKSTATION = 'DESK-7'")),
+             0);
     QVERIFY(!form->qLockLogs->Active());
     form->LoadLockLogs();
     QVERIFY(form->qLockLogs->Active());
     QVERIFY(form->btLoadLockLogs->isHidden());
     QVERIFY(!form->dbgLockLogs->isHidden());
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(shownErrors(), QStringList());
 }
 
 // The changes of the workstation above are in the audit trail the form loads, newest first, and
@@ -630,42 +646,35 @@ void tst_AdminUserManage::auditShownAndExported()
                  lines.value(1).contains(QLatin1String("DESK-7")),
              qPrintable(lines.value(1)));
     QVERIFY(!form->ExportAudit(m_dataDir.filePath(QStringLiteral("no/such/dir/audit.csv"))));
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(shownErrors(), QStringList());
 }
 
 void tst_AdminUserManage::deletingARoleAsksFirst_data()
 {
-    QTest::addColumn<QString>("answer"); // the button of the question
+    QTest::addColumn<bool>("yes"); // the answer to the question
     QTest::addColumn<int>("left");
-    QTest::newRow("no sends nothing") << "B_2" << 1;
-    QTest::newRow("yes deletes") << "B_1" << 0;
+    QTest::newRow("no sends nothing") << false << 1;
+    QTest::newRow("yes deletes") << true << 0;
 }
 
 void tst_AdminUserManage::deletingARoleAsksFirst()
 {
-    QFETCH(QString, answer);
+    QFETCH(bool, yes);
     QFETCH(int, left);
-    TAdminRights::AddRole(QStringLiteral("Горничные"));
+    m_rights->AddRole(QStringLiteral("Горничные"));
     auto form = OpenForm();
     QVERIFY(form->qRoles->Locate(QStringLiteral("ROLENAME"), {QStringLiteral("Горничные")}));
-    QString question;
-    auto *poll = new QTimer(form.get());
-    connect(poll, &QTimer::timeout, poll, [&question, poll, answer] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        for (QLabel *label : dialog->findChildren<QLabel *>())
-            question += label->text();
-        dialog->findChild<QPushButton *>(answer)->click();
-    });
-    poll->start(5);
+    m_desk->dialogs.questions.clear();
+    m_desk->dialogs.answer = yes;
     form->DeleteRole();
+    m_desk->dialogs.answer = true;
+    const QString question = m_desk->dialogs.questions.join(u'|');
     QVERIFY2(question.contains(QStringLiteral("deleterole? Горничные?")), qPrintable(question));
-    QCOMPARE(Scalar(QStringLiteral("SELECT COUNT(*) FROM hotel_usergroups WHERE NAME = 'Горничные'")),
-             qint64(left));
-    Exec(QStringLiteral("DELETE FROM hotel_usergroups WHERE NAME = 'Горничные'"));
-    QCOMPARE(m_errors, QStringList());
+    QCOMPARE(
+        Scalar(session(), QStringLiteral("SELECT COUNT(*) FROM hotel_usergroups WHERE NAME = 'Горничные'")),
+        qint64(left));
+    Exec(session(), QStringLiteral("DELETE FROM hotel_usergroups WHERE NAME = 'Горничные'"));
+    QCOMPARE(shownErrors(), QStringList());
 }
 
 QTEST_MAIN(tst_AdminUserManage)

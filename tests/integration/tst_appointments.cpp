@@ -4,7 +4,6 @@
 
 #include "baseMainSettings.h"
 #include "HotelConnection.h"
-#include "ovMessages.h"
 #include "ovQuery.h"
 #include "TestServer.h"
 #include "TestSession.h"
@@ -66,7 +65,7 @@ private slots:
     void overlapRule();
 
 private:
-    std::unique_ptr<TfAppointment> openBook(TmHC &hc, int group, const QDate &date);
+    std::unique_ptr<TfAppointment> openBook(TovSession &session, int group, const QDate &date);
     void addRows(const QDate &date, const QList<Row> &rows);
     QList<Row> rowsOf(const QDate &date);
     static int eventsOn(TfAppointment &book, const QDate &date);
@@ -75,9 +74,11 @@ private:
                                                                  int result = QDialog::Accepted);
 
     TestServer m_server;
+    TRecordingDialogs m_dialogs; // both desks tell the user through it
     std::unique_ptr<TmHC> m_hc;
     std::unique_ptr<TmHC> m_hc2;
-    QStringList m_messages;
+    std::unique_ptr<TovSession> m_session, m_session2;
+    QStringList &m_messages = m_dialogs.messages;
 };
 
 void tst_Appointments::initTestCase()
@@ -93,21 +94,21 @@ void tst_Appointments::initTestCase()
                        "VALUES (10, 8, '2030-04-01 00:00:00', '2030-04-05 23:59:59', 'Отпуск');\n"));
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
-    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
-    m_hc2 = LoggedInConnection(m_server, QStringLiteral("admin"));
+    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"), {}, &m_dialogs);
+    m_hc2 = LoggedInConnection(m_server, QStringLiteral("admin"), {}, &m_dialogs);
+    m_session = std::make_unique<TovSession>(m_hc->MainSettings(), m_dialogs);
+    m_session2 = std::make_unique<TovSession>(m_hc2->MainSettings(), m_dialogs);
     // These cases are about a desk working from a stale picture; live updates would renew it first.
     for (TmHC *hc : {m_hc.get(), m_hc2.get()})
         TovLiveUpdates::For(hc->MainSettings().Client())->SetEnabled(false);
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
     LoadTextTable();
-    TovMessages::MessageBox = [this](const QString &text) { m_messages << text; };
 }
 
 void tst_Appointments::cleanupTestCase()
 {
-    TovMessages::MessageBox = nullptr;
-    TovMainSettings::SetInstance(nullptr);
+    m_session2.reset();
+    m_session.reset();
     m_hc2.reset();
     m_hc.reset();
 }
@@ -117,9 +118,9 @@ void tst_Appointments::init()
     m_messages.clear();
 }
 
-std::unique_ptr<TfAppointment> tst_Appointments::openBook(TmHC &hc, int group, const QDate &date)
+std::unique_ptr<TfAppointment> tst_Appointments::openBook(TovSession &session, int group, const QDate &date)
 {
-    auto book = std::make_unique<TfAppointment>(nullptr, &hc.MainSettings());
+    auto book = std::make_unique<TfAppointment>(session);
     book->Confirm = [](const QString &) { return true; };
     book->SchedulerModel()->SetDate(date);
     book->SelectGroup(group);
@@ -128,7 +129,7 @@ std::unique_ptr<TfAppointment> tst_Appointments::openBook(TmHC &hc, int group, c
 
 void tst_Appointments::addRows(const QDate &date, const QList<Row> &rows)
 {
-    TovQuery *q = CreateQuery(nullptr);
+    TovQuery *q = CreateQuery(m_hc->MainSettings(), nullptr);
     std::unique_ptr<TovQuery> owner(q);
     q->SetSQLText(QStringLiteral("INSERT INTO HOTEL_RESOURCEITEMS (ID, NAME, IDRESOURCE, DATESTART, DATEEND) "
                                  "VALUES (:ID, :NAME, :RES, :FROMT, :TOT)"));
@@ -150,7 +151,7 @@ void tst_Appointments::addRows(const QDate &date, const QList<Row> &rows)
 // The day's rows of every resource, by start and identifier.
 QList<Row> tst_Appointments::rowsOf(const QDate &date)
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(m_hc->MainSettings(), nullptr));
     q->SetSQLText(QStringLiteral("SELECT ID, IDRESOURCE, DATESTART, DATEEND FROM HOTEL_RESOURCEITEMS "
                                  "WHERE DATESTART >= :D1 AND DATESTART < :D2 ORDER BY DATESTART, ID"));
     q->ParamByName(QStringLiteral("D1")).SetAsDateTime(QDateTime(date, QTime(0, 0)));
@@ -200,7 +201,7 @@ void tst_Appointments::queueTakesTheNextPlace()
                   {102, 9, "9:30", "10:00"},
                   {103, 8, "10:00", "10:30"},
                   {104, 10, "9:00", "16:00"}});
-    auto book = openBook(*m_hc, QueueGroup, day);
+    auto book = openBook(*m_session, QueueGroup, day);
     QVERIFY(book->IsQueue());
     selectTime(*book, 8, QTime(9, 0));
     book->ExecEditor = answer(9);
@@ -223,7 +224,7 @@ void tst_Appointments::deleteInTheMiddleRenumbers()
                   {112, 9, "9:30", "10:00"},
                   {113, 8, "10:00", "10:30"},
                   {114, 10, "9:00", "16:00"}});
-    auto book = openBook(*m_hc, QueueGroup, day);
+    auto book = openBook(*m_session, QueueGroup, day);
     book->DeleteAppointment(112);
     QCOMPARE(rowsOf(day),
              (QList<Row>{{111, 8, "9:00", "9:30"}, {114, 10, "9:00", "16:00"}, {113, 8, "9:30", "10:00"}}));
@@ -234,7 +235,7 @@ void tst_Appointments::cancelledCreateStillRenumbers()
 {
     const QDate day(2030, 3, 7);
     addRows(day, {{121, 9, "10:00", "10:30"}, {122, 8, "10:30", "11:00"}});
-    auto book = openBook(*m_hc, QueueGroup, day);
+    auto book = openBook(*m_session, QueueGroup, day);
     book->ExecEditor = answer(8, QDialog::Rejected);
     book->CreateAppointment();
     QCOMPARE(rowsOf(day), (QList<Row>{{121, 9, "9:00", "9:30"}, {122, 8, "9:30", "10:00"}}));
@@ -246,7 +247,7 @@ void tst_Appointments::fixedSlots()
 {
     const QDate day(2030, 3, 8);
     addRows(day, {{131, 1, "10:00", "10:20"}, {132, 2, "10:00", "10:20"}, {133, 1, "11:00", "11:20"}});
-    auto book = openBook(*m_hc, SpaGroup, day);
+    auto book = openBook(*m_session, SpaGroup, day);
     QCOMPARE(book->TimeSize(), 20);
     QVERIFY(book->Scheduler()->ShowMessages);
     QCOMPARE(book->SchedulerModel()->WorkStart(), QTime(9, 0));
@@ -284,7 +285,7 @@ void tst_Appointments::holidaysInTheEditor()
 {
     QFETCH(QDate, date);
     QFETCH(bool, onHoliday);
-    auto book = openBook(*m_hc, QueueGroup, date);
+    auto book = openBook(*m_session, QueueGroup, date);
     selectTime(*book, 8, QTime(9, 0));
     bool seen = false;
     QString problem;
@@ -312,8 +313,8 @@ void tst_Appointments::holidaysInTheEditor()
 void tst_Appointments::twoDesksBookOneSlot()
 {
     const QDate day(2030, 3, 9);
-    auto first = openBook(*m_hc, SpaGroup, day);
-    auto second = openBook(*m_hc2, SpaGroup, day);
+    auto first = openBook(*m_session, SpaGroup, day);
+    auto second = openBook(*m_session2, SpaGroup, day);
     for (TfAppointment *book : {first.get(), second.get()}) {
         selectTime(*book, 2, QTime(15, 0));
         book->ExecEditor = answer(2);
@@ -390,8 +391,8 @@ void tst_Appointments::changedElsewhere()
     QFETCH(QDate, day);
     const qint64 id = 130 + day.day();
     addRows(day, {{id, 3, "12:00", "12:20"}});
-    auto here = openBook(*m_hc, SpaGroup, day);
-    auto there = openBook(*m_hc2, SpaGroup, day);
+    auto here = openBook(*m_session, SpaGroup, day);
+    auto there = openBook(*m_session2, SpaGroup, day);
     if (deletedThere)
         there->DeleteAppointment(id);
     else
@@ -412,7 +413,7 @@ void tst_Appointments::undoLastMove()
 {
     const QDate day(2030, 3, 20);
     addRows(day, {{151, 1, "12:00", "12:20"}});
-    auto book = openBook(*m_hc, SpaGroup, day);
+    auto book = openBook(*m_session, SpaGroup, day);
     QVERIFY(book->MoveAppointment(151, QDateTime(day, QTime(13, 0)), QDateTime(day, QTime(13, 20))));
     QCOMPARE(rowsOf(day), (QList<Row>{{151, 1, "13:00", "13:20"}}));
     book->Scheduler()->setFocus();
@@ -472,7 +473,7 @@ void tst_Appointments::overlapRule()
     const QDate day = QDate(2031, 1, 1).addDays(++caseNo);
     const qint64 firstId = 5000 + 10 * caseNo;
     const auto write = [&](const QString &sql, qint64 id, const Span &span) {
-        std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+        std::unique_ptr<TovQuery> q(CreateQuery(m_hc->MainSettings(), nullptr));
         q->SetSQLText(sql);
         q->ParamByName(QStringLiteral("ID")).SetAsInteger(id);
         q->ParamByName(QStringLiteral("RES")).SetAsInteger(span.resource);

@@ -6,6 +6,7 @@
 #include "ovDataError.h"
 #include "ovQuery.h"
 #include "TestServer.h"
+#include "TestSession.h"
 #include "TextLoading.h"
 #include "WireError.h"
 #include "WireFrame.h"
@@ -52,10 +53,9 @@ void tst_ClientFaults::initTestCase()
         QStringLiteral("CREATE TABLE T_FAULTS (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40));\n"));
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
-    m_hc = std::make_unique<TmHC>();
+    m_hc = std::make_unique<TmHC>(LogOnlyDialogs());
     m_hc->SetHost(QStringLiteral("127.0.0.1"), m_server.port());
     m_hc->Transport().setReconnectInterval(200);
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
     m_hc->SetToken(m_hc->Transport()
                        .callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"),
                                      {QStringLiteral("admin"), QStringLiteral("admin")})
@@ -64,7 +64,6 @@ void tst_ClientFaults::initTestCase()
 
 void tst_ClientFaults::cleanupTestCase()
 {
-    TovMainSettings::SetInstance(nullptr);
     m_hc.reset();
 }
 
@@ -78,7 +77,7 @@ void tst_ClientFaults::init()
 
 std::unique_ptr<TovQuery> tst_ClientFaults::query(const QString &sql)
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(m_hc->MainSettings(), nullptr));
     q->SetSQLText(sql);
     q->SetTableName(QStringLiteral("T_FAULTS"));
     return q;

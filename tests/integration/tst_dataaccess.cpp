@@ -7,6 +7,7 @@
 #include "ovQuery.h"
 #include "ovViewQuery.h"
 #include "TestServer.h"
+#include "TestSession.h"
 #include "WireProtocol.h"
 
 #include <QSignalSpy>
@@ -42,7 +43,7 @@ private:
 
 TovQuery *tst_DataAccess::query(const QString &sql)
 {
-    TovQuery *q = CreateQuery(this);
+    TovQuery *q = CreateQuery(m_hc->MainSettings(), this);
     q->SetSQLText(sql);
     return q;
 }
@@ -55,10 +56,9 @@ void tst_DataAccess::initTestCase()
         "PRICE NUMERIC(15,2), DAY_ DATE);\nCREATE GENERATOR T_ITEMS;\nSET GENERATOR T_ITEMS TO 100;\n"));
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
-    m_hc = std::make_unique<TmHC>();
+    m_hc = std::make_unique<TmHC>(LogOnlyDialogs());
     m_hc->SetHost(QStringLiteral("127.0.0.1"), m_server.port());
     m_hc->Transport().setReconnectInterval(300);
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
     m_hc->SetToken(m_hc->Transport()
                        .callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"),
                                      {QStringLiteral("admin"), QStringLiteral("admin")})
@@ -67,7 +67,6 @@ void tst_DataAccess::initTestCase()
 
 void tst_DataAccess::cleanupTestCase()
 {
-    TovMainSettings::SetInstance(nullptr);
     m_hc.reset();
 }
 

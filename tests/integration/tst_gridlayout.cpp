@@ -2,7 +2,6 @@
 // rewriting the statement of an open query.
 
 #include "baseMainSettings.h"
-#include "GridHooks.h"
 #include "GridLayoutCodec.h"
 #include "HotelConnection.h"
 #include "ovDbGrid.h"
@@ -46,8 +45,10 @@ private:
     void storeValue(const QByteArray &value);
     TovQuery *rooms();
 
+    TovSession &session() const { return *m_desk->session; }
+
     TestServer m_server;
-    std::unique_ptr<TmHC> m_hc;
+    std::unique_ptr<TTestDesk> m_desk;
     qint64 m_user = 0;
 };
 
@@ -55,27 +56,21 @@ void tst_GridLayout::initTestCase()
 {
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
-    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
-    m_user = m_hc->Transport()
-                 .callFunction(ovnet::kQueryService, ovnet::kServiceVersion,
-                               QStringLiteral("GetUserIDByToken"), {m_hc->Transport().token()})
-                 .toLongLong();
+    m_desk = LoggedInDesk(m_server, QStringLiteral("admin"));
+    m_user = session().UserID();
     QVERIFY(m_user > 0);
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
     LoadTextTable();
-    InstallGridHooks();
 }
 
 void tst_GridLayout::cleanupTestCase()
 {
-    TovMainSettings::SetInstance(nullptr);
-    m_hc.reset();
+    m_desk.reset();
 }
 
 void tst_GridLayout::init()
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(session(), nullptr));
     q->SetSQLText(QStringLiteral("DELETE FROM UsersGridSetting WHERE IdUser = :IdUser"));
     q->ParamByName(QStringLiteral("IdUser")).SetAsInteger(m_user);
     q->ExecSQL();
@@ -106,7 +101,7 @@ void tst_GridLayout::bindKey(TovQuery &q)
 
 QByteArray tst_GridLayout::storedValue()
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(session(), nullptr));
     q->SetSQLText(
         QStringLiteral("SELECT SETTINGS FROM UsersGridSetting WHERE IdUser = :IdUser AND FormName = "
                        ":FormName AND GridName = :GridName"));
@@ -117,7 +112,7 @@ QByteArray tst_GridLayout::storedValue()
 
 void tst_GridLayout::storeValue(const QByteArray &value)
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(session(), nullptr));
     q->SetSQLText(QStringLiteral("Insert Into UsersGridSetting (IdUser,FormName,GridName,SETTINGS) Values "
                                  "(:IdUser,:FormName,:GridName,:SETTINGS)"));
     bindKey(*q);
@@ -130,13 +125,13 @@ void tst_GridLayout::layoutSavedAndReadInANewSession()
     QString saved;
     {
         auto grid = makeGrid();
-        QVERIFY(!grid->LoadUserSetting(m_user)); // no row yet
+        QVERIFY(!grid->LoadUserSetting(session())); // no row yet
         grid->ColumnByField("NORDER")->SetVisible(false);
         grid->ColumnByField("NAME")->SetWidth(173);
         grid->ColumnByField("STATUS")->SetBandColumnIndex(0);
         grid->SetSortFieldName(QStringLiteral("NAME"));
         saved = grid->ExportUserSettingsToXML();
-        grid->SaveUserSetting(m_user, 0); // no row: an insert
+        grid->SaveUserSetting(session(), 0); // no row: an insert
     }
     const QByteArray stored = storedValue();
     uLongf size = 1 << 16;
@@ -146,11 +141,9 @@ void tst_GridLayout::layoutSavedAndReadInANewSession()
              Z_OK);
     QCOMPARE(QString::fromUtf8(plain.left(int(size))), saved);
 
-    auto session = LoggedInConnection(m_server, QStringLiteral("admin"));
-    TovMainSettings::SetInstance(&session->MainSettings());
+    auto other = LoggedInDesk(m_server, QStringLiteral("admin"));
     auto grid = makeGrid();
-    const bool loaded = grid->LoadUserSetting(m_user);
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
+    const bool loaded = grid->LoadUserSetting(*other->session);
     QVERIFY(loaded);
     // The face comes back upper-cased, as the font string is read.
     const QRegularExpression font(QStringLiteral("Font=\"[^;]*;"));
@@ -162,10 +155,10 @@ void tst_GridLayout::layoutSavedAndReadInANewSession()
     QCOMPARE(grid->SortFieldNames, QStringList{"NAME"});
 
     grid->ColumnByField("NAME")->SetWidth(99); // a change is an update of the same row
-    grid->SaveUserSetting(m_user, 0);
+    grid->SaveUserSetting(session(), 0);
     QVERIFY(ovgrid::InflateLayout(storedValue())->contains("Width=\"99\""));
     grid->ColumnByField("NAME")->SetWidth(98);
-    grid->SaveUserSetting(m_user, 5); // a profile id: nothing written
+    grid->SaveUserSetting(session(), 5); // a profile id: nothing written
     QVERIFY(ovgrid::InflateLayout(storedValue())->contains("Width=\"99\""));
 }
 
@@ -175,7 +168,7 @@ void tst_GridLayout::plainXmlValueIsApplied()
                "<Column FieldName=\"NAME\" Index=\"0\" BandIndex=\"1\" Width=\"222\" Visible=\"true\"/>"
                "</Columns></UserSettings>");
     auto grid = makeGrid();
-    QVERIFY(!grid->LoadUserSetting(m_user)); // applied, yet false
+    QVERIFY(!grid->LoadUserSetting(session())); // applied, yet false
     QCOMPARE(grid->ColumnByField("NAME")->Width(), 222);
     QCOMPARE(grid->FixedColumn(), 1);
     QCOMPARE(grid->ColumnByPos(0)->BandIndex(), 0);
@@ -200,7 +193,7 @@ void tst_GridLayout::damagedValueKeepsTheDefaultLayout()
     QFETCH(QByteArray, value);
     storeValue(value);
     auto grid = makeGrid();
-    grid->LoadUserSetting(m_user);
+    grid->LoadUserSetting(session());
     QVERIFY(grid->ColumnByField("NAME")->Width() <= 2000);
     QCOMPARE(grid->FixedColumn(), 0);
     QVERIFY(grid->ColumnByField("STATUS")->Visible());
@@ -210,11 +203,11 @@ void tst_GridLayout::clearUserSetting()
 {
     storeValue(ovgrid::CompressLayout("<?xml version=\"1.0\"?><UserSettings/>"));
     auto grid = makeGrid();
-    QVERIFY(!grid->ClearUserSetting(m_user, false)); // not loaded yet: nothing to clear
-    QVERIFY(grid->LoadUserSetting(m_user));
-    QVERIFY(grid->ClearUserSetting(m_user, false));
+    QVERIFY(!grid->ClearUserSetting(session(), false)); // not loaded yet: nothing to clear
+    QVERIFY(grid->LoadUserSetting(session()));
+    QVERIFY(grid->ClearUserSetting(session(), false));
     QVERIFY(storedValue().isEmpty());
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(session(), nullptr));
     q->SetSQLText(QStringLiteral("SELECT SortFieldName FROM UsersGridSetting WHERE IdUser = :IdUser"));
     q->ParamByName(QStringLiteral("IdUser")).SetAsInteger(m_user);
     q->Open();
@@ -223,7 +216,7 @@ void tst_GridLayout::clearUserSetting()
 
 TovQuery *tst_GridLayout::rooms()
 {
-    TovQuery *q = CreateQuery(this);
+    TovQuery *q = CreateQuery(session(), this);
     q->SetSQLText(QStringLiteral("SELECT R.ID, R.NAME, R.NORDER, R.STATUS FROM HOTEL_ROOMS R\n"
                                  "WHERE R.NAME <> 'room' ORDER BY R.ID DESC"));
     q->Open();
@@ -330,7 +323,7 @@ void tst_GridLayout::resizeIsNoClick()
 
 void tst_GridLayout::diagnosticLinesOfAQuery()
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(session(), nullptr));
     q->SetSQL(
         {QStringLiteral("SELECT R.ID, R.NAME FROM HOTEL_ROOMS R"), QStringLiteral("WHERE R.ID > :MinId")});
     q->ParamByName(QStringLiteral("MinId")).SetAsInteger(0);
@@ -370,7 +363,7 @@ void tst_GridLayout::dropPanelsThroughTheServer()
         auto *grid = makeGrid().release();
         window.setCentralWidget(grid);
         window.show();
-        QVERIFY(!grid->LoadUserSetting(m_user));
+        QVERIFY(!grid->LoadUserSetting(session()));
         TovDropBox *panel = TovDropBox::CreateFor(*grid);
         panel->show();
         const QList<QPair<TControlKind, QString>> items = {
@@ -381,7 +374,7 @@ void tst_GridLayout::dropPanelsThroughTheServer()
             panel->SetItemCaption(panel->ItemsCount() - 1, field.toLower());
             panel->SetItemWidth(panel->ItemsCount() - 1, 120);
         }
-        grid->SaveUserSetting(m_user, 0);
+        grid->SaveUserSetting(session(), 0);
     }
     QMainWindow window;
     window.setObjectName(QStringLiteral("DockSite"));
@@ -393,7 +386,7 @@ void tst_GridLayout::dropPanelsThroughTheServer()
     grid->SetDataSource(q);
     window.setCentralWidget(grid);
     window.show();
-    QVERIFY(grid->LoadUserSetting(m_user));
+    QVERIFY(grid->LoadUserSetting(session()));
     QCOMPARE(grid->FloatPanelsList.size(), 1);
     auto *panel = qobject_cast<TovDropBox *>(grid->FloatPanelsList[0].data());
     QVERIFY(panel && panel->isVisible() && panel->isFloating());

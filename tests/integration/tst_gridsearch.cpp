@@ -53,23 +53,21 @@ void tst_GridSearch::initTestCase()
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
     m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
     LoadTextTable();
 }
 
 void tst_GridSearch::cleanupTestCase()
 {
-    TovMainSettings::SetInstance(nullptr);
     m_hc.reset();
 }
 
 std::unique_ptr<tst_GridSearch::Lists> tst_GridSearch::makeLists(const QString &where)
 {
     auto l = std::make_unique<Lists>();
-    l->all = CreateQuery(&l->grid);
+    l->all = CreateQuery(m_hc->MainSettings(), &l->grid);
     l->all->SetSQLText(QStringLiteral("SELECT ID, NAME FROM T_GUESTS ORDER BY ID"));
-    l->search = CreateQuery(&l->grid);
+    l->search = CreateQuery(m_hc->MainSettings(), &l->grid);
     l->search->SetSQLText(QStringLiteral("SELECT ID, NAME FROM T_GUESTS WHERE %1 ORDER BY ID").arg(where));
     l->grid.InitSetting();
     l->grid.CreateColumn()->SetFieldName(QStringLiteral("NAME"));

@@ -25,19 +25,19 @@ private slots:
     void userInNoRole();
     void roomsAndRoomTypes();
     void navigatorImages();
-    void failedLoadLeavesNoInstance();
+    void failedLoadRaises();
     void reportsBeforeRights();
 
 private:
     std::unique_ptr<TdHR> sessionFor(const QString &login);
-    static void exec(const QString &sql);
+    void exec(const QString &sql);
     TestServer m_server;
     std::unique_ptr<TmHC> m_hc;
 };
 
 void tst_HotelData::exec(const QString &sql)
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(m_hc->MainSettings(), nullptr));
     q->SetSQLText(sql);
     q->ExecSQL();
 }
@@ -47,19 +47,17 @@ void tst_HotelData::initTestCase()
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
     m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
 }
 
 void tst_HotelData::cleanupTestCase()
 {
-    TovMainSettings::SetInstance(nullptr);
     m_hc.reset();
 }
 
 std::unique_ptr<TdHR> tst_HotelData::sessionFor(const QString &login)
 {
-    auto hr = std::make_unique<TdHR>();
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    auto hr = std::make_unique<TdHR>(m_hc->MainSettings());
+    std::unique_ptr<TovQuery> q(CreateQuery(m_hc->MainSettings(), nullptr));
     q->SetSQLText(QStringLiteral("SELECT ID FROM HOTEL_USERS WHERE USERLOGIN = :L"));
     q->ParamByName(QStringLiteral("L")).SetAsString(login);
     q->Open();
@@ -135,7 +133,7 @@ void tst_HotelData::roomsAndRoomTypes()
     exec(QStringLiteral(
         "INSERT INTO HOTEL_ROOMTYPES (ID, CODE, NAME, NORDER, PICT) VALUES (11, 'BAD', 'Битый', 0, "
         "'this is not a png picture at all, and long enough')"));
-    TdHR hr;
+    TdHR hr(m_hc->MainSettings());
     QVERIFY(!hr.RoomStringList.isEmpty());
     QCOMPARE(hr.RoomStringList.size(), hr.RoomInfoStringList.size());
     QVERIFY(hr.RoomInfoStringList[0].contains(QStringLiteral("\r\nКроватей: ")));
@@ -161,7 +159,7 @@ void tst_HotelData::roomsAndRoomTypes()
 void tst_HotelData::navigatorImages()
 {
     int calls = 0;
-    TdHR hr([&](const QString &group, const QString &name) {
+    TdHR hr(m_hc->MainSettings(), [&](const QString &group, const QString &name) {
         ++calls;
         if (group == QLatin1String("Buttons") && name == QLatin1String("Copy"))
             return QImage(); // a missing file repeats the image before it
@@ -179,22 +177,17 @@ void tst_HotelData::navigatorImages()
     QCOMPARE(hr.CleanKinds.Count(), 4);
 }
 
-void tst_HotelData::failedLoadLeavesNoInstance()
+void tst_HotelData::failedLoadRaises()
 {
-    {
-        TdHR loaded;
-        QCOMPARE(TdHR::Instance(), &loaded);
-    }
-    QCOMPARE(TdHR::Instance(), nullptr);
-    TovMainSettings::SetInstance(nullptr); // the scratch query gets no connection: loading the rooms fails
-    QVERIFY_THROWS_EXCEPTION(TovDataError, TdHR());
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
-    QVERIFY(TdHR::Instance() == nullptr); // not the half-built module
+    TovMainSettings unbound(LogOnlyDialogs()); // no connection: loading the rooms fails
+    QVERIFY_THROWS_EXCEPTION(TovDataError, TdHR{unbound});
+    TdHR loaded(m_hc->MainSettings());
+    QVERIFY(!loaded.RoomStringList.isEmpty());
 }
 
 void tst_HotelData::reportsBeforeRights()
 {
-    TdHR hr;
+    TdHR hr(m_hc->MainSettings());
     TovMemTable &reports = hr.AllowedReports(23);
     QVERIFY(reports.Active());
     QCOMPARE(reports.RecordCount(), 0);

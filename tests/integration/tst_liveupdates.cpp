@@ -7,7 +7,6 @@
 #include "HotelConnection.h"
 #include "HotelResources.h"
 #include "LiveEventNames.h"
-#include "ovMessages.h"
 #include "ovQuery.h"
 #include "RefBooks.h"
 #include "TestServer.h"
@@ -60,7 +59,7 @@ private slots:
     void subscriptionComesBackAfterRestart(); // last: it restarts the server
 
 private:
-    std::unique_ptr<TfAppointment> openBook(TmHC &hc, int group, const QDate &date);
+    std::unique_ptr<TfAppointment> openBook(TovSession &session, int group, const QDate &date);
     void exec(const QString &sql); // at desk 2
     static int eventsOn(TfAppointment &book, const QDate &date);
     static QString at(const QDate &day, int hour, int minute = 0)
@@ -69,10 +68,12 @@ private:
     }
 
     TestServer m_server;
+    TRecordingDialogs m_dialogs;
     std::unique_ptr<TmHC> m_desk1;
     std::unique_ptr<TmHC> m_desk2;
-    std::unique_ptr<TdHR> m_session;
-    QStringList m_messages;
+    std::unique_ptr<TdHR> m_hr;
+    std::unique_ptr<TovSession> m_session1, m_session2;
+    QStringList &m_messages = m_dialogs.messages;
 };
 
 void tst_LiveUpdates::initTestCase()
@@ -86,21 +87,21 @@ void tst_LiveUpdates::initTestCase()
     QVERIFY2(m_server.start(&error), qPrintable(error));
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
     LoadTextTable();
-    m_desk1 = LoggedInConnection(m_server, QStringLiteral("desk1"));
-    m_desk2 = LoggedInConnection(m_server, QStringLiteral("desk2"));
-    TovMainSettings::SetInstance(&m_desk1->MainSettings());
-    TovMessages::MessageBox = [this](const QString &text) { m_messages << text; };
+    m_desk1 = LoggedInConnection(m_server, QStringLiteral("desk1"), {}, &m_dialogs);
+    m_desk2 = LoggedInConnection(m_server, QStringLiteral("desk2"), {}, &m_dialogs);
     RegisterRefBookForms();
-    m_session = std::make_unique<TdHR>();
-    m_session->UserID = kAdmin; // the list's rights; its connection stays desk 1's
-    m_session->LoadUserRights();
+    m_hr = std::make_unique<TdHR>(m_desk1->MainSettings());
+    m_hr->UserID = kAdmin; // the list's rights; its connection stays desk 1's
+    m_hr->LoadUserRights();
+    m_session1 = std::make_unique<TovSession>(m_desk1->MainSettings(), m_dialogs, m_hr.get());
+    m_session2 = std::make_unique<TovSession>(m_desk2->MainSettings(), m_dialogs);
 }
 
 void tst_LiveUpdates::cleanupTestCase()
 {
-    m_session.reset();
-    TovMessages::MessageBox = nullptr;
-    TovMainSettings::SetInstance(nullptr);
+    m_session2.reset();
+    m_session1.reset();
+    m_hr.reset();
     m_desk2.reset();
     m_desk1.reset();
 }
@@ -110,9 +111,9 @@ void tst_LiveUpdates::init()
     m_messages.clear();
 }
 
-std::unique_ptr<TfAppointment> tst_LiveUpdates::openBook(TmHC &hc, int group, const QDate &date)
+std::unique_ptr<TfAppointment> tst_LiveUpdates::openBook(TovSession &session, int group, const QDate &date)
 {
-    auto book = std::make_unique<TfAppointment>(nullptr, &hc.MainSettings());
+    auto book = std::make_unique<TfAppointment>(session);
     book->Confirm = [](const QString &) { return true; };
     book->SchedulerModel()->SetDate(date);
     book->SelectGroup(group);
@@ -141,8 +142,8 @@ int tst_LiveUpdates::eventsOn(TfAppointment &book, const QDate &date)
 // cell and scroll position as they were.
 void tst_LiveUpdates::bookingAppearsAtTheOtherDesk()
 {
-    auto here = openBook(*m_desk1, SpaGroup, Day);
-    auto there = openBook(*m_desk2, SpaGroup, Day);
+    auto here = openBook(*m_session1, SpaGroup, Day);
+    auto there = openBook(*m_session2, SpaGroup, Day);
     here->resize(500, 300); // small enough to scroll
     here->show();
     QVERIFY(QTest::qWaitForWindowExposed(here.get()));
@@ -175,7 +176,7 @@ void tst_LiveUpdates::bookingAppearsAtTheOtherDesk()
 // The reservations window lists every resource's rows: another desk's reservation shows there too.
 void tst_LiveUpdates::reservationAppearsInTheOtherWindow()
 {
-    TfReserves window(nullptr, &m_desk1->MainSettings());
+    TfReserves window(*m_session1);
     window.SetAtDate(Day);
     QVERIFY(QTest::qWaitFor([&] { return window.Live()->Subscribed(); }, WithinMs));
     const qsizetype before = window.Data()->Reservations().size();
@@ -201,7 +202,7 @@ void tst_LiveUpdates::noReloadForOtherGroupOrDay()
 {
     QFETCH(qint64, resource);
     QFETCH(QDate, day);
-    auto here = openBook(*m_desk1, SpaGroup, Day);
+    auto here = openBook(*m_session1, SpaGroup, Day);
     QSignalSpy reloads(here.get(), &TfAppointment::dayReloaded);
     static int id = 700;
     ++id;
@@ -218,7 +219,7 @@ void tst_LiveUpdates::noReloadForOtherGroupOrDay()
 void tst_LiveUpdates::otherDayIsReadWhenShown()
 {
     const QDate shown = Day.addDays(20), other = Day.addDays(21);
-    auto here = openBook(*m_desk1, SpaGroup, shown);
+    auto here = openBook(*m_session1, SpaGroup, shown);
     QSignalSpy reloads(here.get(), &TfAppointment::dayReloaded);
     exec(QStringLiteral("INSERT INTO HOTEL_RESOURCEITEMS (ID, NAME, IDRESOURCE, DATESTART, DATEEND) "
                         "VALUES (90101, 'Завтрашний', 1, '%1', '%2')")
@@ -253,7 +254,7 @@ void tst_LiveUpdates::openEditorWarns()
              .arg(id)
              .arg(at(Day, 9 + id % 800), at(Day, 10 + id % 800)));
     QTest::qWait(QuietMs); // the insert's own notification is out of the way
-    auto here = openBook(*m_desk1, WindowsGroup, Day);
+    auto here = openBook(*m_session1, WindowsGroup, Day);
     QVERIFY(here->SchedulerModel()->FindEvent(id));
     QString shown;
     here->ExecEditor = [&](TfAppointmentEventEditor &editor) {
@@ -298,7 +299,7 @@ void tst_LiveUpdates::listRefreshesRowOrGoesStale()
     exec(QStringLiteral("UPDATE HOTEL_RESOURCES SET NAME = 'Окно А' WHERE ID = 8"));
     QVERIFY(passed.wait(5000));
     QTest::qWait(QuietMs);
-    auto list = std::make_unique<TfAnyTableFiltered>();
+    auto list = std::make_unique<TfAnyTableFiltered>(*m_session1);
     list->SetIdTypeSpr(kResourcesBook);
     list->RefreshData();
     QVERIFY(list->qSpr->Locate(QStringLiteral("ID"), {9}));
@@ -318,7 +319,7 @@ void tst_LiveUpdates::listRefreshesRowOrGoesStale()
 // again without any action there, and a booking at desk 2 shows as before.
 void tst_LiveUpdates::subscriptionComesBackAfterRestart()
 {
-    auto here = openBook(*m_desk1, SpaGroup, Day.addDays(10));
+    auto here = openBook(*m_session1, SpaGroup, Day.addDays(10));
     TovLiveUpdates *live = TovLiveUpdates::For(m_desk1->MainSettings().Client());
     TLiveIndicator indicator(live);
     QVERIFY(indicator.IsOn());

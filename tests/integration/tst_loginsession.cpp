@@ -16,7 +16,9 @@
 #include "TabManager.h"
 #include "TestServer.h"
 #include "TextLoading.h"
+#include "TovSession.h"
 #include "TransparentMessage.h"
+#include "TWidgetDialogs.h"
 #include "uAdvancedForm.h"
 #include "WireClient.h"
 #include "WireError.h"
@@ -43,7 +45,7 @@ class TfStateProbe : public TAdvancedForm
 {
     Q_OBJECT
 public:
-    explicit TfStateProbe(QWidget *parent = nullptr) : TAdvancedForm(parent)
+    explicit TfStateProbe(TovSession &session) : TAdvancedForm(session)
     {
         setWindowTitle(QStringLiteral("Проба"));
     }
@@ -63,9 +65,17 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override
     {
-        ++(TdHR::Instance() ? closedWithSession : closedWithoutSession);
+        ++(Session() && Session()->HR() ? closedWithSession : closedWithoutSession);
         TAdvancedForm::closeEvent(event);
     }
+};
+
+// The desk's own dialogs, except that message boxes are recorded instead of waiting for a click.
+class TDeskDialogs : public TWidgetDialogs
+{
+public:
+    QStringList messages;
+    void Message(const QString &text) override { messages << text; }
 };
 
 class tst_LoginSession : public QObject
@@ -119,12 +129,13 @@ private:
 
     TestServer m_server;
     std::unique_ptr<ovnet::WireClient> m_admin; // checks the database beside the session
+    TDeskDialogs m_dialogs;
     std::unique_ptr<TmHC> m_hc;
     std::unique_ptr<TfTabManager> m_window;
     std::unique_ptr<TLoginSession> m_session;
     int m_asked = 0;
     int m_answer = 2;
-    QStringList m_errors;
+    QStringList &m_errors = m_dialogs.messages;
 };
 
 WireParam tst_LoginSession::intParam(const QString &name, qint64 value)
@@ -175,21 +186,19 @@ void tst_LoginSession::initTestCase()
         QStringLiteral("ALTER TABLE HOTEL_LOCKPARAMS DROP CONSTRAINT HOTEL_LOCKPARAMS_VALID;\n"));
     QVERIFY2(m_server.start(&error), qPrintable(error));
     m_admin = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
-    m_hc = std::make_unique<TmHC>();
+    m_hc = std::make_unique<TmHC>(m_dialogs);
     m_hc->SetHost(QStringLiteral("127.0.0.1"), m_server.port());
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
     RegisterHotelWelcome();
     RegisterFormClass<TfStateProbe>();
-    TfTabManager::ErrorReporter() = [this](const QString &text) { m_errors << text; };
-    TSessionSaving::Ask() = [this](const QString &, const QString &, int, const QList<int> &,
-                                   const QString &) {
-        ++m_asked;
-        return m_answer;
-    };
-    m_window = std::make_unique<TfTabManager>();
+    m_window = std::make_unique<TfTabManager>(m_dialogs);
     m_window->AddSkin(QStringLiteral("iMaginary"), QIcon(), QString());
     m_window->AddSkin(QStringLiteral("Зимний вечер"), QIcon(), QString());
     m_session = std::make_unique<TLoginSession>(*m_hc, *m_window);
+    m_session->Sessions().Ask = [this](const QString &, const QString &, int, const QList<int> &,
+                                       const QString &) {
+        ++m_asked;
+        return m_answer;
+    };
     m_window->show();
 }
 
@@ -197,7 +206,6 @@ void tst_LoginSession::cleanupTestCase()
 {
     m_session.reset();
     m_window.reset();
-    TovMainSettings::SetInstance(nullptr);
     m_hc.reset();
 }
 
@@ -251,7 +259,9 @@ void tst_LoginSession::loginAndLogoutStampTheirOwnRows()
 {
     QVERIFY(login(QStringLiteral("admin"), QStringLiteral("admin")));
     TdHR *hr = m_session->HR();
-    QCOMPARE(hr, TdHR::Instance());
+    QVERIFY(m_session->Session() && m_session->Session()->HR() == hr);
+    QCOMPARE(m_window->Session(), m_session->Session()); // the forms opened from now on work in it
+    QCOMPARE(m_session->Session()->UserID(), hr->UserID);
     QCOMPARE(hr->UserLogin, QStringLiteral("admin"));
     QCOMPARE(hr->UserName, QStringLiteral("Администратор системы"));
     QVERIFY(hr->UserID > 0);
@@ -284,7 +294,7 @@ void tst_LoginSession::loginAndLogoutStampTheirOwnRows()
 
     logoutKeepingNoTabs();
     QVERIFY(!m_session->IsLoggedIn());
-    QCOMPARE(TdHR::Instance(), nullptr);
+    QCOMPARE(m_window->Session(), nullptr);
     QVERIFY(m_hc->Token().isEmpty());
     QCOMPARE(m_window->TabCount(), 0);
     QCOMPARE(m_window->WelcomePage(), nullptr);
@@ -365,7 +375,7 @@ void tst_LoginSession::wrongPasswordShowsAuthDenial()
     QVERIFY(panel->edPassword->text().isEmpty());
     QCOMPARE(m_window->focusWidget(), panel->edPassword);
     QVERIFY(panel->bLogin->isEnabled());
-    QCOMPARE(TdHR::Instance(), nullptr);
+    QCOMPARE(m_window->Session(), nullptr);
     QVERIFY(!m_window->MenuItem(QStringLiteral("::logout"))->isEnabled());
     QVERIFY(m_hc->Token().isEmpty());
 
@@ -712,7 +722,7 @@ void tst_LoginSession::subFormBlocksLogout()
 {
     QVERIFY(login(QStringLiteral("admin"), QStringLiteral("admin")));
     TfStateProbe *probe = openProbe(QStringLiteral("с подформой"));
-    auto *sub = new TfStateProbe;
+    auto *sub = new TfStateProbe(*m_window->Session());
     sub->setWindowTitle(QStringLiteral("Подформа"));
     probe->ShowAdvModal(sub, {});
     m_window->ActivateTabIndex(0);
@@ -822,7 +832,7 @@ void tst_LoginSession::closingWindowClosesTabsBeforeTheSession()
     QCOMPARE(TfStateProbe::closedWithSession, 2);
     QCOMPARE(TfStateProbe::closedWithoutSession, 0);
     QVERIFY(!m_session->IsLoggedIn());
-    QVERIFY(!TdHR::Instance());
+    QVERIFY(!m_window->Session());
     m_window->show();
 }
 

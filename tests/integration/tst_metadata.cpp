@@ -4,7 +4,6 @@
 #include "baseMainSettings.h"
 #include "HotelConnection.h"
 #include "ovMemTable.h"
-#include "ovMessages.h"
 #include "ovQuery.h"
 #include "ovSprBuilders.h"
 #include "TestServer.h"
@@ -37,23 +36,34 @@ private slots:
     void deleteRecord();
 
 private:
-    static void exec(const QString &sql);
+    void exec(const QString &sql);
     std::unique_ptr<TmHC> login(const QString &user);
+    // Messages and text lists in the order they came; a text list as its caption and lines joined by "|".
+    class TOneListDialogs : public TRecordingDialogs
+    {
+    public:
+        void TextList(const QString &caption, const QStringList &lines) override
+        {
+            messages << caption + QLatin1Char('|') + lines.join(QLatin1Char('|'));
+        }
+    };
+
     TestServer m_server;
+    TOneListDialogs m_dialogs;
     std::unique_ptr<TmHC> m_hc;
-    QStringList m_messages;
+    QStringList &m_messages = m_dialogs.messages;
 };
 
 void tst_Metadata::exec(const QString &sql)
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(m_hc->MainSettings(), nullptr));
     q->SetSQLText(sql);
     q->ExecSQL();
 }
 
 std::unique_ptr<TmHC> tst_Metadata::login(const QString &user)
 {
-    return LoggedInConnection(m_server, user);
+    return LoggedInConnection(m_server, user, {}, &m_dialogs);
 }
 
 void tst_Metadata::initTestCase()
@@ -68,11 +78,6 @@ void tst_Metadata::initTestCase()
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
     m_hc = login(QStringLiteral("admin"));
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
-    TovMessages::MessageBox = [this](const QString &text) { m_messages << text; };
-    TovMessages::TextList = [this](const QString &caption, const QStringList &lines) {
-        m_messages << caption + QLatin1Char('|') + lines.join(QLatin1Char('|'));
-    };
     exec(QStringLiteral(
         "INSERT INTO T_DEV (ID, CODE, NAME, GRP, USR, RES, STATUS) VALUES (1, 'D1', 'Фен', 1, 1, 1, 0)"));
     exec(QStringLiteral("INSERT INTO T_DEV (ID, CODE, NAME, STATUS) VALUES (2, 'D2', 'Утюг', 1)"));
@@ -102,7 +107,7 @@ void tst_Metadata::initTestCase()
     };
     for (int i = 0; i < fields.size(); ++i) {
         const QStringList &f = fields[i];
-        std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+        std::unique_ptr<TovQuery> q(CreateQuery(m_hc->MainSettings(), nullptr));
         q->SetSQLText(QStringLiteral(
             "INSERT INTO DefineSprFields (ID, IDTYPESPR, TABLENAME, FIELDNAME, FIELDNOTE, FIELDTYPE, "
             "FIELDLENGTH, FIELDSPR, "
@@ -128,9 +133,6 @@ void tst_Metadata::initTestCase()
 
 void tst_Metadata::cleanupTestCase()
 {
-    TovMessages::MessageBox = nullptr;
-    TovMessages::TextList = nullptr;
-    TovMainSettings::SetInstance(nullptr);
     m_hc.reset();
 }
 
@@ -152,12 +154,13 @@ void tst_Metadata::parseFieldSpr()
 {
     QFETCH(QString, spr);
     int kind = -9, id = -9;
-    ParseFieldSpr(spr, QStringLiteral("F"), kind, id);
+    const bool defined = ParseFieldSpr(spr, kind, id);
     QTEST(kind, "kind");
     QTEST(id, "id");
     QFETCH(bool, message);
-    QCOMPARE(m_messages, message ? QStringList{QStringLiteral("Определите вид справочника для поля <F>")}
-                                 : QStringList());
+    QCOMPARE(!defined, message);
+    QCOMPARE(UndefinedSprMessage(QStringLiteral("F")),
+             QStringLiteral("Определите вид справочника для поля <F>"));
 }
 
 void tst_Metadata::numericMask_data()
@@ -223,7 +226,7 @@ void tst_Metadata::makeFilterCondition()
     const QString cond = MakeFilterCondition(field, pattern);
     QTEST(cond, "condition");
     if (!cond.isEmpty()) { // and the server takes it as one condition
-        std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+        std::unique_ptr<TovQuery> q(CreateQuery(m_hc->MainSettings(), nullptr));
         q->SetSQLText(QStringLiteral("SELECT COUNT(*) FROM T_DEV WHERE") + cond);
         q->Open();
     }
@@ -231,7 +234,7 @@ void tst_Metadata::makeFilterCondition()
 
 void tst_Metadata::cachesAndLookups()
 {
-    TovMainSettings ms;
+    TovMainSettings ms(m_dialogs);
     ms.SetClient(&m_hc->Transport());
     QCOMPARE(ms.GetSprIDByName(QStringLiteral("t_dev")), 900);
     QCOMPARE(ms.GetSprIDByAlias(QStringLiteral("tdev")), 900);
@@ -245,14 +248,14 @@ void tst_Metadata::cachesAndLookups()
     QCOMPARE(ms.GetSprFieldsDefinition(1).RecordCount(), 6);
     QCOMPARE(ms.GetAnySprDefinition(1).FieldByName(QStringLiteral("TABLENAME")).AsString(),
              QStringLiteral("HOTEL_USERS"));
-    const int loads = ms.CacheLoads();
+    const int loads = ms.Metadata().CacheLoads();
     QCOMPARE(loads, 3);
     ms.GetSprFieldsDefinition(900);
     ms.GetSprIDByName(QStringLiteral("HOTEL_RESOURCES"));
-    QCOMPARE(ms.CacheLoads(), loads); // asked again: no second request
-    QCOMPARE(ms.GetIDFromAccountStateConst(QStringLiteral("NO SUCH STATE")), 0);
+    QCOMPARE(ms.Metadata().CacheLoads(), loads); // asked again: no second request
+    QCOMPARE(ms.Metadata().GetIDFromAccountStateConst(QStringLiteral("NO SUCH STATE")), 0);
     int len = 0;
-    QVERIFY(!ms.IsStringField(QStringLiteral("T_DEV.NAME"), len));
+    QVERIFY(!ms.Metadata().IsStringField(QStringLiteral("T_DEV.NAME"), len));
 }
 
 void tst_Metadata::fillFieldsStrings()
@@ -327,7 +330,7 @@ void tst_Metadata::builtStatementRuns()
     QVERIFY2(subs.contains(QLatin1String(", HOTEL_RESOURCEGROUPS_1.TIMESIZE AS GRPTIME_N")),
              qPrintable(subs));
     QVERIFY2(!subs.contains(QLatin1String("VIRTLOOK")), qPrintable(subs));
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(m_hc->MainSettings(), nullptr));
     q->SetSQL({QStringLiteral("SELECT T_DEV.ID"), subs, QStringLiteral("FROM T_DEV"), joins,
                QStringLiteral("ORDER BY ") + order});
     q->Open();
@@ -342,13 +345,13 @@ void tst_Metadata::lookupValue()
     TovStringList fromSpr;
     fromSpr.Add(QStringLiteral("USR=HOTEL_USERS,ID,FIO,"));
     TovMainSettings &ms = m_hc->MainSettings();
-    const QString admin = ms.tdSprLookupGetValue(fromSpr, 1, QStringLiteral("USR.FIO")).toString();
+    const QString admin = ms.Metadata().tdSprLookupGetValue(fromSpr, 1, QStringLiteral("USR.FIO")).toString();
     QVERIFY(!admin.isEmpty());
-    QCOMPARE(ms.tdSprLookupGetValue(fromSpr, 1, QStringLiteral("USR.USERLOGIN")).toString(),
+    QCOMPARE(ms.Metadata().tdSprLookupGetValue(fromSpr, 1, QStringLiteral("USR.USERLOGIN")).toString(),
              QStringLiteral("admin"));
-    QVERIFY(ms.tdSprLookupGetValue(fromSpr, 2, QStringLiteral("USR.FIO")).toString() != admin);
-    QCOMPARE(ms.tdSprLookupGetValue(fromSpr, 1, QStringLiteral("NOPE.FIO")).toString(), QString());
-    ms.CloseqSprLookup();
+    QVERIFY(ms.Metadata().tdSprLookupGetValue(fromSpr, 2, QStringLiteral("USR.FIO")).toString() != admin);
+    QCOMPARE(ms.Metadata().tdSprLookupGetValue(fromSpr, 1, QStringLiteral("NOPE.FIO")).toString(), QString());
+    ms.Metadata().CloseqSprLookup();
 }
 
 void tst_Metadata::locksAcrossSessions()
@@ -428,18 +431,19 @@ void tst_Metadata::hotelWithGuestAccounts()
 void tst_Metadata::deleteRecord()
 {
     QString error;
-    QVERIFY(!DeleteRecord(QStringLiteral("T_DEV"), 900, 0, false, error));
-    QVERIFY(!DeleteRecord(QStringLiteral("T_DEV"), 900, 2, true, error)); // status 1: not a draft
+    QVERIFY(!m_hc->MainSettings().Deletion().DeleteRecord(QStringLiteral("T_DEV"), 900, 0, false, error));
+    QVERIFY(!m_hc->MainSettings().Deletion().DeleteRecord(QStringLiteral("T_DEV"), 900, 2, true,
+                                                          error)); // status 1: not a draft
     QCOMPARE(error,
              QStringLiteral("Нельзя удалять запись:  Удаляются записи только со статусом \"Черновик\""));
-    QVERIFY(DeleteRecord(QStringLiteral("T_DEV"), 900, 1, true, error));
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    QVERIFY(m_hc->MainSettings().Deletion().DeleteRecord(QStringLiteral("T_DEV"), 900, 1, true, error));
+    std::unique_ptr<TovQuery> q(CreateQuery(m_hc->MainSettings(), nullptr));
     q->SetSQLText(
         QStringLiteral("SELECT (SELECT COUNT(*) FROM T_DEV WHERE ID = 1) + (SELECT COUNT(*) FROM T_DEV_ADD) "
                        "AS N FROM RDB$DATABASE"));
     q->Open();
     QCOMPARE(q->FieldByName(QStringLiteral("N")).AsInteger(), 0); // the added table's row went too
-    QVERIFY(!ExecCommand(QStringLiteral("DELETE FROM NO_SUCH_TABLE")));
+    QVERIFY(!m_hc->MainSettings().Deletion().ExecCommand(QStringLiteral("DELETE FROM NO_SUCH_TABLE")));
     QVERIFY(
         m_messages.last().startsWith(QStringLiteral("Ошибка!|Возникла ошибка при выполнении запроса: \r<")));
 }

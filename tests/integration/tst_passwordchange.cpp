@@ -40,30 +40,31 @@ private slots:
     void writeErrorKeepsTheDialogOpen();
 
 private:
-    static void exec(const QString &sql);
-    static QString StoredPassword();
+    void exec(const QString &sql);
+    QString StoredPassword();
     // Runs the modal dialog and answers it with the three boxes and the given button.
-    static bool RunDialog(const QString &oldPassword, const QString &newPassword1,
-                          const QString &newPassword2, bool change);
+    bool RunDialog(const QString &oldPassword, const QString &newPassword1, const QString &newPassword2,
+                   bool change);
 
     static constexpr qint64 UserId = 2; // desk1
     TestServer m_server;
-    std::unique_ptr<TmHC> m_hc;
-    std::unique_ptr<TdHR> m_session;
-    QStringList m_errors;
+    std::unique_ptr<TTestDesk> m_desk;
+    // The last notice the user saw.
+    QString lastNotice() const { return m_desk->dialogs.notices.value(m_desk->dialogs.notices.size() - 1); }
+    QStringList &errorsShown() const { return m_desk->dialogs.messages; }
     QTemporaryDir m_dataDir;
 };
 
 void tst_PasswordChange::exec(const QString &sql)
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(*m_desk->session, nullptr));
     q->SetSQLText(sql);
     q->ExecSQL();
 }
 
 QString tst_PasswordChange::StoredPassword()
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(*m_desk->session, nullptr));
     q->SetSQLText(QStringLiteral("SELECT USERPASSWORD FROM HOTEL_USERS WHERE ID = %1").arg(UserId));
     q->Open();
     return q->FieldByName(QStringLiteral("USERPASSWORD")).AsString();
@@ -73,25 +74,20 @@ void tst_PasswordChange::initTestCase()
 {
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
-    m_hc = LoggedInConnection(m_server, QStringLiteral("desk1"));
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
+    m_desk = LoggedInDesk(m_server, QStringLiteral("desk1"));
+    QCOMPARE(m_desk->session->UserID(), UserId);
     // No text table: notices show their keys.
     SetDataFolder(m_dataDir.path());
-    m_session = std::make_unique<TdHR>();
-    m_session->UserID = UserId;
-    TfTabManager::ErrorReporter() = [this](const QString &text) { m_errors << text; };
 }
 
 void tst_PasswordChange::cleanupTestCase()
 {
-    m_session.reset();
-    TovMainSettings::SetInstance(nullptr);
-    m_hc.reset();
+    m_desk.reset();
 }
 
 void tst_PasswordChange::init()
 {
-    m_errors.clear();
+    errorsShown().clear();
     exec(QStringLiteral("UPDATE HOTEL_USERS SET USERPASSWORD = '%1' WHERE ID = %2")
              .arg(TfPasswordChange::PasswordDigest(QStringLiteral("desk1")))
              .arg(UserId));
@@ -119,7 +115,7 @@ bool tst_PasswordChange::RunDialog(const QString &oldPassword, const QString &ne
         dialog->edNewPassword2->setText(newPassword2);
         (change ? dialog->btChange : dialog->btCancel)->click();
     });
-    return ExecPasswordChange(nullptr);
+    return ExecPasswordChange(*m_desk->session, nullptr);
 }
 
 void tst_PasswordChange::digestIsUpperCaseMd5OfWindows1251_data()
@@ -143,7 +139,7 @@ void tst_PasswordChange::digestIsUpperCaseMd5OfWindows1251()
 
 void tst_PasswordChange::dialogReadsTheUsersRow()
 {
-    TfPasswordChange dialog(UserId);
+    TfPasswordChange dialog(*m_desk->session);
     QCOMPARE(dialog.windowTitle(), TextByKey(QStringLiteral("passwordchanging")));
     QCOMPARE(dialog.qUser->GetSQL(),
              (QStringList{QStringLiteral("SELECT"), QStringLiteral("ID, USERPASSWORD"), QString(),
@@ -195,7 +191,7 @@ void tst_PasswordChange::refusals()
     QFETCH(QString, newPassword2);
     QFETCH(QString, notice);
     const QString stored = StoredPassword();
-    TfPasswordChange dialog(UserId);
+    TfPasswordChange dialog(*m_desk->session);
     dialog.show();
     dialog.edOldPassword->setText(oldPassword);
     dialog.edNewPassword1->setText(newPassword1);
@@ -205,7 +201,7 @@ void tst_PasswordChange::refusals()
 
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(TfTransparentMessage::Instance()->Text(), TextByKey(notice));
+    QCOMPARE(lastNotice(), TextByKey(notice));
     for (QLineEdit *box : {dialog.edOldPassword, dialog.edNewPassword1, dialog.edNewPassword2})
         QVERIFY(box->text().isEmpty());
     QCOMPARE(StoredPassword(), stored);
@@ -223,9 +219,8 @@ void tst_PasswordChange::acceptedChangeStoresTheDigest()
     QFETCH(QString, newPassword);
     QVERIFY(RunDialog(QStringLiteral("desk1"), newPassword, newPassword, true));
     QCOMPARE(StoredPassword(), TfPasswordChange::PasswordDigest(newPassword));
-    QCOMPARE(m_errors, QStringList());
-    QVERIFY(TfTransparentMessage::Instance()); // the user is told it worked
-    QCOMPARE(TfTransparentMessage::Instance()->Text(), TextByKey(QStringLiteral("passwordchanged")));
+    QCOMPARE(errorsShown(), QStringList());
+    QCOMPARE(lastNotice(), TextByKey(QStringLiteral("passwordchanged"))); // the user is told it worked
     // The server accepts the new password at the next login.
     QVERIFY(!m_server.client(QStringLiteral("desk1"), newPassword)->token().isEmpty());
 }
@@ -242,18 +237,18 @@ void tst_PasswordChange::lowerCaseStoredValueNeverMatches()
     exec(QStringLiteral("UPDATE HOTEL_USERS SET USERPASSWORD = LOWER(USERPASSWORD) WHERE ID = %1")
              .arg(UserId));
     const QString stored = StoredPassword();
-    TfPasswordChange dialog(UserId);
+    TfPasswordChange dialog(*m_desk->session);
     dialog.edOldPassword->setText(QStringLiteral("desk1"));
     dialog.edNewPassword1->setText(QStringLiteral("secret1"));
     dialog.edNewPassword2->setText(QStringLiteral("secret1"));
     dialog.DoChangePassword();
-    QCOMPARE(TfTransparentMessage::Instance()->Text(), TextByKey(QStringLiteral("oldpasswordnotcorrect")));
+    QCOMPARE(lastNotice(), TextByKey(QStringLiteral("oldpasswordnotcorrect")));
     QCOMPARE(StoredPassword(), stored);
 }
 
 void tst_PasswordChange::writeErrorKeepsTheDialogOpen()
 {
-    TfPasswordChange dialog(UserId);
+    TfPasswordChange dialog(*m_desk->session);
     dialog.show();
     // The write goes to a table that does not exist: the server refuses it.
     dialog.qUser->SetTableName(QStringLiteral("hotel_no_such_table"));
@@ -263,7 +258,7 @@ void tst_PasswordChange::writeErrorKeepsTheDialogOpen()
 
     dialog.DoChangePassword();
 
-    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(errorsShown().size(), 1);
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.edNewPassword1->text(), QStringLiteral("secret1"));
     QCOMPARE(StoredPassword(), TfPasswordChange::PasswordDigest(QStringLiteral("desk1")));

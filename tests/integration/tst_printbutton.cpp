@@ -8,6 +8,7 @@
 #include "ovQuery.h"
 #include "ReportDocument.h"
 #include "ReportTexts.h"
+#include "ReportWindows.h"
 #include "TestServer.h"
 #include "TestSession.h"
 #include "TextLoading.h"
@@ -31,7 +32,7 @@ namespace
 class TPrintTestForm : public TAdvancedForm
 {
 public:
-    TPrintTestForm(int task, bool withGrid) : FTask(task)
+    TPrintTestForm(TovSession &session, int task, bool withGrid) : TAdvancedForm(session), FTask(task)
     {
         CreatePrintButton(this);
         if (withGrid)
@@ -79,8 +80,7 @@ private slots:
 private:
     void login(const QString &user);
     TestServer m_server;
-    std::unique_ptr<TmHC> m_hc;
-    std::unique_ptr<TdHR> m_hr;
+    std::unique_ptr<TTestDesk> m_desk;
     std::unique_ptr<TovReport> m_report;
     QStringList m_notices;
 };
@@ -89,7 +89,6 @@ void tst_PrintButton::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
-    ovrep::ReportTexts::Lookup = [](const QString &key) { return TextByKey(key); };
     TFunctions::Install();
     TfrxOVComponents::RegisterComponents();
     QString error;
@@ -99,32 +98,20 @@ void tst_PrintButton::initTestCase()
 void tst_PrintButton::login(const QString &user)
 {
     m_report.reset();
-    m_hr.reset();
-    TovMainSettings::SetInstance(nullptr);
-    m_hc = LoggedInConnection(m_server, user);
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
-    m_hr = std::make_unique<TdHR>();
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
-    q->SetSQLText(QStringLiteral("SELECT ID FROM HOTEL_USERS WHERE USERLOGIN = :L"));
-    q->ParamByName(QStringLiteral("L")).SetAsString(user);
-    q->Open();
-    m_hr->UserID = q->FieldByName(QStringLiteral("ID")).AsInteger();
-    m_hr->LoadUserRights();
-    m_report = std::make_unique<TovReport>();
-    m_report->SetSession(m_hr->UserRightsReports(), &m_hc->Transport(), m_hr->UserID, false,
+    m_desk = LoggedInDesk(m_server, user);
+    m_report = std::make_unique<TovReport>(*m_desk->session);
+    m_report->SetSession(m_desk->hr->UserRightsReports(), &m_desk->hc->Transport(), m_desk->hr->UserID, false,
                          QStringLiteral("demo"));
+    InstallReportWindows(*m_report);
     m_notices.clear();
     m_report->Notice = [this](const QString &text) { m_notices << text; };
-    TSystemPrintButton::Install(m_hr.get(), m_report.get());
+    TSystemPrintButton::Install(*m_desk->session, m_report.get());
 }
 
 void tst_PrintButton::cleanup()
 {
-    TSystemPrintButton::Install(nullptr, nullptr);
     m_report.reset();
-    m_hr.reset();
-    TovMainSettings::SetInstance(nullptr);
-    m_hc.reset();
+    m_desk.reset();
 }
 
 void tst_PrintButton::menuByRights_data()
@@ -153,7 +140,7 @@ void tst_PrintButton::menuByRights()
     QFETCH(bool, grid);
     QFETCH(QString, menu);
     login(user);
-    auto *form = new TPrintTestForm(task, grid);
+    auto *form = new TPrintTestForm(*m_desk->session, task, grid);
     form->Init();
     auto *print = form->findChild<TSystemPrintButton *>();
     QVERIFY(print);
@@ -166,7 +153,7 @@ void tst_PrintButton::menuByRights()
 void tst_PrintButton::reportIntoPreviewTab()
 {
     login(QStringLiteral("desk1"));
-    auto *form = new TPrintTestForm(30, false);
+    auto *form = new TPrintTestForm(*m_desk->session, 30, false);
     form->Init();
     form->findChild<TSystemPrintButton *>()->button->click(); // the first report: "Список ресурсов"
     QVERIFY2(m_notices.isEmpty(), qPrintable(m_notices.join(u'\n')));
@@ -194,7 +181,7 @@ void tst_PrintButton::reportIntoPreviewTab()
 void tst_PrintButton::designSwitchAndGridItem()
 {
     login(QStringLiteral("admin"));
-    auto *form = new TPrintTestForm(30, true);
+    auto *form = new TPrintTestForm(*m_desk->session, 30, true);
     form->Init();
     auto *print = form->findChild<TSystemPrintButton *>();
     QStringList designed;

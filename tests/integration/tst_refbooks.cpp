@@ -6,7 +6,6 @@
 #include "HotelConnection.h"
 #include "HotelResources.h"
 #include "ovDbGrid.h"
-#include "ovMessages.h"
 #include "ovQuery.h"
 #include "RefBooks.h"
 #include "TabManager.h"
@@ -96,25 +95,38 @@ private slots:
 private:
     std::unique_ptr<TfEntityListForm> openBook(int id);
     void useSession(qint64 userId);
-    static void exec(const QString &sql);
-    static qint64 scalar(const QString &sql);
-    static QString textOf(const QString &sql);
+    void exec(const QString &sql);
+    qint64 scalar(const QString &sql);
+    QString textOf(const QString &sql);
+    // A main window of the session, with the book forms of the program.
+    void prepare(TfTabManager &window);
 
     TestServer m_server;
+    TRecordingDialogs m_dialogs;
     std::unique_ptr<TmHC> m_hc, m_desk1;
-    std::unique_ptr<TdHR> m_session;
-    QStringList m_messages, m_notices, m_asked;
-    bool m_answer = true;
+    std::unique_ptr<TdHR> m_hr;
+    std::unique_ptr<TovSession> m_session;
+    // The record card the lists open; none unless a case gives one.
+    std::function<TAdvancedForm *(TfEntityListForm::TCardRequest &)> m_cardFactory;
+    QStringList &m_messages = m_dialogs.messages, &m_notices = m_dialogs.notices,
+                &m_asked = m_dialogs.questions;
+    bool &m_answer = m_dialogs.answer;
 };
+
+void tst_RefBooks::prepare(TfTabManager &window)
+{
+    window.SetSession(m_session.get());
+    RegisterRefBookForms(window);
+}
 
 void tst_RefBooks::exec(const QString &sql)
 {
-    ExecSql(sql);
+    ExecSql(*m_session, sql);
 }
 
 qint64 tst_RefBooks::scalar(const QString &sql)
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(*m_session, nullptr));
     q->SetSQLText(sql);
     q->Open();
     return q->Fields(0)->AsInteger();
@@ -122,7 +134,7 @@ qint64 tst_RefBooks::scalar(const QString &sql)
 
 QString tst_RefBooks::textOf(const QString &sql)
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(*m_session, nullptr));
     q->SetSQLText(sql);
     q->Open();
     return q->Fields(0)->AsString().trimmed();
@@ -134,21 +146,12 @@ void tst_RefBooks::initTestCase()
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
-    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
+    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"), {}, &m_dialogs);
     m_hc->MainSettings().ComputerName = QStringLiteral("WS-ADMIN");
-    m_desk1 = LoggedInConnection(m_server, QStringLiteral("desk1"));
+    m_desk1 = LoggedInConnection(m_server, QStringLiteral("desk1"), {}, &m_dialogs);
     m_desk1->MainSettings().UserID = kDesk1;
     m_desk1->MainSettings().ComputerName = QStringLiteral("WS-DESK1");
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
-    TovMessages::MessageBox = [this](const QString &text) { m_messages << text; };
-    auto &d = TfEntityListForm::Dialogs();
-    d.Message = [this](const QString &text) { m_messages << text; };
-    d.Notice = [this](const QString &text) { m_notices << text; };
-    d.AskYesNo = [this](const QString &, const QString &text) {
-        m_asked << text;
-        return m_answer;
-    };
-    TovPanelCode::FailureNotice() = [this](const QString &text) { m_notices << text; };
+    m_session = std::make_unique<TovSession>(m_hc->MainSettings(), m_dialogs);
     RegisterRefBookForms();
     useSession(kAdmin);
 }
@@ -156,7 +159,7 @@ void tst_RefBooks::initTestCase()
 void tst_RefBooks::cleanupTestCase()
 {
     m_session.reset();
-    TovMainSettings::SetInstance(nullptr);
+    m_hr.reset();
     m_desk1.reset();
     m_hc.reset();
 }
@@ -167,7 +170,7 @@ void tst_RefBooks::init()
     m_notices.clear();
     m_asked.clear();
     m_answer = true;
-    TfEntityListForm::CardFactory() = nullptr;
+    m_cardFactory = nullptr;
 }
 
 void tst_RefBooks::cleanup()
@@ -180,16 +183,18 @@ void tst_RefBooks::cleanup()
 // Rights are those of the user whose session module is loaded; the connection stays the admin's.
 void tst_RefBooks::useSession(qint64 userId)
 {
-    m_session.reset();
-    m_session = std::make_unique<TdHR>();
-    m_session->UserID = userId;
-    m_session->LoadUserRights();
+    m_session->SetHR(nullptr);
+    m_hr = std::make_unique<TdHR>(m_hc->MainSettings());
+    m_hr->UserID = userId;
+    m_hr->LoadUserRights();
+    m_session->SetHR(m_hr.get());
     m_hc->MainSettings().UserID = kAdmin;
 }
 
 std::unique_ptr<TfEntityListForm> tst_RefBooks::openBook(int id)
 {
-    auto form = std::make_unique<TfAnyTableFiltered>();
+    auto form = std::make_unique<TfAnyTableFiltered>(*m_session);
+    form->CardFactory = m_cardFactory;
     form->SetIdTypeSpr(id);
     form->RefreshData();
     return form;
@@ -352,7 +357,7 @@ void tst_RefBooks::lockHeldElsewhereRefusesEdit()
 {
     QVERIFY(m_desk1->MainSettings().LockRecord(QStringLiteral("HOTEL_SUPPLIERS"), 1, 0, false));
     int cards = 0;
-    TfEntityListForm::CardFactory() = [&cards](TfEntityListForm::TCardRequest &) {
+    m_cardFactory = [&cards](TfEntityListForm::TCardRequest &) {
         ++cards;
         return static_cast<TAdvancedForm *>(nullptr);
     };
@@ -394,14 +399,15 @@ void tst_RefBooks::cardReleasesOnlyItsOwnLock()
     QFETCH(bool, lockedWhileShown);
     QVERIFY(m_desk1->MainSettings().LockRecord(QStringLiteral("HOTEL_SUPPLIERS"), 2, 0, false));
     QPointer<TAdvancedForm> card;
-    TfEntityListForm::CardFactory() = [&](TfEntityListForm::TCardRequest &request) {
+    m_cardFactory = [&](TfEntityListForm::TCardRequest &request) {
         if (switchToEdit)
             request.Lock->Take();
         card = new THostForm;
         return card.data();
     };
     THostForm host;
-    auto *form = new TfAnyTableFiltered(&host);
+    auto *form = new TfAnyTableFiltered(*m_session, &host);
+    form->CardFactory = m_cardFactory;
     form->SetIdTypeSpr(kSuppliers);
     form->RefreshData();
     QVERIFY(form->qSpr->Locate(QStringLiteral("ID"), {1}));
@@ -456,7 +462,7 @@ void tst_RefBooks::deleteWithIntegrityCheck()
 void tst_RefBooks::pickListHandsBackRow()
 {
     THostForm host;
-    auto *editor = new TovSprPanelCode(&host);
+    auto *editor = new TovSprPanelCode(*m_session, &host);
     editor->FIdTypeSpr = kResources;
     editor->InitDataSet();
     int picked = 0;
@@ -493,7 +499,7 @@ void tst_RefBooks::codeLookup()
     QFETCH(QString, typed);
     QFETCH(QList<qint64>, ids);
     THostForm host;
-    auto *editor = new TovSprPanelCode(&host);
+    auto *editor = new TovSprPanelCode(*m_session, &host);
     editor->FIdTypeSpr = kSuppliers;
     editor->InitDataSet();
     editor->SetIdValue(1);
@@ -525,7 +531,7 @@ void tst_RefBooks::codeLookup()
 void tst_RefBooks::failedLookupKeepsShownAndSavedTheSame()
 {
     THostForm host;
-    auto *editor = new TovSprPanelCode(&host);
+    auto *editor = new TovSprPanelCode(*m_session, &host);
     editor->FIdTypeSpr = kSuppliers;
     editor->InitDataSet();
     editor->SetIdValue(2);
@@ -554,8 +560,8 @@ void tst_RefBooks::brokenBookLeavesNoTab()
     QFETCH(int, book);
     QFETCH(QString, message);
     QStringList reported;
-    TfTabManager::ErrorReporter() = [&reported](const QString &text) { reported << text; };
-    TfTabManager window;
+    TfTabManager window(m_dialogs);
+    prepare(window);
     const int tabs = window.TabCount();
     try {
         window.RunFormSprBySprID(book, message);
@@ -567,7 +573,6 @@ void tst_RefBooks::brokenBookLeavesNoTab()
     const QStringList all = reported + m_messages;
     QCOMPARE(all.size(), 1);
     QVERIFY2(all[0].contains(message), qPrintable(all[0]));
-    TfTabManager::ErrorReporter() = nullptr;
 }
 
 void tst_RefBooks::resourceBooks_data()
@@ -592,13 +597,15 @@ void tst_RefBooks::resourceBooks()
     QFETCH(QString, table);
     QFETCH(QString, caption);
     int cards = 0;
-    TfEntityListForm::CardFactory() = [&cards](TfEntityListForm::TCardRequest &) {
+    m_cardFactory = [&cards](TfEntityListForm::TCardRequest &) {
         ++cards;
         return static_cast<TAdvancedForm *>(nullptr);
     };
-    TfTabManager window;
+    TfTabManager window(m_dialogs);
+    prepare(window);
     auto *form = qobject_cast<TfResourceFormSpr *>(window.RunFormByClassName(className, false));
     QVERIFY(form);
+    form->CardFactory = m_cardFactory;
     QCOMPARE(form->IDTask, 30);
     QCOMPARE(form->windowTitle(), caption);
     QCOMPARE(form->TableName, table);
@@ -613,7 +620,8 @@ void tst_RefBooks::resourceBooks()
 
 void tst_RefBooks::favouritesAndSavedState()
 {
-    TfTabManager window;
+    TfTabManager window(m_dialogs);
+    prepare(window);
     auto *form =
         static_cast<TfAnyTableFiltered *>(window.RunFormSprBySprID(kSuppliers, QStringLiteral("Поставщики")));
     QVERIFY(!form->FavoriteDelButton()->isVisibleTo(form));

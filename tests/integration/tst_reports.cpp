@@ -10,6 +10,7 @@
 #include "ReportDocument.h"
 #include "ReportFileCheck.h"
 #include "ReportTexts.h"
+#include "ReportWindows.h"
 #include "TestServer.h"
 #include "TestSession.h"
 #include "TextLoading.h"
@@ -41,8 +42,7 @@ private:
         return m_server.dataDir() + QStringLiteral("/files/Reports/") + name;
     }
     TestServer m_server;
-    std::unique_ptr<TmHC> m_hc;
-    std::unique_ptr<TdHR> m_hr;
+    std::unique_ptr<TTestDesk> m_desk;
     std::unique_ptr<TovReport> m_report;
     QStringList m_notices;
     ovrep::ReportDocument *m_shown = nullptr;
@@ -53,7 +53,6 @@ void tst_Reports::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
-    ovrep::ReportTexts::Lookup = [](const QString &key) { return TextByKey(key); };
     TFunctions::Install();
     TfrxOVComponents::RegisterComponents();
     // 120 more bookings of the conference hall make the reservations report run over several pages;
@@ -98,28 +97,20 @@ INSERT INTO HOTEL_USERALLOWREPORTS (ID, IDUSERGROUP, IDTASK, IDREPORT) VALUES (5
     refusedFile.write(refused);
     refusedFile.close();
 
-    m_hc = LoggedInConnection(m_server, QStringLiteral("desk1"));
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
-    m_hr = std::make_unique<TdHR>();
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
-    q->SetSQLText(QStringLiteral("SELECT ID FROM HOTEL_USERS WHERE USERLOGIN = 'desk1'"));
-    q->Open();
-    m_hr->UserID = q->FieldByName(QStringLiteral("ID")).AsInteger();
-    m_hr->LoadUserRights();
+    m_desk = LoggedInDesk(m_server, QStringLiteral("desk1"));
 }
 
 void tst_Reports::cleanupTestCase()
 {
     m_report.reset();
-    m_hr.reset();
-    TovMainSettings::SetInstance(nullptr);
-    m_hc.reset();
+    m_desk.reset();
 }
 
 void tst_Reports::init()
 {
-    m_report = std::make_unique<TovReport>();
-    m_report->SetSession(m_hr->UserRightsReports(), &m_hc->Transport(), m_hr->UserID, false,
+    m_report = std::make_unique<TovReport>(*m_desk->session);
+    InstallReportWindows(*m_report);
+    m_report->SetSession(m_desk->hr->UserRightsReports(), &m_desk->hc->Transport(), m_desk->hr->UserID, false,
                          QStringLiteral("demo"));
     m_notices.clear();
     m_shown = nullptr;
@@ -214,11 +205,10 @@ function again(band) { Q.Params('LOW').AsInteger = 5; Q.ExecSQL(); ran = Q.Query
   <Band Name="Sum" Type="ReportSummary" Height="6" OnBeforePrint="again"><Text Name="R" Width="50" Height="6">выполнено [ran]</Text></Band>
  </Page>
 </Report>)xml");
-    try {
-        report.prepare();
-    } catch (const ovnet::OvError &e) {
-        QFAIL(qPrintable(e.message()));
-    }
+    // A query outside any session has no connection to fall back to.
+    QVERIFY_THROWS_EXCEPTION(ovnet::OvError, report.prepare());
+    // The manager prepares it in its session.
+    QVERIFY2(m_report->PrepareReport(report), qPrintable(m_notices.join(u'\n')));
     const auto &objects = report.prepared().pages.at(0).objects;
     QCOMPARE(objects.at(0).text, QStringLiteral("7"));
     QCOMPARE(objects.at(1).text, QStringLiteral("выполнено 5")); // the item's new value reached the statement

@@ -5,7 +5,6 @@
 
 #include "baseMainSettings.h"
 #include "HotelConnection.h"
-#include "ovMessages.h"
 #include "ovQuery.h"
 #include "TestServer.h"
 #include "TestSession.h"
@@ -88,8 +87,10 @@ private:
     void execute(const QString &sql);
 
     TestServer m_server;
+    TRecordingDialogs m_dialogs;
     std::unique_ptr<TmHC> m_hc;
-    QStringList m_messages;
+    std::unique_ptr<TovSession> m_session;
+    QStringList &m_messages = m_dialogs.messages;
 };
 
 void tst_Reserves::initTestCase()
@@ -122,15 +123,15 @@ void tst_Reserves::initTestCase()
         itemRow(572, Room, "2030-09-02 01:00", "2030-09-02 23:00"));
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
-    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
+    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"), {}, &m_dialogs);
+    m_session = std::make_unique<TovSession>(m_hc->MainSettings(), m_dialogs);
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
     LoadTextTable();
-    TovMessages::MessageBox = [this](const QString &text) { m_messages << text; };
 }
 
 void tst_Reserves::cleanupTestCase()
 {
-    TovMessages::MessageBox = nullptr;
+    m_session.reset();
     m_hc.reset();
 }
 
@@ -199,7 +200,7 @@ void tst_Reserves::reserveSplitsAroundRows()
     QFETCH(QStringList, free);
     QFETCH(int, kind);
     QFETCH(QStringList, after);
-    TReservesData data(nullptr, &m_hc->MainSettings());
+    TReservesData data(*m_session);
     data.LoadReservations(day);
     QStringList listed;
     for (const Span &s : TReservePeriods::FreePeriods(data.TakenOf(resource), day))
@@ -216,7 +217,7 @@ void tst_Reserves::reserveSplitsAroundRows()
 void tst_Reserves::splitIsWrittenWholeOrNotAtAll()
 {
     const QDate day(2030, 7, 4);
-    TReservesData data(nullptr, &m_hc->MainSettings());
+    TReservesData data(*m_session);
     const QList<Span> pieces{{at(day, "9:00"), at(day, "10:00")},
                              {at(day, "11:00"), at(day, "14:00")},
                              {at(day, "15:00"), at(day, "16:00")}};
@@ -239,7 +240,8 @@ void tst_Reserves::twoDesksReserveOneStretch()
             threads << QThread::create([&, desk] {
                 auto hc =
                     LoggedInConnection(m_server, desk ? QStringLiteral("desk1") : QStringLiteral("desk2"));
-                TReservesData data(nullptr, &hc->MainSettings());
+                TovSession session(hc->MainSettings(), LogOnlyDialogs());
+                TReservesData data(session);
                 ++ready;
                 while (ready < 2)
                     QThread::yieldCurrentThread();
@@ -275,7 +277,7 @@ void tst_Reserves::loadFromDate()
 {
     QFETCH(QDate, date);
     QFETCH(QList<qint64>, fixtureRows);
-    TReservesData data(nullptr, &m_hc->MainSettings());
+    TReservesData data(*m_session);
     data.LoadReservations(date);
     QList<qint64> ids;
     for (const TSchedulerEvent &e : data.Reservations())
@@ -293,7 +295,7 @@ void tst_Reserves::loadFromDate()
 void tst_Reserves::cancelListMapsEntriesToResources()
 {
     const QDate day(2030, 7, 1);
-    TReservesData data(nullptr, &m_hc->MainSettings());
+    TReservesData data(*m_session);
     data.LoadResources();
     data.LoadReservations(day);
     const QList<TReservationList::ResourceEntry> entries =
@@ -320,7 +322,7 @@ void tst_Reserves::cancelListMapsEntriesToResources()
 void tst_Reserves::cancelAfterDeletedElsewhere()
 {
     const QDate day(2030, 7, 2);
-    TReservesData data(nullptr, &m_hc->MainSettings());
+    TReservesData data(*m_session);
     data.LoadReservations(day);
     execute(QStringLiteral("DELETE FROM HOTEL_RESOURCEITEMS WHERE ID = 531"));
     QCOMPARE(data.Cancel({531, 532}), 1);
@@ -330,7 +332,7 @@ void tst_Reserves::cancelAfterDeletedElsewhere()
 void tst_Reserves::moveAfterDeletedElsewhere()
 {
     const QDate day(2030, 6, 11);
-    TReservesData data(nullptr, &m_hc->MainSettings());
+    TReservesData data(*m_session);
     data.LoadReservations(day);
     QVERIFY(data.Move(514, Room, at(day, "12:00"), at(day, "13:30")));
     QCOMPARE(rowsOf(Room, day), QStringList{"12:00-13:30"});
@@ -363,7 +365,7 @@ void tst_Reserves::doReserveForm()
     QFETCH(QStringList, after);
     const QDate day(2030, 8, 2);
     m_messages.clear();
-    TReservesData data(nullptr, &m_hc->MainSettings());
+    TReservesData data(*m_session);
     data.LoadResources();
     data.LoadReservations(day);
     TfDoReserve form(&data, Hall, {at(day, from), at(day, to)});
@@ -387,7 +389,7 @@ void tst_Reserves::doReserveForm()
 void tst_Reserves::cancelForm()
 {
     const QDate day(2030, 8, 1);
-    TReservesData data(nullptr, &m_hc->MainSettings());
+    TReservesData data(*m_session);
     data.LoadResources();
     data.LoadReservations(day);
     TfCancelReserve form(&data, data.Resources());
@@ -413,7 +415,7 @@ void tst_Reserves::cancelForm()
 // The window opens on today; emptying its date box loads every row, and the corner list shows them.
 void tst_Reserves::windowWithEmptyDateLoadsAll()
 {
-    TfReserves window(nullptr, &m_hc->MainSettings());
+    TfReserves window(*m_session);
     QCOMPARE(window.AtDate(), QDate::currentDate());
     const bool has562 =
         std::any_of(window.Data()->Reservations().begin(), window.Data()->Reservations().end(),
@@ -432,7 +434,7 @@ void tst_Reserves::windowWithEmptyDateLoadsAll()
 void tst_Reserves::findFreeReservesAStretch()
 {
     const QDate day(2030, 9, 1);
-    TReservesData data(nullptr, &m_hc->MainSettings());
+    TReservesData data(*m_session);
     data.LoadResources();
     TfFindFree form(&data, day);
     form.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -483,7 +485,7 @@ void tst_Reserves::chooseListRowFocuses()
     QFETCH(qint64, reservation);
     QFETCH(QDate, first);
     QFETCH(int, days);
-    TfReserves window(nullptr, &m_hc->MainSettings());
+    TfReserves window(*m_session);
     window.SetAtDate({});
     const QList<TSchedulerResource> &resources = window.Data()->Resources();
     const auto indexOf = [&resources](qint64 id) {
@@ -542,7 +544,7 @@ void tst_Reserves::navigatorMovesDateBox()
     QFETCH(QDate, from);
     QFETCH(QDate, to);
     QFETCH(QDate, boxAfter);
-    TfReserves window(nullptr, &m_hc->MainSettings());
+    TfReserves window(*m_session);
     window.SetAtDate(box);
     window.Navigator()->ChooseDays(from, to);
     QCOMPARE(window.AtDate(), boxAfter);

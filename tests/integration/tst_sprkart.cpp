@@ -7,7 +7,6 @@
 #include "HotelResources.h"
 #include "ovCodePages.h"
 #include "ovMemTable.h"
-#include "ovMessages.h"
 #include "ovQuery.h"
 #include "RefBooks.h"
 #include "TAnyTableListingPanel.h"
@@ -102,12 +101,14 @@ private:
     TovSprKartForm *openCard(int book, qint64 id, int mode);
 
     TestServer m_server;
+    TRecordingDialogs m_dialogs; // questions answered yes
     std::unique_ptr<TmHC> m_hc;
-    std::unique_ptr<TdHR> m_session; // the admin's rights: the book may be edited
+    std::unique_ptr<TdHR> m_hr; // the admin's rights: the book may be edited
+    std::unique_ptr<TovSession> m_session;
     std::unique_ptr<THostForm> m_host;
     TfAnyTableFiltered *m_list = nullptr;
     QPointer<TovSprKartForm> m_card;
-    QStringList m_messages, m_notices;
+    QStringList &m_messages = m_dialogs.messages, &m_notices = m_dialogs.notices;
 };
 
 void tst_SprKart::initTestCase()
@@ -115,26 +116,20 @@ void tst_SprKart::initTestCase()
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
-    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
+    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"), {}, &m_dialogs);
     m_hc->MainSettings().UserID = 1;
     m_hc->MainSettings().ComputerName = QStringLiteral("WS-ADMIN");
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
-    TovMessages::MessageBox = [this](const QString &text) { m_messages << text; };
-    auto &d = TfEntityListForm::Dialogs();
-    d.Message = [this](const QString &text) { m_messages << text; };
-    d.Notice = [this](const QString &text) { m_notices << text; };
-    d.AskYesNo = [](const QString &, const QString &) { return true; };
-    TovPanelCode::FailureNotice() = [this](const QString &text) { m_notices << text; };
     RegisterRefBookForms();
-    m_session = std::make_unique<TdHR>();
-    m_session->UserID = 1;
-    m_session->LoadUserRights();
+    m_hr = std::make_unique<TdHR>(m_hc->MainSettings());
+    m_hr->UserID = 1;
+    m_hr->LoadUserRights();
+    m_session = std::make_unique<TovSession>(m_hc->MainSettings(), m_dialogs, m_hr.get());
 }
 
 void tst_SprKart::cleanupTestCase()
 {
     m_session.reset();
-    TovMainSettings::SetInstance(nullptr);
+    m_hr.reset();
     m_hc.reset();
 }
 
@@ -142,31 +137,32 @@ void tst_SprKart::init()
 {
     m_messages.clear();
     m_notices.clear();
-    TfEntityListForm::CardFactory() = [this](TfEntityListForm::TCardRequest &request) {
-        TAdvancedForm *card = TovSprKartForm::CreateForList(request);
-        m_card = qobject_cast<TovSprKartForm *>(card);
-        return card;
-    };
 }
 
 void tst_SprKart::cleanup()
 {
     m_host.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ExecSql(QStringLiteral("DELETE FROM EditedRecord"));
-    ExecSql(QStringLiteral("DELETE FROM HOTEL_SUPPLIERCONTACTS WHERE ID > 3"));
-    ExecSql(QStringLiteral("DELETE FROM HOTEL_SUPPLIERS WHERE ID > 10"));
-    ExecSql(QStringLiteral("DELETE FROM HOTEL_SUPPLIERDETAILS WHERE ID = 8 OR ID > 10"));
-    ExecSql(QStringLiteral(
-        "UPDATE HOTEL_SUPPLIERS SET CODE = '50X', NAME = 'Цветы и декор', KIND = 1, IDRESOURCE = "
-        "NULL, FREECODE = NULL, PRICE = NULL, SINCE = NULL, RATING = NULL, NOTE = NULL, ISACTIVE = "
-        "NULL, LASTVISIT = NULL, RECORDCOLOR = NULL WHERE ID = 8"));
+    ExecSql(*m_session, QStringLiteral("DELETE FROM EditedRecord"));
+    ExecSql(*m_session, QStringLiteral("DELETE FROM HOTEL_SUPPLIERCONTACTS WHERE ID > 3"));
+    ExecSql(*m_session, QStringLiteral("DELETE FROM HOTEL_SUPPLIERS WHERE ID > 10"));
+    ExecSql(*m_session, QStringLiteral("DELETE FROM HOTEL_SUPPLIERDETAILS WHERE ID = 8 OR ID > 10"));
+    ExecSql(*m_session,
+            QStringLiteral(
+                "UPDATE HOTEL_SUPPLIERS SET CODE = '50X', NAME = 'Цветы и декор', KIND = 1, IDRESOURCE = "
+                "NULL, FREECODE = NULL, PRICE = NULL, SINCE = NULL, RATING = NULL, NOTE = NULL, ISACTIVE = "
+                "NULL, LASTVISIT = NULL, RECORDCOLOR = NULL WHERE ID = 8"));
 }
 
 TovSprKartForm *tst_SprKart::openCard(int book, qint64 id, int mode)
 {
     m_host = std::make_unique<THostForm>();
-    m_list = new TfAnyTableFiltered(m_host.get());
+    m_list = new TfAnyTableFiltered(*m_session, m_host.get());
+    m_list->CardFactory = [this](TfEntityListForm::TCardRequest &request) {
+        TAdvancedForm *card = TovSprKartForm::CreateForList(request);
+        m_card = qobject_cast<TovSprKartForm *>(card);
+        return card;
+    };
     m_list->SetIdTypeSpr(book);
     m_list->RefreshData();
     if (id > 0 && !m_list->qSpr->Locate(QStringLiteral("ID"), {id}))
@@ -232,11 +228,12 @@ void tst_SprKart::roundTripEveryFieldType()
     QVERIFY((code ? code->CodeEdit() : editor)->property("edited").toBool()); // marked as edited
     QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
     QCOMPARE(m_notices.value(0), TextByKey(QStringLiteral("datasaved")));
-    QCOMPARE(FirstText(QStringLiteral("SELECT CAST(%1 AS VARCHAR(200)) FROM HOTEL_SUPPLIERS LEFT JOIN "
-                                      "HOTEL_SUPPLIERDETAILS D ON D.ID = HOTEL_SUPPLIERS.ID "
-                                      "WHERE HOTEL_SUPPLIERS.ID = 8")
-                           .arg(field)),
-             stored);
+    QCOMPARE(
+        FirstText(*m_session, QStringLiteral("SELECT CAST(%1 AS VARCHAR(200)) FROM HOTEL_SUPPLIERS LEFT JOIN "
+                                             "HOTEL_SUPPLIERDETAILS D ON D.ID = HOTEL_SUPPLIERS.ID "
+                                             "WHERE HOTEL_SUPPLIERS.ID = 8")
+                                  .arg(field)),
+        stored);
     // and the card shows it again as typed
     card = openCard(kSuppliers, kRecord, TfEntityListForm::cmView);
     QVERIFY(card);
@@ -259,24 +256,29 @@ void tst_SprKart::copyWritesSubordinateRowsUnderNewParent()
     QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
     // the list shows the copy as soon as the card closes, without a refresh
     QTRY_VERIFY(m_list->qSpr->Locate(QStringLiteral("ID"), {copy}));
-    QCOMPARE(FirstText(QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = %1").arg(copy)),
-             QStringLiteral("ООО «Чистый дом»"));
-    QCOMPARE(FirstText(QStringLiteral(
+    QCOMPARE(
+        FirstText(*m_session, QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = %1").arg(copy)),
+        QStringLiteral("ООО «Чистый дом»"));
+    QCOMPARE(FirstText(*m_session,
+                       QStringLiteral(
                            "SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = %1 AND ID > 3")
                            .arg(copy)),
              QStringLiteral("2"));
-    QCOMPARE(FirstText(QStringLiteral("SELECT LIST(ID) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 1")),
+    QCOMPARE(FirstText(*m_session,
+                       QStringLiteral("SELECT LIST(ID) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 1")),
              QStringLiteral("1,2"));
     const QString copied = QStringLiteral("SELECT CAST(%1 AS VARCHAR(40)) FROM HOTEL_SUPPLIERCONTACTS WHERE "
                                           "IDSUPPLIER = %2 AND CODE = '%3'");
-    QCOMPARE(FirstText(copied.arg(QStringLiteral("LASTCALL")).arg(copy).arg(QStringLiteral("C1"))),
-             QStringLiteral("2026-10-01 09:15:30.0000"));
-    QCOMPARE(FirstText(copied.arg(QStringLiteral("AMOUNT")).arg(copy).arg(QStringLiteral("C1"))),
+    QCOMPARE(
+        FirstText(*m_session, copied.arg(QStringLiteral("LASTCALL")).arg(copy).arg(QStringLiteral("C1"))),
+        QStringLiteral("2026-10-01 09:15:30.0000"));
+    QCOMPARE(FirstText(*m_session, copied.arg(QStringLiteral("AMOUNT")).arg(copy).arg(QStringLiteral("C1"))),
              QStringLiteral("1200.50"));
-    QCOMPARE(FirstText(copied.arg(QStringLiteral("AMOUNT")).arg(copy).arg(QStringLiteral("C2"))),
+    QCOMPARE(FirstText(*m_session, copied.arg(QStringLiteral("AMOUNT")).arg(copy).arg(QStringLiteral("C2"))),
              QStringLiteral("<null>"));
     // the contact of the other supplier (the filter's OR) was not pulled in
-    QCOMPARE(FirstText(QStringLiteral("SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 2")),
+    QCOMPARE(FirstText(*m_session,
+                       QStringLiteral("SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 2")),
              QStringLiteral("1"));
 }
 
@@ -339,12 +341,12 @@ void tst_SprKart::refusedSaveKeepsTypedValues()
     QVERIFY2(m_messages[0].contains(serverSays), qPrintable(m_messages[0]));
     QCOMPARE(TypedIn(card->EditorOf(QStringLiteral("NAME"))), QStringLiteral("Имя при отказе"));
     QCOMPARE(TypedIn(card->EditorOf(field)), typed);
-    QCOMPARE(FirstText(QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = 8")),
+    QCOMPARE(FirstText(*m_session, QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = 8")),
              QStringLiteral("Цветы и декор"));
     // mended, the same card saves
     TypeInto(card->EditorOf(field), QStringLiteral("77"));
     QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
-    QCOMPARE(FirstText(QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = 8")),
+    QCOMPARE(FirstText(*m_session, QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = 8")),
              QStringLiteral("Имя при отказе"));
 }
 
@@ -383,7 +385,7 @@ void tst_SprKart::badInputLosesNothing()
     QVERIFY2(m_messages[0].contains(says), qPrintable(m_messages[0]));
     QCOMPARE(TypedIn(card->EditorOf(field)), typed);
     QCOMPARE(TypedIn(card->EditorOf(QStringLiteral("NAME"))), QStringLiteral("Набрано"));
-    QCOMPARE(FirstText(QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = 8")),
+    QCOMPARE(FirstText(*m_session, QStringLiteral("SELECT NAME FROM HOTEL_SUPPLIERS WHERE ID = 8")),
              QStringLiteral("Цветы и декор"));
 }
 
@@ -406,12 +408,14 @@ void tst_SprKart::passwordDigestKept()
     QCOMPARE(TypedIn(card->EditorOf(QStringLiteral("USERPASSWORD"))), QString());
     TypeInto(card->EditorOf(QStringLiteral("USERPASSWORD")), typed);
     QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
-    const QString stored = FirstText(QStringLiteral("SELECT USERPASSWORD FROM HOTEL_USERS WHERE ID = 1"));
+    const QString stored =
+        FirstText(*m_session, QStringLiteral("SELECT USERPASSWORD FROM HOTEL_USERS WHERE ID = 1"));
     QCOMPARE(
         stored,
         QString::fromLatin1(
             QCryptographicHash::hash(ovutil::ToCp1251(digestOf), QCryptographicHash::Md5).toHex().toUpper()));
-    ExecSql(QStringLiteral("UPDATE HOTEL_USERS SET USERPASSWORD = '%1' WHERE ID = 1")
+    ExecSql(*m_session,
+            QStringLiteral("UPDATE HOTEL_USERS SET USERPASSWORD = '%1' WHERE ID = 1")
                 .arg(QString::fromLatin1(QCryptographicHash::hash(ovutil::ToCp1251(QStringLiteral("admin")),
                                                                   QCryptographicHash::Md5)
                                              .toHex()
@@ -445,7 +449,8 @@ void tst_SprKart::panelCancelLeavesLocalTable()
     local->First();
     QCOMPARE(local->FieldByName(QStringLiteral("SCT_NAME")).AsString(), name);
     QVERIFY(card->Save());
-    QCOMPARE(FirstText(QStringLiteral("SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 1")),
+    QCOMPARE(FirstText(*m_session,
+                       QStringLiteral("SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 1")),
              QStringLiteral("2"));
 }
 
@@ -463,10 +468,12 @@ void tst_SprKart::panelRowWrittenWithRecord()
     TypeInto(row->EditorOf(QStringLiteral("AMOUNT")), QStringLiteral("10,5"));
     QVERIFY2(row->Save(), qPrintable(m_messages.join(u'\n')));
     QCOMPARE(panel->LocalTable()->RecordCount(), 3);
-    QCOMPARE(FirstText(QStringLiteral("SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 1")),
+    QCOMPARE(FirstText(*m_session,
+                       QStringLiteral("SELECT COUNT(*) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 1")),
              QStringLiteral("2"));
     QVERIFY(card->Save());
-    QCOMPARE(FirstText(QStringLiteral("SELECT CAST(AMOUNT AS VARCHAR(20)) FROM HOTEL_SUPPLIERCONTACTS WHERE "
+    QCOMPARE(FirstText(*m_session,
+                       QStringLiteral("SELECT CAST(AMOUNT AS VARCHAR(20)) FROM HOTEL_SUPPLIERCONTACTS WHERE "
                                       "IDSUPPLIER = 1 AND NAME = 'Новый контакт'")),
              QStringLiteral("10.50"));
 }
@@ -509,7 +516,8 @@ void tst_SprKart::panelRowDeletedWithRecord()
     QFETCH(QString, row);
     QFETCH(bool, save);
     QFETCH(QString, left);
-    ExecSql(QStringLiteral("INSERT INTO HOTEL_SUPPLIERCONTACTS (ID, IDSUPPLIER, CODE, NAME, STATUS) "
+    ExecSql(*m_session,
+            QStringLiteral("INSERT INTO HOTEL_SUPPLIERCONTACTS (ID, IDSUPPLIER, CODE, NAME, STATUS) "
                            "VALUES (4, 1, 'C4', 'Удаляемый контакт', 0)"));
     TovSprKartForm *card = openCard(kSuppliers, 1, TfEntityListForm::cmEdit);
     QVERIFY(card);
@@ -532,9 +540,10 @@ void tst_SprKart::panelRowDeletedWithRecord()
         QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
     else
         card->CancelCard(false);
-    QCOMPARE(FirstText(QStringLiteral("SELECT LIST(ID) FROM (SELECT ID FROM HOTEL_SUPPLIERCONTACTS "
-                                      "WHERE IDSUPPLIER = 1 ORDER BY ID)")),
-             left);
+    QCOMPARE(
+        FirstText(*m_session, QStringLiteral("SELECT LIST(ID) FROM (SELECT ID FROM HOTEL_SUPPLIERCONTACTS "
+                                             "WHERE IDSUPPLIER = 1 ORDER BY ID)")),
+        left);
 }
 
 QTEST_MAIN(tst_SprKart)

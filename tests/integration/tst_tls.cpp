@@ -39,7 +39,8 @@ private:
     TestServer m_server; // TLS with its own certificate, as on first start
     TestServer m_spare;  // restarted with the settings each case needs
     QTemporaryDir m_certs;
-    QStringList m_asked; // servers the first-contact hook was asked about
+    std::unique_ptr<WireClient> asking(std::unique_ptr<WireClient> client);
+    QStringList m_asked; // servers the person was asked about on first contact
 };
 
 bool tst_Tls::openssl(const QStringList &args)
@@ -78,10 +79,16 @@ void tst_Tls::initTestCase()
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.addCaCertificates(QSslCertificate::fromPath(m_certs.filePath(QStringLiteral("ca.crt"))));
     QSslConfiguration::setDefaultConfiguration(conf);
-    ServerTrust::hooks().firstContact = [this](const QString &server, const QByteArray &) {
+}
+
+// A client whose person declines every first contact, and is recorded as asked.
+std::unique_ptr<WireClient> tst_Tls::asking(std::unique_ptr<WireClient> client)
+{
+    client->setFirstContact([this](const QString &server, const QByteArray &) {
         m_asked << server;
         return false;
-    };
+    });
+    return client;
 }
 
 void tst_Tls::cleanup()
@@ -117,17 +124,17 @@ void tst_Tls::firstContactAsks()
     const QString server = m_server.serverName();
     ServerTrust::forget(server);
     QByteArray shown;
-    auto ask = ServerTrust::hooks().firstContact;
-    ServerTrust::hooks().firstContact = [&](const QString &name, const QByteArray &fingerprint) {
+    const WireClient::FirstContact ask = [&](const QString &name, const QByteArray &fingerprint) {
         m_asked << name;
         shown = fingerprint;
         return trust;
     };
     auto c = m_server.client();
+    c->setFirstContact(ask);
     const QString failure = firstFailure(*c);
     auto again = m_server.client();
+    again->setFirstContact(ask);
     const QString second = firstFailure(*again);
-    ServerTrust::hooks().firstContact = ask;
     ServerTrust::pin(server, m_server.fingerprint());
 
     QCOMPARE(shown, m_server.fingerprint());
@@ -160,7 +167,7 @@ void tst_Tls::changedCertificateRefused()
     const QByteArray after = m_spare.fingerprint();
     QVERIFY(!after.isEmpty() && after != before);
 
-    auto c = m_spare.client();
+    auto c = asking(m_spare.client());
     QCOMPARE(firstFailure(*c), wiretext::certificateChanged + m_spare.serverName());
     QCOMPARE(c->offeredFingerprint(), after);
     QVERIFY(m_asked.isEmpty()); // a change is not a first contact: nobody is offered a quick yes
@@ -182,7 +189,7 @@ void tst_Tls::mismatchFailsFast()
     QFETCH(bool, serverPlain);
     QFETCH(QString, expected);
     restartSpare({{QStringLiteral("tls"), !serverPlain}});
-    auto c = m_spare.client();
+    auto c = asking(m_spare.client());
     c->setPlainTcp(!serverPlain);
     c->setConnectTimeout(30000);
     c->setRequestTimeout(30000);
@@ -216,7 +223,7 @@ void tst_Tls::caSignedCertificate()
                   {QStringLiteral("tls_certificate"), m_certs.filePath(name + QStringLiteral(".crt"))},
                   {QStringLiteral("tls_key"), m_certs.filePath(name + QStringLiteral(".key"))}});
     ServerTrust::forget(m_spare.serverName()); // no pin: the CA alone decides
-    auto c = m_spare.client();
+    auto c = asking(m_spare.client());
     QCOMPARE(firstFailure(*c), expected);
     QVERIFY(m_asked.isEmpty());
     // Even pinned, a certificate for another name stays refused.

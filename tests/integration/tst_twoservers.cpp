@@ -12,14 +12,13 @@
 #include "SessionSaving.h"
 #include "TabManager.h"
 #include "TestServer.h"
+#include "TestSession.h"
 #include "WireProtocol.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QtTest>
-#include <utility>
 
 class tst_TwoServers : public QObject
 {
@@ -73,7 +72,7 @@ void tst_TwoServers::login(TmHC &hc)
 
 std::unique_ptr<TmHC> tst_TwoServers::desk(const TestServer &server, const QString &computer)
 {
-    auto hc = std::make_unique<TmHC>();
+    auto hc = std::make_unique<TmHC>(LogOnlyDialogs());
     hc->SetHost(QStringLiteral("127.0.0.1"), server.port());
     login(*hc);
     hc->MainSettings().UserID = 1;
@@ -131,24 +130,16 @@ bool tst_TwoServers::loginOnPanel(TfTabManager &window, TLoginSession &session)
 // with the rows it wrote there; a lock it takes shows on the first server at once.
 void tst_TwoServers::deskMovesThroughTheServerList()
 {
-    TmHC hc;
+    TRecordingDialogs dialogs;
+    QStringList &errors = dialogs.messages;
+    TmHC hc(dialogs);
     hc.SetHost(QStringLiteral("127.0.0.1"), m_a.port());
-    TovMainSettings::SetInstance(&hc.MainSettings());
-    QStringList errors;
-    const auto reporter =
-        std::exchange(TfTabManager::ErrorReporter(), [&errors](const QString &text) { errors << text; });
-    const auto ask = std::exchange(TSessionSaving::Ask(), [](const QString &, const QString &, int,
-                                                             const QList<int> &, const QString &) {
-        return 2; // leave without saving the tabs
-    });
-    const auto reset = qScopeGuard([&] {
-        TovMainSettings::SetInstance(nullptr);
-        TfTabManager::ErrorReporter() = reporter;
-        TSessionSaving::Ask() = ask;
-    });
     RegisterHotelWelcome();
-    TfTabManager window;
+    TfTabManager window(dialogs);
     TLoginSession session(hc, window);
+    session.Sessions().Ask = [](const QString &, const QString &, int, const QList<int> &, const QString &) {
+        return 2; // leave without saving the tabs
+    };
     window.HostValues() = {QStringLiteral("Корпус 1=127.0.0.1:%1").arg(m_a.port()),
                            QStringLiteral("Корпус 2=127.0.0.1:%1").arg(m_b.port())};
     window.LoginPanel()->lbHosts->addItems({QStringLiteral("Корпус 1"), QStringLiteral("Корпус 2")});
@@ -156,7 +147,7 @@ void tst_TwoServers::deskMovesThroughTheServerList()
     window.show();
 
     QVERIFY(loginOnPanel(window, session));
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(hc.MainSettings(), nullptr));
     q->SetSQLText(QStringLiteral("SELECT ID, CLIENT, VAL FROM LOAD_ROWS WHERE CLIENT = 900"));
     q->SetTableName(QStringLiteral("LOAD_ROWS"));
     q->Open();

@@ -21,7 +21,10 @@ class TfStubForm : public TAdvancedForm
 {
     Q_OBJECT
 public:
-    explicit TfStubForm(const QString &className) { setObjectName(className); }
+    TfStubForm(TovSession &session, const QString &className) : TAdvancedForm(session)
+    {
+        setObjectName(className);
+    }
 };
 
 class tst_WelcomePage : public QObject
@@ -42,20 +45,21 @@ private slots:
 
 private:
     std::unique_ptr<TdHR> sessionFor(const QString &login);
-    static void exec(const QString &sql);
-    static TovQuery *OpenSettings(QObject *owner);
+    void exec(const QString &sql);
+    TovQuery *OpenSettings(QObject *owner);
 
     TestServer m_server;
     std::unique_ptr<TmHC> m_hc;
     std::unique_ptr<TfTabManager> m_tm;
-    TdHR *m_session = nullptr;
-    QStringList m_errors;
+    TRecordingDialogs m_dialogs;
+    std::unique_ptr<TovSession> m_session; // its data module is the user's of the case
+    QStringList &m_errors = m_dialogs.messages;
     QTemporaryDir m_dataDir;
 };
 
 void tst_WelcomePage::exec(const QString &sql)
 {
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(m_hc->MainSettings(), nullptr));
     q->SetSQLText(sql);
     q->ExecSQL();
 }
@@ -64,19 +68,14 @@ void tst_WelcomePage::initTestCase()
 {
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
-    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
-    TovMainSettings::SetInstance(&m_hc->MainSettings());
+    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"), {}, &m_dialogs);
+    m_session = std::make_unique<TovSession>(m_hc->MainSettings(), m_dialogs);
     SetDataFolder(m_dataDir.path());
     RegisterHotelWelcome();
     for (const QString &name :
          {QStringLiteral("TfAppointment"), QStringLiteral("TfSprResources"),
           QStringLiteral("TfSprResourceGroups"), QStringLiteral("TfSprResourceHolidays")})
-        RegisterFormClass(name, [name] { return new TfStubForm(name); });
-    TfTabManager::ErrorReporter() = [this](const QString &text) { m_errors << text; };
-    TAdvancedForm::TaskAllowedHook() = [this](int task) { return int(m_session->TaskAllowed(task, 1)); };
-    TAdvancedForm::FunctionAllowedHook() = [this](int task, int function) {
-        return int(m_session->FunctionAllowed(task, function, 1));
-    };
+        RegisterFormClass(name, [name](TovSession &session) { return new TfStubForm(session, name); });
     // A user in no role, and two more roles for desk1.
     exec(QStringLiteral(
         "INSERT INTO HOTEL_USERS (ID, USERLOGIN, FIO, ISACTIVE) VALUES (990, 'nobody', 'Никто', 1)"));
@@ -88,16 +87,15 @@ void tst_WelcomePage::initTestCase()
 
 void tst_WelcomePage::cleanupTestCase()
 {
-    TAdvancedForm::TaskAllowedHook() = {};
-    TAdvancedForm::FunctionAllowedHook() = {};
-    TovMainSettings::SetInstance(nullptr);
+    m_session.reset();
     m_hc.reset();
 }
 
 void tst_WelcomePage::init()
 {
     m_errors.clear();
-    m_tm = std::make_unique<TfTabManager>();
+    m_tm = std::make_unique<TfTabManager>(m_dialogs);
+    m_tm->SetSession(m_session.get());
     m_tm->resize(1000, 700);
     m_tm->show();
 }
@@ -105,13 +103,14 @@ void tst_WelcomePage::init()
 void tst_WelcomePage::cleanup()
 {
     m_tm.reset();
+    m_session->SetHR(nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 std::unique_ptr<TdHR> tst_WelcomePage::sessionFor(const QString &login)
 {
-    auto hr = std::make_unique<TdHR>();
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    auto hr = std::make_unique<TdHR>(m_hc->MainSettings());
+    std::unique_ptr<TovQuery> q(CreateQuery(m_hc->MainSettings(), nullptr));
     q->SetSQLText(QStringLiteral("SELECT ID, FIO FROM HOTEL_USERS WHERE USERLOGIN = :L"));
     q->ParamByName(QStringLiteral("L")).SetAsString(login);
     q->Open();
@@ -125,7 +124,7 @@ std::unique_ptr<TdHR> tst_WelcomePage::sessionFor(const QString &login)
 // The settings row as the login leaves it open.
 TovQuery *tst_WelcomePage::OpenSettings(QObject *owner)
 {
-    TovQuery *q = CreateQuery(owner);
+    TovQuery *q = CreateQuery(m_hc->MainSettings(), owner);
     q->SetSQLText(
         QStringLiteral("SELECT NAME,IsTest,IDPAYERTYPEFORPACKAGE,IDDEFAULTHOTEL, IDDEFAULTFIRM, "
                        "IDDEFAULTWARRANTY, IDDEFAULTRATEPLAN, IDDEFAULTGUESTTYPE, IDDEFAULTAIM, logo "
@@ -213,7 +212,7 @@ void tst_WelcomePage::rightsOfDemoUsers()
     QFETCH(int, necessaryTabs);
     QFETCH(bool, adminShown);
     auto hr = sessionFor(login);
-    m_session = hr.get();
+    m_session->SetHR(hr.get());
     TfHotelWelcome *page = TfHotelWelcome::OpenWelcomePage(*m_tm);
     m_tm->MenuItem(QStringLiteral("::admin!usersmanage"))->setVisible(!adminShown);
 
@@ -228,7 +227,7 @@ void tst_WelcomePage::rightsOfDemoUsers()
     QCOMPARE(m_tm->TabCount(), 1 + necessaryTabs);
     QCOMPARE(m_tm->MenuItem(QStringLiteral("::admin!usersmanage"))->isVisible(), adminShown);
     QCOMPARE(m_errors, QStringList());
-    m_session = nullptr;
+    m_tm.reset(); // the forms go before the user's data module
 }
 
 QTEST_MAIN(tst_WelcomePage)

@@ -2,6 +2,7 @@
 #include "ovCheckComboBox.h"
 #include "ovDateUtils.h"
 #include "TabHost.h"
+#include "TestDialogs.h"
 #include "TextLoading.h"
 #include "uAdvancedTunableForm.h"
 
@@ -26,7 +27,11 @@ class TfEditorsForm : public TAdvancedTunableForm
     Q_OBJECT
 
 public:
-    explicit TfEditorsForm(QWidget *parent = nullptr) : TAdvancedTunableForm(parent)
+    explicit TfEditorsForm(QWidget *parent = nullptr) : TAdvancedTunableForm(parent) { build(); }
+    explicit TfEditorsForm(TovSession &session) : TAdvancedTunableForm(session) { build(); }
+
+private:
+    void build()
     {
         auto *lookup = Add(new QComboBox(this), "cbLookup");
         lookup->addItem(QStringLiteral("десять"), 10);
@@ -59,6 +64,7 @@ public:
         Add(new QPushButton(QStringLiteral("::system!print"), this), "btPrint");
     }
 
+public:
     template <class T> T *Add(T *widget, const char *name)
     {
         widget->setObjectName(QString::fromLatin1(name));
@@ -92,6 +98,7 @@ class TfCaptionForm : public TAdvancedForm
 
 public:
     explicit TfCaptionForm(QWidget *parent = nullptr) : TAdvancedForm(parent) {}
+    explicit TfCaptionForm(TovSession &session) : TAdvancedForm(session) {}
 };
 
 // A window that hosts forms without being the main window: what the forms ask of it is recorded.
@@ -365,18 +372,19 @@ void TstAdvancedForm::initTranslatesTemplateCaption()
 
 void TstAdvancedForm::printButtonIsAttachedOnlyWhenPresent()
 {
-    QList<QAbstractButton *> attached;
-    TAdvancedForm::PrintButtonAttacher() = [&](TAdvancedForm *, QAbstractButton *button) {
-        attached << button;
-    };
-    TfEditorsForm withButton;
+    QList<QObject *> attached;
+    TOfflineSession offline;
+    offline.session.PrintButtonAttacher = [&](QObject *, QObject *button) { attached << button; };
+    TfEditorsForm withButton(offline.session);
     withButton.Init();
     QCOMPARE(attached.size(), 1);
     QCOMPARE(attached.first()->objectName(), QStringLiteral("btPrint"));
-    TfCaptionForm without;
+    TfCaptionForm without(offline.session);
     without.Init();
     QCOMPARE(attached.size(), 1);
-    TAdvancedForm::PrintButtonAttacher() = nullptr;
+    TfEditorsForm outsideSession; // no session: no print drop-down
+    outsideSession.Init();
+    QCOMPARE(attached.size(), 1);
 }
 
 void TstAdvancedForm::skinPickerGrid_data()

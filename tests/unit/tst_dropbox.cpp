@@ -2,7 +2,6 @@
 // the item kinds, items following the current record, moving and widening items with the mouse,
 // the close question, and the panels in the layout document, damaged ones included.
 
-#include "GridHooks.h"
 #include "ovDbGrid.h"
 #include "ovMemTable.h"
 #include "TestColumns.h"
@@ -104,7 +103,6 @@ void tst_DropBox::initTestCase()
 {
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
     LoadTextTable();
-    InstallGridHooks();
 }
 
 void tst_DropBox::dropHeader_data()
@@ -247,13 +245,12 @@ void tst_DropBox::closeQuestion()
     TFixture f;
     QPointer<TovDropBox> panel = f.dockedPanel();
     QStringList asked;
-    TovDropBox::Ask() = [&](const QString &caption, const QString &message, int image, const QList<int> &,
-                            const QString &buttons) {
+    panel->Ask = [&](const QString &caption, const QString &message, int image, const QList<int> &,
+                     const QString &buttons) {
         asked << caption << message << QString::number(image) << buttons;
         return answer;
     };
     panel->close();
-    TovDropBox::Ask() = nullptr;
     QCOMPARE(asked, QStringList({"Закрытие панели", "Выберите действие", "0", "Скрыть;Уничтожить;Отмена"}));
     QTEST(!panel.isNull() && panel->isVisible(), "visible");
     QTEST(f.grid->FloatPanelsList.contains(panel.data()) && !panel.isNull(), "listed");

@@ -1,7 +1,6 @@
 // The grid's layout dialog: the moves, checks and their keys on the entries, what OK does to the
 // grid's order, visibility and frozen band, and that Cancel leaves the grid as it was.
 
-#include "GridHooks.h"
 #include "ovDbGrid.h"
 #include "TextLoading.h"
 #include "TovGridSetting.h"
@@ -39,7 +38,6 @@ void tst_GridSetting::initTestCase()
 {
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
     LoadTextTable();
-    InstallGridHooks();
 }
 
 void tst_GridSetting::addColumns(TovDBGrid &grid, const QStringList &fields)

@@ -5,6 +5,7 @@
 #include "GlyphLoading.h"
 #include "HotelWelcome.h"
 #include "TabManager.h"
+#include "TestDialogs.h"
 #include "TextLoading.h"
 
 #include <QAction>
@@ -26,7 +27,10 @@ class TfStubForm : public TAdvancedForm
 {
     Q_OBJECT
 public:
-    explicit TfStubForm(const QString &className) { setObjectName(className); }
+    TfStubForm(TovSession &session, const QString &className) : TAdvancedForm(session)
+    {
+        setObjectName(className);
+    }
 };
 
 class TstHotelWelcome : public QObject
@@ -59,9 +63,12 @@ private:
 
     std::unique_ptr<TfTabManager> tm;
     TfHotelWelcome *page = nullptr;
-    QSet<int> tasks;
-    QSet<QPair<int, int>> functions;
-    QStringList errors;
+    // The session the forms work in: its rights table stands for the user's rights, its dialogs
+    // collect the errors shown.
+    TOfflineSession offline;
+    QSet<int> &tasks = offline.rights.tasks;
+    QSet<QPair<int, int>> &functions = offline.rights.functions;
+    QStringList &errors = offline.dialogs.messages;
     QTemporaryDir dataDir;
     std::vector<std::unique_ptr<QKeyEvent>> sentKeys;
 };
@@ -79,12 +86,7 @@ void TstHotelWelcome::initTestCase()
 
     RegisterHotelWelcome();
     for (const QString &name : {QStringLiteral("TfAppointment"), QStringLiteral("TfSprResources")})
-        RegisterFormClass(name, [name] { return new TfStubForm(name); });
-    TfTabManager::ErrorReporter() = [this](const QString &text) { errors << text; };
-    TAdvancedForm::TaskAllowedHook() = [this](int task) { return tasks.contains(task) ? task : 0; };
-    TAdvancedForm::FunctionAllowedHook() = [this](int task, int function) {
-        return functions.contains({task, function}) ? function : 0;
-    };
+        RegisterFormClass(name, [name](TovSession &session) { return new TfStubForm(session, name); });
 }
 
 void TstHotelWelcome::init()
@@ -92,7 +94,8 @@ void TstHotelWelcome::init()
     tasks.clear();
     functions.clear();
     errors.clear();
-    tm = std::make_unique<TfTabManager>();
+    tm = std::make_unique<TfTabManager>(offline.dialogs);
+    tm->SetSession(&offline.session);
     tm->resize(1000, 700);
     tm->show();
     page = TfHotelWelcome::OpenWelcomePage(*tm);
@@ -310,7 +313,7 @@ void TstHotelWelcome::resizingPlacesTabsAndFoldsInfo()
     QFETCH(QString, room);
     QFETCH(bool, expanded);
     QWidget host;
-    auto *standalone = new TfHotelWelcome(&host);
+    auto *standalone = new TfHotelWelcome(offline.session, &host);
     standalone->Init();
     host.show();
     const QSize tabs = standalone->pcWelcomeTabs->size();

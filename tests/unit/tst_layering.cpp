@@ -1,5 +1,5 @@
-// The include graph of the sources: folders depend one way (net -> dataaccess -> shell -> grid and
-// encoder -> refbooks and admin -> app, the server on net only), and no two units include each other,
+// The include graph of the sources: folders depend one way (net -> text -> dataaccess -> shell -> grid
+// and encoder -> refbooks and admin -> app, the server on net only), and no two units include each other,
 // directly or round about.
 
 #include <QDir>
@@ -22,17 +22,20 @@ const QHash<QString, int> &folderRank()
 {
     static const QHash<QString, int> rank = {
         {QStringLiteral("net"), 0},
-        {QStringLiteral("dataaccess"), 1},
-        {QStringLiteral("shell"), 2},
-        {QStringLiteral("grid"), 3},
-        {QStringLiteral("encoder"), 3},
-        {QStringLiteral("refbooks"), 4},
-        {QStringLiteral("admin"), 4},
-        {QStringLiteral("scheduling"), 4},
-        {QStringLiteral("app"), 5},
-        {QStringLiteral("reports"), 4},
-        // The report engine stands beside the data layer: widget-free Qt and the value core only.
-        {QStringLiteral("reports/engine"), 1},
+        {QStringLiteral("text"), 1},
+        {QStringLiteral("dataaccess"), 2},
+        {QStringLiteral("shell"), 3},
+        {QStringLiteral("grid"), 4},
+        {QStringLiteral("encoder"), 4},
+        {QStringLiteral("refbooks"), 5},
+        {QStringLiteral("admin"), 5},
+        {QStringLiteral("scheduling"), 5},
+        {QStringLiteral("app"), 6},
+        {QStringLiteral("reports"), 5},
+        // The report engine stands beside the data layer: widget-free Qt, the texts and the value core.
+        {QStringLiteral("reports/engine"), 2},
+        // The report manager and its data components: the engine and the data layer, no widgets.
+        {QStringLiteral("reports/core"), 3},
     };
     return rank;
 }
@@ -51,10 +54,9 @@ QList<TSourceFile> readSources(const QString &root, const QString &prefix = QStr
             continue;
         TSourceFile source;
         const QString relative = QDir(root).relativeFilePath(info.path());
-        source.folder = !prefix.isEmpty() ? prefix
-                        : relative.startsWith(QLatin1String("reports/engine"))
-                            ? QStringLiteral("reports/engine")
-                            : relative.section(u'/', 0, 0);
+        source.folder = !prefix.isEmpty()                                ? prefix
+                        : relative.startsWith(QLatin1String("reports/")) ? relative.section(u'/', 0, 1)
+                                                                         : relative.section(u'/', 0, 0);
         source.unit = info.completeBaseName();
         auto matches = include.globalMatch(QString::fromUtf8(file.readAll()));
         while (matches.hasNext())

@@ -57,7 +57,6 @@ void tst_Printing::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
-    ovrep::ReportTexts::Lookup = [](const QString &key) { return TextByKey(key); };
 }
 
 void tst_Printing::groupedGridToPdf()

@@ -60,7 +60,6 @@ private:
 void tst_ReportDesigner::init()
 {
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
-    ovrep::ReportTexts::Lookup = [](const QString &key) { return TextByKey(key); };
     m_report = std::make_unique<ovrep::ReportDocument>();
     m_report->load(kReport);
     m_designer = std::make_unique<TfrmReportDesigner>(*m_report);

@@ -93,7 +93,6 @@ private:
 void tst_ReportEngine::initTestCase()
 {
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
-    ovrep::ReportTexts::Lookup = [](const QString &key) { return TextByKey(key); };
     ovrep::ReportQuery::registerClass(QStringLiteral("MemQuery"),
                                       [] { return std::make_unique<MemQuery>(); });
     g_rows.clear();

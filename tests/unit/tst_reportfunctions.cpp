@@ -39,7 +39,6 @@ private:
 void tst_ReportFunctions::initTestCase()
 {
     SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
-    ovrep::ReportTexts::Lookup = [](const QString &key) { return TextByKey(key); };
     TFunctions::Install();
 }
 

@@ -2,6 +2,7 @@
 #include "ovCommonDialogs.h"
 #include "StartupCheck.h"
 #include "TextLoading.h"
+#include "TovDialogs.h"
 #include "WireProtocol.h"
 
 #include <QFile>
@@ -119,7 +120,8 @@ private slots:
         const QString path = writeSettings(content);
         QStringList messages;
         const TMessageSink sink = [&messages](const QString &text) { messages << text; };
-        TmHC hc[3];
+        TovLogDialogs dialogs;
+        TmHC hc[3] = {TmHC(dialogs), TmHC(dialogs), TmHC(dialogs)};
         TSingleInstanceLock first(FDir.path(), QStringLiteral("ivanov"));
         TSingleInstanceLock second(FDir.path(), secondUser);
         TSingleInstanceLock third(FDir.path(), secondUser);
@@ -136,7 +138,8 @@ private slots:
     void releasedLockCanBeTakenAgain()
     {
         const QString path = writeSettings("[APPLICATION]\nONLYONEINSTANCE=1\n");
-        TmHC hc;
+        TovLogDialogs dialogs;
+        TmHC hc(dialogs);
         TSingleInstanceLock first(FDir.path(), QStringLiteral("sidorov"));
         TSingleInstanceLock second(FDir.path(), QStringLiteral("sidorov"));
         const TMessageSink quiet = [](const QString &) {};
@@ -149,7 +152,8 @@ private slots:
     void serverAppliedToConnection()
     {
         const QString path = writeSettings("[HOST]\nIP=10.0.0.6\nPORT=3007\n", QStringLiteral("office.ini"));
-        TmHC hc;
+        TovLogDialogs dialogs;
+        TmHC hc(dialogs);
         TSingleInstanceLock lock(FDir.path(), QStringLiteral("server-test"));
         QVERIFY(CheckStartup(hc, lock, path, [](const QString &) {}));
         QCOMPARE(hc.Transport().host(), QStringLiteral("10.0.0.6"));
@@ -168,7 +172,8 @@ private slots:
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, tail);
-        TmHC hc;
+        TovLogDialogs dialogs;
+        TmHC hc(dialogs);
         TSingleInstanceLock lock(FDir.path(), QStringLiteral("bad-server"));
         QStringList messages;
         QVERIFY(!CheckStartup(hc, lock, writeSettings(content),

@@ -1,9 +1,10 @@
 #include "LoginPanel.h"
 #include "MultilineImageComboBox.h"
 #include "ovDateUtils.h"
-#include "ovMessages.h"
 #include "TabManager.h"
+#include "TestDialogs.h"
 #include "TextLoading.h"
+#include "TWidgetDialogs.h"
 #include "uAdvancedTunableForm.h"
 
 #include <QAction>
@@ -29,7 +30,10 @@ class TfTabTestForm : public TAdvancedTunableForm
     Q_OBJECT
 
 public:
-    explicit TfTabTestForm(QWidget *parent = nullptr) : TAdvancedTunableForm(parent)
+    explicit TfTabTestForm(QWidget *parent = nullptr) : TAdvancedTunableForm(parent) { build(); }
+    explicit TfTabTestForm(TovSession &session) : TAdvancedTunableForm(session) { build(); }
+
+    void build()
     {
         setWindowTitle(QStringLiteral("Test form"));
         edName = new QLineEdit(this);
@@ -63,7 +67,7 @@ class TfWelcomeTestForm : public TAdvancedForm
     Q_OBJECT
 
 public:
-    explicit TfWelcomeTestForm(QWidget *parent = nullptr) : TAdvancedForm(parent)
+    explicit TfWelcomeTestForm(TovSession &session) : TAdvancedForm(session)
     {
         setWindowTitle(QStringLiteral("Welcome"));
     }
@@ -108,7 +112,8 @@ private:
 
     std::unique_ptr<TfTabManager> tm;
     TAdvancedForm *welcome = nullptr;
-    QStringList errors;
+    TOfflineSession offline;
+    QStringList &errors = offline.dialogs.messages;
     QTemporaryDir dataDir;
 };
 
@@ -118,13 +123,13 @@ void TstTabManager::initTestCase()
     SetDataFolder(dataDir.path());
     RegisterFormClass<TfTabTestForm>();
     RegisterFormClass<TfWelcomeTestForm>();
-    TfTabManager::ErrorReporter() = [this](const QString &text) { errors << text; };
 }
 
 void TstTabManager::init()
 {
     errors.clear();
-    tm = std::make_unique<TfTabManager>();
+    tm = std::make_unique<TfTabManager>(offline.dialogs);
+    tm->SetSession(&offline.session);
     tm->resize(800, 600);
     tm->show();
     welcome = tm->RunFormByClassName(QStringLiteral("TfWelcomeTestForm"), false);
@@ -492,12 +497,12 @@ QString modalText(const std::function<void()> &show)
 
 void TstTabManager::dataLayerMessagesReachTheUser()
 {
-    QCOMPARE(
-        modalText([] { TovMessages::ShowMessage(QStringLiteral("Запись заблокирована пользователем")); }),
-        QStringLiteral("Запись заблокирована пользователем"));
-    QCOMPARE(modalText([] {
-                 TovMessages::ShowTextList(QStringLiteral("Контроль целостности данных"),
-                                           {QStringLiteral("первая"), QStringLiteral("вторая")});
+    TWidgetDialogs dialogs; // what the desk hands to its connection and sessions
+    QCOMPARE(modalText([&dialogs] { dialogs.Message(QStringLiteral("Запись заблокирована пользователем")); }),
+             QStringLiteral("Запись заблокирована пользователем"));
+    QCOMPARE(modalText([&dialogs] {
+                 dialogs.TextList(QStringLiteral("Контроль целостности данных"),
+                                  {QStringLiteral("первая"), QStringLiteral("вторая")});
              }),
              QStringLiteral("Контроль целостности данных|первая\nвторая"));
 }

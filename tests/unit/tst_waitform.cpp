@@ -1,6 +1,7 @@
 #include "ConnectionLossHandler.h"
 #include "HotelConnection.h"
 #include "TextLoading.h"
+#include "TovDialogs.h"
 #include "WaitForm.h"
 
 #include <QLabel>
@@ -104,7 +105,8 @@ private slots:
         QFETCH(int, ends);
         QWidget main;
         main.setGeometry(0, 0, 640, 480);
-        TmHC hc;
+        TovLogDialogs dialogs;
+        TmHC hc(dialogs);
         TConnectionLossHandler handler(hc, &main);
         QStringList asked;
         int reconnected = 0;
@@ -143,7 +145,8 @@ private slots:
         main.show();
         int otherClicks = 0;
         connect(other, &QPushButton::clicked, this, [&otherClicks] { ++otherClicks; });
-        TmHC hc;
+        TovLogDialogs dialogs;
+        TmHC hc(dialogs);
         TConnectionLossHandler handler(hc, &main);
         int ended = 0;
         handler.SetTerminate([&ended] { ++ended; });
@@ -194,7 +197,8 @@ private slots:
     void connectedRemovesBox()
     {
         QWidget main;
-        TmHC hc;
+        TovLogDialogs dialogs;
+        TmHC hc(dialogs);
         TConnectionLossHandler handler(hc, &main);
         emit hc.reconnecting(15);
         QVERIFY(handler.WaitBox().IsShown());

@@ -7,7 +7,9 @@
 #include "OvError.h"
 #include "ReportDocument.h"
 #include "TextLoading.h"
+#include "TovDialogs.h"
 #include "TovReport.h"
+#include "TovSession.h"
 #include "WireProtocol.h"
 
 namespace
@@ -36,7 +38,8 @@ bool load(TovReport &manager, const TReportBatchOptions &o)
 
 int TReportBatch::Run(const TReportBatchOptions &o, QString &error)
 {
-    TmHC hc;
+    TovLogDialogs dialogs;
+    TmHC hc(dialogs);
     hc.SetHost(o.host, o.port);
     hc.SetIdentityPassword(o.identityPassword);
     try {
@@ -52,16 +55,15 @@ int TReportBatch::Run(const TReportBatchOptions &o, QString &error)
         error = TextByKey(QStringLiteral("serverauthdenial"));
         return 1;
     }
-    TovMainSettings::SetInstance(&hc.MainSettings());
     QStringList notices;
     int result = 1;
     try {
-        TdHR hr;
+        TdHR hr(hc.MainSettings());
         readSession(hc, hr);
-        TovReport manager;
+        hc.MainSettings().UserID = hr.UserID;
+        TovSession session(hc.MainSettings(), dialogs, &hr);
+        TovReport manager(session);
         manager.Notice = [&notices](const QString &text) { notices << text; };
-        manager.SetSession(hr.UserRightsReports(), &hc.Transport(), hr.UserID, hr.IsTestDatabase,
-                           hr.NameDataBase);
         if (load(manager, o)) {
             for (auto it = o.variables.cbegin(); it != o.variables.cend(); ++it)
                 manager.FfrxReport->definition().setVariable(it.key(), it.value());
@@ -77,7 +79,6 @@ int TReportBatch::Run(const TReportBatchOptions &o, QString &error)
         notices << e.message();
     }
     hc.Logout();
-    TovMainSettings::SetInstance(nullptr);
     error = notices.join(u'\n');
     return result;
 }

@@ -1,8 +1,7 @@
 // orvanta-report: prepares a report of the server without the desk client, for scheduled and batch
 // runs. The password comes from the ORVANTA_PASSWORD variable, a file, or the first line of input.
 #include "IniFile.h"
-#include "ReportTexts.h"
-#include "StartupCheck.h"
+#include "StartupSettings.h"
 #include "TextLoading.h"
 #include "TfrxOVComponents.h"
 #include "TFunctions.h"
@@ -10,10 +9,10 @@
 #include "WireProtocol.h"
 
 #include <cstdio>
-#include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTextStream>
 
 namespace
@@ -47,9 +46,8 @@ int main(int argc, char *argv[])
     // A batch run has no screen; fonts and painting still work off-screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("orvanta-report"));
-    ovrep::ReportTexts::Lookup = [](const QString &key) { return TextByKey(key); };
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("orvanta-report"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(text("repclidescription"));

@@ -80,6 +80,8 @@ void ReportDocument::openQueries()
         if (!q)
             throw ReportError::at(QStringLiteral("reperrclass"), def.name, def.line, def.className);
         q->def() = def;
+        if (OnQueryCreated)
+            OnQueryCreated(*q);
         for (ReportParamItem &item : q->def().params)
             if (!item.expression.trimmed().isEmpty())
                 item.value = m_script->evaluate(m_script->compile(item.expression, def.name, def.line));

@@ -40,6 +40,8 @@ public:
     std::function<bool(const PreparedPage &page, int index)> OnPageReady;
     // Called with the new script engine before the report's script runs.
     std::function<void(ReportScript &)> OnScriptCreated;
+    // Every data query of a preparation as soon as it exists, before it opens (binds it to a connection).
+    std::function<void(ReportQuery &)> OnQueryCreated;
 
     // Runs the script, opens the queries and lays the pages out. Throws ReportError naming the
     // object and line; the definition is kept, the previous pages are dropped.

@@ -27,6 +27,9 @@ public:
 
     QJSEngine &engine() { return *m_engine; }
 
+    // Where a script asks the person for a folder; empty when nobody sits at the screen.
+    std::function<QString(const QString &caption, const QString &start)> ChooseDirectory;
+
     void setVariable(const QString &name, const QVariant &value);
     QVariant variable(const QString &name) const;
     // Makes `name.FIELD` read the query's current row; reading a field it lacks is an error.

@@ -1,19 +1,25 @@
 // Keys of the engine's messages.
 #include "ReportTexts.h"
 
+#include "TextLoading.h"
+
 #include <QStringList>
 
 namespace ovrep
 {
 
-std::function<QString(const QString &key)> ReportTexts::Lookup;
+QString ReportTexts::text(const QString &key)
+{
+    return TextByKey(key);
+}
 
 QStringList ReportTexts::keys()
 {
-    return {QStringLiteral("reperrfile"),    QStringLiteral("reperrscript"), QStringLiteral("reperrfield"),
-            QStringLiteral("reperrquery"),   QStringLiteral("reperrline"),   QStringLiteral("reperrdataset"),
-            QStringLiteral("reperrclass"),   QStringLiteral("reperrwrite"),  QStringLiteral("reperrexpr"),
-            QStringLiteral("reperrpicture"), QStringLiteral("repcancelled")};
+    return {
+        QStringLiteral("reperrfile"),    QStringLiteral("reperrscript"), QStringLiteral("reperrfield"),
+        QStringLiteral("reperrquery"),   QStringLiteral("reperrline"),   QStringLiteral("reperrdataset"),
+        QStringLiteral("reperrclass"),   QStringLiteral("reperrwrite"),  QStringLiteral("reperrexpr"),
+        QStringLiteral("reperrpicture"), QStringLiteral("repcancelled"), QStringLiteral("reperrnosession")};
 }
 
 } // namespace ovrep

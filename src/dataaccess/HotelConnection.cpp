@@ -6,7 +6,8 @@
 
 #include <QRegularExpression>
 
-TmHC::TmHC(QObject *parent) : QObject(parent), m_transport(std::make_unique<ovnet::WireClient>())
+TmHC::TmHC(TovDialogs &dialogs, QObject *parent)
+    : QObject(parent), m_transport(std::make_unique<ovnet::WireClient>())
 {
     m_transport->setHost(QStringLiteral("127.0.0.1"));
     m_transport->setPort(3005);
@@ -18,7 +19,7 @@ TmHC::TmHC(QObject *parent) : QObject(parent), m_transport(std::make_unique<ovne
     connect(m_transport.get(), &ovnet::WireClient::connected, this, &TmHC::connected);
     connect(m_transport.get(), &ovnet::WireClient::authenticationRefused, this, &TmHC::sessionRefused);
 
-    m_mainSettings = new TovMainSettings(this);
+    m_mainSettings = new TovMainSettings(dialogs, this);
     m_mainSettings->SetClient(m_transport.get());
     m_mainSettings->SetServiceName(ovnet::kQueryService);
     m_qTmp = new TovQuery(this);

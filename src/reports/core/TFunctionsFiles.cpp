@@ -1,16 +1,16 @@
 // The file group of the script functions: files by mask, single-file operations, MD5, parameters.
 #include "TFunctions.h"
 
+#include "ReportScript.h"
+
 #include "ovCodePages.h"
 #include "OvError.h"
 #include "TextLoading.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QGuiApplication>
 
 using namespace ovutil;
 
@@ -205,10 +205,7 @@ QVariant TFunctions::CallFileMethod(const QString &m, const QVariantList &p)
     }
     if (m == QLatin1String("SELECTDIRECTORY")) {
         // Only where a user sits at the screen; a batch run has nobody to ask.
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()) ||
-            QGuiApplication::platformName() == QLatin1String("offscreen"))
-            return QString();
-        return QFileDialog::getExistingDirectory(nullptr, arg(p, 0), a1);
+        return FScript.ChooseDirectory ? FScript.ChooseDirectory(arg(p, 0), a1) : QString();
     }
     return QVariant();
 }

@@ -1,8 +1,9 @@
 // The settings object behind a report's database component: it only holds a name and a flag and
-// never becomes the program's main settings; queries go through the program's one connection.
+// never becomes a session's settings; queries go through the connection of the preparing session.
 #pragma once
 
 #include "baseMainSettings.h"
+#include "TovDialogs.h"
 
 class TOVDatabase : public TovMainSettings
 {
@@ -10,7 +11,11 @@ class TOVDatabase : public TovMainSettings
     Q_PROPERTY(QString DatabaseName MEMBER DatabaseName)
     Q_PROPERTY(bool Connected MEMBER Connected)
 public:
-    using TovMainSettings::TovMainSettings;
+    // Nothing is ever told through it: the base only keeps the reference until the member exists.
+    TOVDatabase() : TovMainSettings(FDialogs) {}
     QString DatabaseName;
     bool Connected = false;
+
+private:
+    TovLogDialogs FDialogs;
 };

@@ -2,15 +2,16 @@
 // data components' registrar.
 #pragma once
 
-#include <QWidget>
+#include <QObject>
+#include <QString>
 
 class TfrxOVComponents;
 
-class TfrmovReport : public QWidget
+class TfrmovReport : public QObject
 {
     Q_OBJECT
 public:
-    explicit TfrmovReport(QWidget *parent = nullptr);
+    explicit TfrmovReport(QObject *parent = nullptr);
 
     // Defaults of a new report in the designer.
     QString DefaultFontName = QStringLiteral("Arial");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <QObject>
 
+class TovDialogs;
 class TovMainSettings;
 class TovQuery;
 
@@ -17,7 +18,8 @@ class TmHC : public QObject
 public:
     static constexpr int kMaxReconnectAttempts = 21;
 
-    explicit TmHC(QObject *parent = nullptr);
+    // Messages of the data layer (record locks, failed commands) go to the dialogs.
+    explicit TmHC(TovDialogs &dialogs, QObject *parent = nullptr);
     ~TmHC() override;
 
     ovnet::WireClient &Transport() { return *m_transport; }

@@ -1,28 +1,16 @@
-// Record locks across workstations, the deletion check and deletion of book records.
+// The deletion check against SprConstraints, deletion of book records, and statements run for
+// their effect with failures shown.
 
-#include "baseMainSettings.h"
-#include "ovMessages.h"
+#include "TovDeletionCheck.h"
+
+#include "ovDataError.h"
 #include "ovQuery.h"
 #include "ovViewQuery.h"
-
-#include <QDateTime>
+#include "TovConnection.h"
+#include "TovDialogs.h"
 
 namespace
 {
-QString upperAscii(const QString &s)
-{
-    QString out = s;
-    for (QChar &c : out)
-        if (c.unicode() < 128)
-            c = c.toUpper();
-    return out;
-}
-
-const QStringList kLockQuery = {
-    QStringLiteral("SELECT EditedRecord.IdMachine, EditedRecord.DateLock, Users.UserName"),
-    QStringLiteral("  FROM EditedRecord LEFT OUTER JOIN Users ON EditedRecord.IdUser = Users.Id"),
-    QStringLiteral("WHERE IdRecord = :IdRecord AND TableName = :TableName")};
-
 QString integrityError(const QString &t, qint64 parentId, qint64 id, const QString &table,
                        const QString &field, const QString &relation)
 {
@@ -39,80 +27,19 @@ QString integrityError(const QString &t, qint64 parentId, qint64 id, const QStri
 }
 } // namespace
 
-bool TovMainSettings::LockRecord(const QString &TableName, qint64 IdRecord, int IsStatus, bool ShowMessage)
+TovDeletionCheck::TovDeletionCheck(const TovConnection &settings, TovDialogs &dialogs)
+    : FSettings(settings), FDialogs(dialogs)
 {
-    const QString table = upperAscii(TableName);
-    std::unique_ptr<TovViewQuery> q(CreateViewQuery(nullptr));
-    q->SetSQL(kLockQuery);
-    q->ParamByName(QStringLiteral("IdRecord")).SetAsInteger(IdRecord);
-    q->ParamByName(QStringLiteral("TableName")).SetAsString(table);
-    q->Open();
-    q->First();
-    if (!q->IsEmpty()) {
-        if (ShowMessage)
-            TovMessages::ShowMessage(
-                QStringLiteral("Запись заблокирована") + QStringLiteral(" пользователем '") +
-                q->FieldByName(QStringLiteral("USERNAME")).AsString() + QStringLiteral("' на компьютере '") +
-                q->FieldByName(QStringLiteral("IDMACHINE")).AsString() + QStringLiteral("' ") +
-                q->FieldByName(QStringLiteral("DATELOCK"))
-                    .AsDateTime()
-                    .toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
-        return false;
-    }
-    q->Close();
-    q->SetSQL({QStringLiteral(
-                   "INSERT INTO EditedRecord (TableName, IdRecord, IdUser, IdMachine, DateLock, IsStatus)"),
-               QStringLiteral("VALUES (:TableName, :IdRecord, :IdUser, :IdMachine, :DateLock, :IsStatus)")});
-    q->ParamByName(QStringLiteral("TableName")).SetAsString(table);
-    q->ParamByName(QStringLiteral("IdRecord")).SetAsInteger(IdRecord);
-    q->ParamByName(QStringLiteral("IdUser")).SetAsInteger(UserID);
-    q->ParamByName(QStringLiteral("IdMachine")).SetAsString(ComputerName);
-    q->ParamByName(QStringLiteral("DateLock")).SetAsDateTime(QDateTime::currentDateTime());
-    q->ParamByName(QStringLiteral("IsStatus")).SetAsInteger(IsStatus);
-    bool locked = false;
-    try {
-        q->ExecSQL();
-        locked = q->RowsAffected() == 1;
-    } catch (const TovDataError &) {
-        locked = false; // another workstation got there first, or the table refused the row
-    }
-    if (!locked && ShowMessage)
-        TovMessages::ShowMessage(QStringLiteral("Не удается заблокировать запись"));
-    return locked;
 }
 
-void TovMainSettings::UnLockRecord(const QString &TableName, qint64 IdRecord)
-{
-    const QString table = upperAscii(TableName);
-    std::unique_ptr<TovViewQuery> q(CreateViewQuery(nullptr));
-    q->SetSQL({QStringLiteral("DELETE FROM EditedRecord "),
-               QStringLiteral("WHERE IdRecord = :IdRecord AND TableName = :TableName")});
-    q->ParamByName(QStringLiteral("IdRecord")).SetAsInteger(IdRecord);
-    q->ParamByName(QStringLiteral("TableName")).SetAsString(table);
-    try {
-        q->ExecSQL();
-    } catch (const TovDataError &) {
-    }
-    q->SetSQL(
-        {QStringLiteral("SELECT EditedRecord.IdMachine, EditedRecord.DateLock, Users.UserName"),
-         QStringLiteral("  FROM EditedRecord LEFT JOIN Users ON EditedRecord.IdUser = Users.Id"),
-         QStringLiteral("WHERE EditedRecord.IdRecord = :IdRecord AND EditedRecord.TableName = :TableName")});
-    q->ParamByName(QStringLiteral("IdRecord")).SetAsInteger(IdRecord);
-    q->ParamByName(QStringLiteral("TableName")).SetAsString(table);
-    q->Open();
-    if (!q->IsEmpty())
-        TovMessages::ShowMessage(QStringLiteral("Не удается разблокировать документ"));
-}
-
-bool TovMainSettings::CanDelete(const QString &TableName, qint64 Id, QString &ErrorMessage, qint64 ParentId)
+bool TovDeletionCheck::CanDelete(const QString &TableName, qint64 Id, QString &ErrorMessage, qint64 ParentId)
 {
     ErrorMessage.clear();
     // SprTableName holds names in capitals; the name-key upper-casing would leave the second half of
     // a lower-case name as it is and miss the constraints, letting referred records be deleted.
     const QString t = TableName.toUpper();
     const bool shared = t == QLatin1String("COMMONSPR") || t == QLatin1String("SPRATTR");
-    std::unique_ptr<TovQuery> constraints(CreateQuery(nullptr));
-    BindQuery(constraints.get());
+    std::unique_ptr<TovQuery> constraints(CreateQuery(FSettings, nullptr));
     constraints->SetSQL(
         {shared
              ? QStringLiteral(
@@ -135,8 +62,7 @@ bool TovMainSettings::CanDelete(const QString &TableName, qint64 Id, QString &Er
     if (shared)
         constraints->ParamByName(QStringLiteral("SprParentFieldId")).SetAsInteger(ParentId);
     constraints->Open();
-    std::unique_ptr<TovQuery> count(CreateQuery(nullptr));
-    BindQuery(count.get());
+    std::unique_ptr<TovQuery> count(CreateQuery(FSettings, nullptr));
     for (constraints->First(); !constraints->Eof(); constraints->Next()) {
         auto s = [&](const char *n) {
             return constraints->FieldByName(QLatin1String(n)).AsString().trimmed();
@@ -155,7 +81,7 @@ bool TovMainSettings::CanDelete(const QString &TableName, qint64 Id, QString &Er
         try {
             count->Open();
         } catch (const TovDataError &) {
-            TovMessages::ShowTextList(
+            FDialogs.TextList(
                 QStringLiteral("Контроль целостности данных"),
                 integrityError(t, ParentId, Id, table, field, relation).split(QLatin1Char('\n')));
             throw TovDataError(QStringLiteral("Ошибка описания в SprConstrains"));
@@ -172,23 +98,19 @@ bool TovMainSettings::CanDelete(const QString &TableName, qint64 Id, QString &Er
 
 // ---- statements run for their effect ------------------------------------------------------------
 
-namespace
-{
-void reportFailure(const QString &message, const QStringList &statement)
+void TovDeletionCheck::reportFailure(const QString &message, const QStringList &statement)
 {
     QStringList lines = {QStringLiteral("Возникла ошибка при выполнении запроса: ") + QLatin1Char('\r') +
                          QLatin1Char('<') + message + QLatin1Char('>')};
     lines += statement;
-    TovMessages::ShowTextList(QStringLiteral("Ошибка!"), lines);
+    FDialogs.TextList(QStringLiteral("Ошибка!"), lines);
 }
-} // namespace
 
-QVariant ExecScalar(const QString &SQL)
+QVariant TovDeletionCheck::ExecScalar(const QString &SQL)
 {
-    TovMainSettings *ms = TovMainSettings::Instance();
-    if (SQL.trimmed().isEmpty() || !ms)
+    if (SQL.trimmed().isEmpty())
         return QVariant();
-    std::unique_ptr<TovViewQuery> q(ms->CreateViewQuery(nullptr));
+    std::unique_ptr<TovViewQuery> q(FSettings.CreateViewQuery(nullptr));
     q->SetTableName(QStringLiteral("DefineSprFields"));
     q->SetSQLText(SQL);
     try {
@@ -220,12 +142,11 @@ QVariant ExecScalar(const QString &SQL)
     }
 }
 
-bool ExecCommand(const QString &SQL)
+bool TovDeletionCheck::ExecCommand(const QString &SQL)
 {
-    TovMainSettings *ms = TovMainSettings::Instance();
-    if (SQL.trimmed().isEmpty() || !ms)
+    if (SQL.trimmed().isEmpty())
         return false;
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(FSettings, nullptr));
     q->SetSQLText(SQL);
     try {
         q->ExecSQL();
@@ -236,10 +157,10 @@ bool ExecCommand(const QString &SQL)
     return true;
 }
 
-bool DeleteAddedRows(const QString &TableName, qint64 IdTypeSpr, qint64 Id)
+bool TovDeletionCheck::DeleteAddedRows(const QString &TableName, qint64 IdTypeSpr, qint64 Id)
 {
     const QString table = TableName.toUpper();
-    std::unique_ptr<TovQuery> q(CreateQuery(nullptr));
+    std::unique_ptr<TovQuery> q(CreateQuery(FSettings, nullptr));
     q->SetSQL({QStringLiteral("SELECT AdditionTableName FROM DefineSprFields "),
                QStringLiteral("WHERE TableName = :TableName AND IdTypeSpr=") + QString::number(IdTypeSpr),
                QStringLiteral("AND AdditionTableName <> ''"), QStringLiteral("GROUP BY AdditionTableName")});
@@ -254,8 +175,8 @@ bool DeleteAddedRows(const QString &TableName, qint64 IdTypeSpr, qint64 Id)
     return true;
 }
 
-bool DeleteRecord(const QString &TableName, qint64 IdTypeSpr, qint64 Id, bool StatusAsDocument,
-                  QString &ErrorMessage)
+bool TovDeletionCheck::DeleteRecord(const QString &TableName, qint64 IdTypeSpr, qint64 Id,
+                                    bool StatusAsDocument, QString &ErrorMessage)
 {
     ErrorMessage.clear();
     if (Id <= 0)

@@ -3,7 +3,9 @@
 
 #include "baseMainSettings.h"
 #include "ovQuery.h"
+#include "ReportError.h"
 #include "TfrxOVQueryScript.h"
+#include "TovSession.h"
 
 #include <QJSEngine>
 
@@ -13,13 +15,19 @@ TfrxOVQuery::TfrxOVQuery() : FQuery(std::make_unique<TovQuery>()) {}
 
 TfrxOVQuery::~TfrxOVQuery() = default;
 
-void TfrxOVQuery::SetDatabase(TfrxOVDatabase *database)
+void TfrxOVQuery::SetSession(const TovSession *session)
 {
-    FDatabase = database;
-    if (TovMainSettings *ms = TovMainSettings::Instance()) {
-        FQuery->SetClient(ms->Client());
-        FQuery->SetServiceName(ms->ServiceName());
+    FSession = session;
+    if (session) {
+        FQuery->SetClient(session->Settings().Client());
+        FQuery->SetServiceName(session->Settings().ServiceName());
     }
+}
+
+void TfrxOVQuery::BeforeStartReport()
+{
+    if (!FSession)
+        throw ovrep::ReportError::at(QStringLiteral("reperrnosession"), def().name, def().line, QString());
 }
 
 void TfrxOVQuery::UpdateParams(bool designing)

@@ -12,6 +12,7 @@
 
 class TfrmovReport;
 class TovMemTable;
+class TovSession;
 namespace ovnet
 {
 class WireClient;
@@ -26,10 +27,12 @@ class TovReport : public QObject
 {
     Q_OBJECT
 public:
-    explicit TovReport(QObject *owner = nullptr);
+    // The manager of the session: its connection, user, report table and ways of telling the user.
+    explicit TovReport(TovSession &session, QObject *owner = nullptr);
     ~TovReport() override;
 
-    // Set at login: the user's report table and the file service's client; the cache is per user.
+    // What the session gives, replaceable by tests: the user's report table and the file service's
+    // client; the cache is per user.
     void SetSession(TovMemTable *reports, ovnet::WireClient *fileClient, qint64 idUser, bool isTestDatabase,
                     const QString &nameDatabase);
 
@@ -60,7 +63,8 @@ public:
     bool PrepareReport();
     bool PrepareReport(ovrep::ReportDocument &report);
 
-    // Where the manager reaches the user; tests and the batch program replace them.
+    // Where the manager reaches the user: notices and questions go to the session's dialogs; the
+    // windows are the desk's (InstallReportWindows) and stay empty in a batch run.
     std::function<void(const QString &text)> Notice;                   // the notice window
     std::function<void(ovrep::ReportDocument &report)> ShowPrepared;   // the preview
     std::function<void(ovrep::ReportDocument &report)> OpenDesigner;   // modal designer
@@ -68,11 +72,12 @@ public:
     // The selection window: 1 with a chosen name, 6 with a chosen local file, anything else: cancelled.
     std::function<int(const QStringList &names, QString &chosen)> SelectReport;
     std::function<bool(const QString &question)> Confirm;
+    // A report script's SELECTDIRECTORY; empty: nobody to ask, the script gets "".
+    std::function<QString(const QString &caption, const QString &start)> ChooseDirectory;
 
     int FetchCount = 0; // files fetched from the server in this run
 
 private:
-    void InstallDialogs();
     static bool IsBareFileName(const QString &name);
     bool Fetch(const QString &serverPath, const QString &localPath);
     bool Upload(const QString &localPath);
@@ -83,6 +88,7 @@ private:
     bool FindReport(qint64 AId, QString *fileName);
     void Designer(ovrep::ReportDocument &report);
 
+    TovSession &FSession;
     std::vector<std::unique_ptr<ovrep::ReportDocument>> FReports;
     qint64 FIdUser = 0;
     bool FIsTestDatabase = false;

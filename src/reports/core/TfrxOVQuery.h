@@ -1,5 +1,6 @@
 // The report query component: its statement and parameter items live in the report file; before it
-// opens, the items are copied into an inner TovQuery bound to the program's one server connection.
+// opens, the items are copied into an inner TovQuery bound to the connection of the session that
+// prepares the report.
 #pragma once
 
 #include "ReportQuery.h"
@@ -8,6 +9,7 @@
 
 class TfrxOVDatabase;
 class TovQuery;
+class TovSession;
 
 class TfrxOVQuery : public ovrep::ReportQuery
 {
@@ -20,9 +22,12 @@ public:
     static QString GetDescription() { return QStringLiteral("OV Query"); }
     TovQuery &Query() const { return *FQuery; }
     TfrxOVDatabase *Database() const { return FDatabase; }
-    // Stores the database and binds the inner query to the main settings instance, whatever the database.
-    void SetDatabase(TfrxOVDatabase *database);
-    void BeforeStartReport() { SetDatabase(FDatabase); }
+    // Binds the inner query to the session's connection; the report manager does it for every query
+    // of a report it prepares. A query without a session cannot open.
+    void SetSession(const TovSession *session);
+    // The database component only names a database; where the query goes is the session's.
+    void SetDatabase(TfrxOVDatabase *database) { FDatabase = database; }
+    void BeforeStartReport();
     // Parameter items -> the inner query's parameters; designing: expressions give 0.
     void UpdateParams(bool designing = false);
 
@@ -38,6 +43,7 @@ public:
 private:
     void prepareStatement();
 
+    const TovSession *FSession = nullptr;
     TfrxOVDatabase *FDatabase = nullptr;
     std::unique_ptr<TovQuery> FQuery;
     int FRow = 0;

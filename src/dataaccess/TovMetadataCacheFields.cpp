@@ -1,10 +1,13 @@
 // Turning a book's field definitions into the lists its forms build statements and editors from.
 
-#include "baseMainSettings.h"
+#include "TovMetadataCache.h"
+
+#include "TovConnection.h"
+
 #include "ovMemTable.h"
-#include "ovMessages.h"
 #include "ovSprBuilders.h"
 #include "ovViewQuery.h"
+#include "TovDialogs.h"
 
 namespace
 {
@@ -94,8 +97,8 @@ void addListValues(TovStringList *index, TovStringList *values, const QString &n
 }
 } // namespace
 
-TovMainSettings::TargetColumns TovMainSettings::referenceTarget(int kind, int id, const QString &fn,
-                                                                const QString &tableName, qint64 idTypeSpr)
+TovMetadataCache::TargetColumns TovMetadataCache::referenceTarget(int kind, int id, const QString &fn,
+                                                                  const QString &tableName, qint64 idTypeSpr)
 {
     const QString problem = QStringLiteral("Проверьте настройку для поля ") + fn +
                             QStringLiteral(" (TableName=") + tableName + QStringLiteral(", IdTypeSpr=") +
@@ -106,12 +109,12 @@ TovMainSettings::TargetColumns TovMainSettings::referenceTarget(int kind, int id
     case 1:
         return {QStringLiteral("CommonSpr"), QStringLiteral("Id"), QStringLiteral("Name")};
     case 2: {
-        std::unique_ptr<TovViewQuery> q(CreateViewQuery(nullptr));
+        std::unique_ptr<TovViewQuery> q(FConnection.CreateViewQuery(nullptr));
         q->SetSQLText(QStringLiteral("SELECT FieldId,TableName,FieldName FROM DefineAnySpr WHERE Id = ") +
                       QString::number(id));
         q->Open();
         if (q->IsEmpty()) {
-            TovMessages::ShowMessage(problem);
+            FDialogs.Message(problem);
             return {};
         }
         return {q->FieldByName(QStringLiteral("TABLENAME")).AsString().trimmed(),
@@ -121,7 +124,7 @@ TovMainSettings::TargetColumns TovMainSettings::referenceTarget(int kind, int id
     case 3: {
         TovMemTable &book = GetSprDefinition(id);
         if (book.IsEmpty()) {
-            TovMessages::ShowMessage(problem);
+            FDialogs.Message(problem);
             return {};
         }
         return {book.FieldByName(QStringLiteral("TABLENAME")).AsString().trimmed(), QStringLiteral("Id"),
@@ -134,9 +137,9 @@ TovMainSettings::TargetColumns TovMainSettings::referenceTarget(int kind, int id
     }
 }
 
-void TovMainSettings::addFieldLists(TovMemTable &f, const FieldLists &l, const QString &tableName,
-                                    qint64 idTypeSpr, const QString &fieldPrefix, bool doPrepare,
-                                    bool isForKart, TovStringList &parents)
+void TovMetadataCache::addFieldLists(TovMemTable &f, const FieldLists &l, const QString &tableName,
+                                     qint64 idTypeSpr, const QString &fieldPrefix, bool doPrepare,
+                                     bool isForKart, TovStringList &parents)
 {
     for (f.First(); !f.Eof(); f.Next()) {
         const FieldDef d = readField(f);
@@ -169,7 +172,7 @@ void TovMainSettings::addFieldLists(TovMemTable &f, const FieldLists &l, const Q
             if (d.type == 2 && l.S_FieldsFromSpr && l.S_FieldsFromSpr->Values(fn).isEmpty()) {
                 parents.SetValue(d.name, d.spr.isEmpty() ? QStringLiteral(" ") : d.spr);
                 int kind = 0, id = 0;
-                ParseFieldSpr(d.spr, fn, kind, id);
+                parseFieldSpr(d.spr, fn, kind, id);
                 const TargetColumns t = referenceTarget(kind, id, fn, tableName, idTypeSpr);
                 if (!t.table.isEmpty() && !t.key.isEmpty() && !t.name.isEmpty()) {
                     QString v =
@@ -201,9 +204,9 @@ void TovMainSettings::addFieldLists(TovMemTable &f, const FieldLists &l, const Q
     }
 }
 
-void TovMainSettings::FillFieldsStrings(const FieldLists &lists, const QString &TableName, qint64 IdTypeSpr,
-                                        const QString &FilterText, const QString &FieldPrefix,
-                                        bool DoPrepareFields, bool &IsBooleanExists, bool isForKart)
+void TovMetadataCache::FillFieldsStrings(const FieldLists &lists, const QString &TableName, qint64 IdTypeSpr,
+                                         const QString &FilterText, const QString &FieldPrefix,
+                                         bool DoPrepareFields, bool &IsBooleanExists, bool isForKart)
 {
     Q_UNUSED(FilterText);
     if (!lists.S_Fields)
@@ -216,7 +219,7 @@ void TovMainSettings::FillFieldsStrings(const FieldLists &lists, const QString &
     IsBooleanExists = lists.S_Boolean && lists.S_Boolean->Count() > 0;
 }
 
-void TovMainSettings::addLookupLists(TovMemTable &f, const FieldLists &l, const TovStringList &parents)
+void TovMetadataCache::addLookupLists(TovMemTable &f, const FieldLists &l, const TovStringList &parents)
 {
     for (f.First(); !f.Eof(); f.Next()) {
         const FieldDef d = readField(f);
@@ -237,8 +240,8 @@ void TovMainSettings::addLookupLists(TovMemTable &f, const FieldLists &l, const 
     }
 }
 
-void TovMainSettings::addLookupColumn(const FieldLists &l, const QString &fieldName, const QString &parentSpr,
-                                      const QString &relation)
+void TovMetadataCache::addLookupColumn(const FieldLists &l, const QString &fieldName,
+                                       const QString &parentSpr, const QString &relation)
 {
     static const QStringList kinds = {QStringLiteral("SPRATTR"), QStringLiteral("COMMONSPR"), QString(),
                                       QStringLiteral("ANYTABLE"), QStringLiteral("LABEL")};
@@ -249,7 +252,7 @@ void TovMainSettings::addLookupColumn(const FieldLists &l, const QString &fieldN
     if (tableKind.isEmpty() || !ok)
         return;
     if (!m_lookupPassQuery) {
-        m_lookupPassQuery = CreateViewQuery(this);
+        m_lookupPassQuery = FConnection.CreateViewQuery(this);
         m_lookupPassQuery->SetTableName(QStringLiteral("DefineSprInAnyTable"));
     }
     const QString sql = QStringLiteral("select * from DefineSprFields  where IdTypeSpr=") +
@@ -276,7 +279,7 @@ void TovMainSettings::addLookupColumn(const FieldLists &l, const QString &fieldN
         // The shown column is itself a reference: join its target from the parent's alias.
         const QString spr = c.FieldByName(QStringLiteral("FIELDSPR")).AsString().trimmed();
         int kind = 0, id = 0;
-        ParseFieldSpr(spr, relation, kind, id);
+        parseFieldSpr(spr, relation, kind, id);
         const TargetColumns t = referenceTarget(kind, id, relation, tableKind, book);
         if (t.table.isEmpty() || t.key.isEmpty() || t.name.isEmpty())
             return;
@@ -287,11 +290,11 @@ void TovMainSettings::addLookupColumn(const FieldLists &l, const QString &fieldN
     }
 }
 
-QVariant TovMainSettings::tdSprLookupGetValue(const TovStringList &S_FieldsFromSpr, const QVariant &IdRecord,
-                                              const QString &LookupSprText)
+QVariant TovMetadataCache::tdSprLookupGetValue(const TovStringList &S_FieldsFromSpr, const QVariant &IdRecord,
+                                               const QString &LookupSprText)
 {
     if (!FqSprLookup) {
-        FqSprLookup = CreateViewQuery(this);
+        FqSprLookup = FConnection.CreateViewQuery(this);
         FqSprLookup->SetSQL({QString()});
     }
     const qsizetype dot = LookupSprText.indexOf(QLatin1Char('.'));
@@ -319,8 +322,14 @@ QVariant TovMainSettings::tdSprLookupGetValue(const TovStringList &S_FieldsFromS
     return field ? field->Value() : QVariant();
 }
 
-void TovMainSettings::CloseqSprLookup()
+void TovMetadataCache::CloseqSprLookup()
 {
     if (FqSprLookup && FqSprLookup->Active())
         FqSprLookup->Close();
+}
+
+void TovMetadataCache::parseFieldSpr(const QString &spr, const QString &fieldName, int &kind, int &id)
+{
+    if (!ParseFieldSpr(spr, kind, id))
+        FDialogs.Message(UndefinedSprMessage(fieldName));
 }

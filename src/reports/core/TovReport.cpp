@@ -1,20 +1,23 @@
 // The report manager: report files from the server, the memory cache, the system variables.
 #include "TovReport.h"
 
-#include "ovCommonDialogs.h"
+#include "HotelResources.h"
 #include "OvError.h"
 #include "ovMemTable.h"
 #include "ReportDocument.h"
 #include "ReportError.h"
 #include "TextLoading.h"
 #include "TfrmovReport.h"
-#include "TransparentMessage.h"
+#include "TfrxOVQuery.h"
+#include "TovDialogs.h"
+#include "TovSession.h"
 #include "WireClient.h"
 
-#include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -24,12 +27,17 @@ const QString kCategory = QStringLiteral(" Hotel_variables");
 constexpr int kBlockSize = 8192;
 } // namespace
 
-TovReport::TovReport(QObject *owner) : QObject(owner), FfrmReport(new TfrmovReport)
+TovReport::TovReport(TovSession &session, QObject *owner)
+    : QObject(owner), FfrmReport(new TfrmovReport), FSession(session)
 {
     FfrmReport->setParent(nullptr);
-    Notice = [](const QString &text) { ShowNotice(text, true); };
-    InstallDialogs();
-    SetSession(nullptr, nullptr, 0, false, QString());
+    Notice = [&session](const QString &text) { session.Dialogs().Notice(text, true); };
+    Confirm = [&session](const QString &question) {
+        return session.Dialogs().AskYesNo(TextByKey(QStringLiteral("repattention")), question);
+    };
+    const TdHR *hr = session.HR();
+    SetSession(hr ? hr->UserRightsReports() : nullptr, &session.Client(), session.UserID(),
+               hr && hr->IsTestDatabase, hr ? hr->NameDataBase : QString());
 }
 
 TovReport::~TovReport()
@@ -200,6 +208,14 @@ bool TovReport::PrepareReport()
 
 bool TovReport::PrepareReport(ovrep::ReportDocument &report)
 {
+    // The report's queries go to this manager's session, whoever made the document.
+    report.OnQueryCreated = [this](ovrep::ReportQuery &query) {
+        if (auto *ov = dynamic_cast<TfrxOVQuery *>(&query))
+            ov->SetSession(&FSession);
+    };
+    report.OnScriptCreated = [this](ovrep::ReportScript &script) {
+        script.ChooseDirectory = ChooseDirectory;
+    };
     try {
         report.prepare();
         return true;
@@ -215,8 +231,8 @@ void TovReport::Designer(ovrep::ReportDocument &report)
 {
     if (!OpenDesigner)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QApplication::restoreOverrideCursor();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::restoreOverrideCursor();
     OpenDesigner(report);
 }
 
@@ -352,5 +368,5 @@ bool TovReport::LoadReportEvent(ovrep::ReportDocument &Report)
 void TovReport::frxReportClickObject(const ovrep::PreparedObject &object)
 {
     if (object.source && !object.source->tag.isEmpty())
-        ShowMessage(object.source->tag);
+        FSession.Dialogs().Message(object.source->tag);
 }

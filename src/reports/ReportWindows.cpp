@@ -1,4 +1,6 @@
 // The report manager's windows: preview, designer, selection, questions and the save dialog.
+#include "ReportWindows.h"
+
 #include "TovReport.h"
 
 #include "ovCommonDialogs.h"
@@ -10,43 +12,42 @@
 #include "TfSelectReport.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
 
-void TovReport::InstallDialogs()
+void InstallReportWindows(TovReport &manager)
 {
-    ShowPrepared = [this](ovrep::ReportDocument &report) {
+    TovReport *self = &manager;
+    manager.ShowPrepared = [self](ovrep::ReportDocument &report) {
         // Outside a form's tab (the main menu, the designer): a window of its own above the caller.
         auto *preview = new TfReportPreview(report, DialogHostWindow());
         preview->setWindowFlag(Qt::Window);
         preview->setWindowModality(Qt::ApplicationModal);
-        preview->OnClickObject = [this](const ovrep::PreparedObject &o) { frxReportClickObject(o); };
+        preview->OnClickObject = [self](const ovrep::PreparedObject &o) { self->frxReportClickObject(o); };
         preview->Init();
         preview->show();
     };
-    OpenDesigner = [this](ovrep::ReportDocument &report) {
+    manager.OpenDesigner = [self](ovrep::ReportDocument &report) {
         TfrmReportDesigner designer(report, DialogHostWindow());
-        designer.OnSave = [this](ovrep::ReportDocument &r, bool saveAs) {
-            return SaveReportEvent(r, saveAs);
+        designer.OnSave = [self](ovrep::ReportDocument &r, bool saveAs) {
+            return self->SaveReportEvent(r, saveAs);
         };
-        designer.OnOpen = [this](ovrep::ReportDocument &r) { return LoadReportEvent(r); };
-        designer.OnPreview = ShowPrepared;
+        designer.OnOpen = [self](ovrep::ReportDocument &r) { return self->LoadReportEvent(r); };
+        designer.OnPreview = self->ShowPrepared;
         designer.exec();
     };
-    SelectReport = &TfSelectReport::Select;
-    Confirm = [](const QString &question) {
-        return QMessageBox::question(DialogHostWindow(), TextByKey(QStringLiteral("repattention")),
-                                     question) == QMessageBox::Yes;
+    manager.SelectReport = &TfSelectReport::Select;
+    manager.ChooseDirectory = [](const QString &caption, const QString &start) {
+        return QFileDialog::getExistingDirectory(DialogHostWindow(), caption, start);
     };
-    AskSavePath = [this](ovrep::ReportDocument &report) {
+    manager.AskSavePath = [self](ovrep::ReportDocument &report) {
         const QString plain = TextByKey(QStringLiteral("repfilterplain"));
         const QString compressed = TextByKey(QStringLiteral("repfiltercompressed"));
         QString chosenFilter = report.Compressed ? compressed : plain;
         const QString path =
-            QFileDialog::getSaveFileName(DialogHostWindow(), QString(), FfrmReport->SaveFolder,
+            QFileDialog::getSaveFileName(DialogHostWindow(), QString(), self->FfrmReport->SaveFolder,
                                          plain + QStringLiteral(";;") + compressed, &chosenFilter);
         if (!path.isEmpty()) {
             report.Compressed = chosenFilter == compressed;
-            FfrmReport->SaveFolder = QFileInfo(path).absolutePath();
+            self->FfrmReport->SaveFolder = QFileInfo(path).absolutePath();
         }
         return path.isEmpty() || path.endsWith(QLatin1String(".fr3")) ? path : path + QStringLiteral(".fr3");
     };

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "TovDialogs.h"
+
+// The desk's way of telling the user things: the message box (with the error texts translated),
+// the fading notice, the yes/no dialog and the text-list window, centred on the main window.
+class TWidgetDialogs : public TovDialogs
+{
+public:
+    void Message(const QString &text) override;
+    void Notice(const QString &text, bool autoHide) override;
+    bool AskYesNo(const QString &caption, const QString &text) override;
+    void TextList(const QString &caption, const QStringList &lines) override;
+};
