@@ -2,6 +2,7 @@
 
 #include "LiveHub.h"
 #include "MemoryBudget.h"
+#include "OvError.h"
 #include "ServerConfig.h"
 #include "WireProtocol.h"
 
@@ -106,7 +107,7 @@ void ServerSession::sendPart(const QByteArray &cbor)
         const qint64 left = m_config.idleTimeoutMs - clock.elapsed();
         if (m_socket->state() != QAbstractSocket::ConnectedState || left <= 0) {
             m_socket->abort();
-            throw std::runtime_error("the client stopped reading the reply");
+            throw ovnet::OvError(QStringLiteral("the client stopped reading the reply"));
         }
         // Bytes that arrive meanwhile stay in the socket: onReadyRead does not run inside a request.
         m_socket->waitForBytesWritten(int(qMin<qint64>(left, 1000)));

@@ -1,5 +1,7 @@
 #include "ovStrUtils.h"
 
+#include "OvError.h"
+
 #include <limits>
 #include <stdexcept>
 
@@ -139,7 +141,7 @@ QString Replicate(const QString &s, qsizetype n)
     if (n <= 0 || s.isEmpty())
         return {};
     if (n > kMaxTextLength / s.size())
-        throw std::length_error("Replicate: the result would be too long");
+        throw ovnet::OvError(QStringLiteral("Replicate: the result would be too long"));
     return s.repeated(n);
 }
 

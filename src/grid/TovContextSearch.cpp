@@ -2,6 +2,9 @@
 
 #include "TovContextSearch.h"
 
+#include "TovDialogs.h"
+#include "TWidgetDialogs.h"
+
 #include "ovCommonDialogs.h"
 #include "ovDbGrid.h"
 #include "ovQuery.h"
@@ -37,7 +40,6 @@ QString plainCaption(const QAction *a)
 
 TovContextSearch::TovContextSearch(QWidget *parent) : QLineEdit(parent)
 {
-    ShowMessage = ::ShowMessage;
     KeepUpperCase(this);
 }
 
@@ -179,9 +181,9 @@ void TovContextSearch::DoSearchTable()
     }
     ds->EnableControls();
     if (outcome == Failed) {
-        ShowMessage(TextByKey(QStringLiteral("searchfailed")));
+        (Dialogs ? *Dialogs : DialogsFor(this)).Message(TextByKey(QStringLiteral("searchfailed")));
     } else if (outcome == Ended) {
-        ShowMessage(TextByKey(QStringLiteral("searchdone")));
+        (Dialogs ? *Dialogs : DialogsFor(this)).Message(TextByKey(QStringLiteral("searchdone")));
         const QString fragmentTyped = text();
         toGrid(); // may leave the box already through the focus change
         leave(fragmentTyped);

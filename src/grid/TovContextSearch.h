@@ -6,6 +6,7 @@
 
 class TovDataSet;
 class TovDBGrid;
+class TovDialogs;
 class TovQuery;
 
 // The context (fragment) search box: a fragment typed and confirmed with Enter is reported to the
@@ -31,7 +32,8 @@ public:
     QPointer<TovDBGrid> QueryDataSource;
     TNotifyEvent OnChangeDataSetQuery;
     QString LastText;
-    std::function<void(const QString &)> ShowMessage; // the plain message box; tests answer it
+    // Where the outcome is told; the form's session's dialogs when none is set.
+    TovDialogs *Dialogs = nullptr;
 
     void DoSearch();
     void DoSearchTable();

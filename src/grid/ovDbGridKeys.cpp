@@ -9,6 +9,7 @@
 #include "TovGridImages.h"
 #include "TovGridModel.h"
 #include "TovGridView.h"
+#include "TWidgetDialogs.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -18,7 +19,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyleOptionHeader>
@@ -242,7 +242,7 @@ bool TovDBGrid::onKeyPress(QKeyEvent *e)
 
 void TovDBGrid::ShowFindHint()
 {
-    QMessageBox::information(this, TextByKey(QStringLiteral("gridsearchimpossible")),
+    DialogsFor(this).Message(TextByKey(QStringLiteral("gridsearchimpossible")) + u'\n' +
                              TextByKey(QStringLiteral("gridsortfirst")));
 }
 

@@ -2,6 +2,7 @@
 
 #include "GridLayoutCodec.h"
 #include "ovDbGrid.h"
+#include "OvError.h"
 #include "ovQuery.h"
 #include "ovStrUtils.h"
 #include "TextLoading.h"
@@ -111,7 +112,7 @@ void TovDBGrid::ImportUserSettingsFromXML(const QString &sXML)
 {
     QDomDocument doc;
     if (!doc.setContent(sXML))
-        throw std::runtime_error("layout document is no XML");
+        throw ovnet::OvError(QStringLiteral("layout document is no XML"));
     const QDomElement root = doc.documentElement();
     BeginUpdate();
     SetGridMode(BoolAttr(root, QStringLiteral("GridMode"), true));

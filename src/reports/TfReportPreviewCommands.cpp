@@ -7,6 +7,8 @@
 #include "ReportDocument.h"
 #include "TextLoading.h"
 #include "TMailPDF.h"
+#include "TovDialogs.h"
+#include "TWidgetDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,7 +110,7 @@ bool TfReportPreview::ExportTo(const QString &path)
             frxReport1.exportPdf(path);
         return true;
     } catch (const ovnet::OvError &e) {
-        ShowMessage(e.message());
+        DialogsFor(this).Message(e.message());
         return false;
     }
 }
@@ -145,7 +147,7 @@ void TfReportPreview::MailPDF()
     const int result = QFile::exists(pdf) ? TMailPDF::Send(pdf, message) : 11;
     const QString text = TMailPDF::ResultText(result, pdf);
     if (!text.isEmpty())
-        ShowMessage(text);
+        DialogsFor(this).Message(text);
     // The file stays: the mail program reads it after the hand-over; the next start clears the folder.
 }
 

@@ -6,6 +6,8 @@
 #include "ReportDocument.h"
 #include "ReportFile.h"
 #include "TextLoading.h"
+#include "TovDialogs.h"
+#include "TWidgetDialogs.h"
 
 #include <QFileDialog>
 #include <QListWidget>
@@ -80,7 +82,7 @@ bool TfrmReportDesigner::Save(bool saveAs)
         MarkSaved();
         return true;
     } catch (const ovnet::OvError &e) {
-        ShowMessage(e.message());
+        DialogsFor(this).Message(e.message());
         return false;
     }
 }
@@ -111,7 +113,7 @@ void TfrmReportDesigner::Open()
         Reload();
         MarkSaved();
     } catch (const ovnet::OvError &e) {
-        ShowMessage(e.message());
+        DialogsFor(this).Message(e.message());
     }
 }
 
@@ -127,7 +129,7 @@ bool TfrmReportDesigner::Preview(QString *error)
         if (error)
             *error = e.message();
         else
-            ShowMessage(e.message());
+            DialogsFor(this).Message(e.message());
         return false;
     }
     if (OnPreview)

@@ -3,7 +3,9 @@
 #include "AnyDialog.h"
 #include "ErrorTexts.h"
 #include "ovCommonDialogs.h"
+#include "TovSession.h"
 #include "TransparentMessage.h"
+#include "uAdvancedForm.h"
 
 void TWidgetDialogs::Message(const QString &text)
 {
@@ -23,4 +25,13 @@ bool TWidgetDialogs::AskYesNo(const QString &caption, const QString &text)
 void TWidgetDialogs::TextList(const QString &caption, const QStringList &lines)
 {
     ShowTextList(lines, caption);
+}
+
+TovDialogs &DialogsFor(const QObject *object)
+{
+    for (const QObject *o = object; o; o = o->parent())
+        if (auto *form = qobject_cast<const TAdvancedForm *>(o); form && form->Session())
+            return form->Session()->Dialogs();
+    static TWidgetDialogs desk; // holds nothing: the same boxes any window would show
+    return desk;
 }

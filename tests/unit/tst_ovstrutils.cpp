@@ -1,3 +1,4 @@
+#include "OvError.h"
 #include "ovStrUtils.h"
 
 #include <functional>
@@ -287,7 +288,7 @@ void TestOvStrUtils::replicate()
 
 void TestOvStrUtils::replicateTooLongThrows()
 {
-    QVERIFY_THROWS_EXCEPTION(std::length_error, Replicate("ab", std::numeric_limits<qsizetype>::max() / 2));
+    QVERIFY_THROWS_EXCEPTION(ovnet::OvError, Replicate("ab", std::numeric_limits<qsizetype>::max() / 2));
 }
 
 // clang-format off

@@ -6,6 +6,7 @@
 #include "ovMemTable.h"
 #include "SearchPatterns.h"
 #include "TestColumns.h"
+#include "TestDialogs.h"
 #include "TextLoading.h"
 #include "TovContextSearch.h"
 #include "TovIncrementalSearch.h"
@@ -37,7 +38,8 @@ struct Form {
     TovContextSearch *context;
     QStringList reports; // the term each AfterChange saw
     QList<QObject *> senders;
-    QStringList messages;
+    TRecordingDialogs dialogs;
+    QStringList &messages = dialogs.messages;
 
     explicit Form(const QStringList &names)
     {
@@ -69,7 +71,7 @@ struct Form {
         };
         context->SetCurrentControl(grid);
         context->FieldName = QStringLiteral("NAME");
-        context->ShowMessage = [this](const QString &text) { messages << text; };
+        context->Dialogs = &dialogs;
         context->AfterChange = [this](QObject *) { reports << context->text(); };
         window.show();
     }
