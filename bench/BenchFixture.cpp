@@ -2,8 +2,8 @@
 
 #include "BenchSql.h"
 #include "LoadRun.h"
-#include "WireError.h"
-#include "WireProtocol.h"
+#include "net/WireError.h"
+#include "net/WireProtocol.h"
 
 #include <QDir>
 #include <QFile>

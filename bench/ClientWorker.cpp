@@ -1,9 +1,9 @@
 #include "ClientWorker.h"
 
 #include "BenchSql.h"
-#include "WireClient.h"
-#include "WireError.h"
-#include "WireProtocol.h"
+#include "net/WireClient.h"
+#include "net/WireError.h"
+#include "net/WireProtocol.h"
 
 #include <QElapsedTimer>
 

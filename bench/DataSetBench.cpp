@@ -1,11 +1,11 @@
 #include "DataSetBench.h"
 
-#include "baseMainSettings.h"
 #include "BenchSql.h"
 #include "BenchStats.h"
-#include "ovDataSetModel.h"
-#include "ovQuery.h"
-#include "TovDialogs.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovDataSetModel.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovDialogs.h"
 
 #include <algorithm>
 #include <QElapsedTimer>

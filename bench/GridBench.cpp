@@ -1,14 +1,14 @@
 #include "GridBench.h"
 
-#include "baseMainSettings.h"
 #include "BenchSql.h"
 #include "BenchStats.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovDataSetModel.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovDialogs.h"
 #include "DataSetBench.h"
-#include "ovDataSetModel.h"
-#include "ovDbGrid.h"
-#include "ovQuery.h"
-#include "TovDialogs.h"
-#include "TovGridModel.h"
+#include "grid/ovDbGrid.h"
+#include "grid/TovGridModel.h"
 
 #include <algorithm>
 #include <QApplication>

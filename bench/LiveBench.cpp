@@ -2,10 +2,10 @@
 
 #include "BenchFixture.h"
 #include "BenchStats.h"
-#include "LiveEventNames.h"
-#include "WireClient.h"
-#include "WireError.h"
-#include "WireProtocol.h"
+#include "net/LiveEventNames.h"
+#include "net/WireClient.h"
+#include "net/WireError.h"
+#include "net/WireProtocol.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,11 +1,11 @@
 #include "MarksBench.h"
 
-#include "baseMainSettings.h"
 #include "BenchSql.h"
-#include "ovDbGrid.h"
-#include "ovQuery.h"
-#include "TovDialogs.h"
-#include "TovInsertRecord.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovDialogs.h"
+#include "grid/ovDbGrid.h"
+#include "grid/TovInsertRecord.h"
 
 #include <algorithm>
 #include <QElapsedTimer>

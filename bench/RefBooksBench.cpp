@@ -1,14 +1,14 @@
 #include "RefBooksBench.h"
 
-#include "baseMainSettings.h"
 #include "BenchSql.h"
 #include "BenchStats.h"
-#include "ovDbGrid.h"
-#include "ovQuery.h"
-#include "TfAnyTableFiltered.h"
-#include "TovDialogs.h"
-#include "TovSession.h"
-#include "TovSprPanelCode.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
+#include "grid/ovDbGrid.h"
+#include "refbooks/TfAnyTableFiltered.h"
+#include "refbooks/TovSprPanelCode.h"
 
 #include <algorithm>
 #include <QApplication>

@@ -1,16 +1,16 @@
 #include "ReportBench.h"
 
-#include "baseMainSettings.h"
 #include "BenchStats.h"
-#include "ovQuery.h"
-#include "ReportDocument.h"
-#include "ReportFile.h"
-#include "TfReportPreview.h"
-#include "TfrxOVComponents.h"
-#include "TfrxOVQuery.h"
-#include "TovDialogs.h"
-#include "TovSession.h"
-#include "WireProtocol.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
+#include "net/WireProtocol.h"
+#include "reports/core/TfrxOVComponents.h"
+#include "reports/core/TfrxOVQuery.h"
+#include "reports/engine/ReportDocument.h"
+#include "reports/engine/ReportFile.h"
+#include "reports/TfReportPreview.h"
 
 #include <algorithm>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 #include "ReservesBench.h"
 
-#include "baseMainSettings.h"
 #include "BenchStats.h"
-#include "ovQuery.h"
-#include "TovDialogs.h"
-#include "TovSession.h"
-#include "TReservesData.h"
-#include "WireClient.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
+#include "net/WireClient.h"
+#include "scheduling/TReservesData.h"
 
 #include <QElapsedTimer>
 

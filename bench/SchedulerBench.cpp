@@ -1,16 +1,16 @@
 #include "SchedulerBench.h"
 
-#include "baseMainSettings.h"
 #include "BenchStats.h"
-#include "ovQuery.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
+#include "net/WireClient.h"
+#include "net/WireError.h"
+#include "scheduling/TfAppointment.h"
+#include "scheduling/TSchedulerModel.h"
+#include "scheduling/TSchedulerView.h"
 #include "ServerBench.h"
-#include "TfAppointment.h"
-#include "TovDialogs.h"
-#include "TovSession.h"
-#include "TSchedulerModel.h"
-#include "TSchedulerView.h"
-#include "WireClient.h"
-#include "WireError.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>

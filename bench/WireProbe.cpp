@@ -1,11 +1,11 @@
 #include "WireProbe.h"
 
-#include "WireReplyReader.h"
+#include "net/WireReplyReader.h"
 
 #include "BenchStats.h"
-#include "WireDataset.h"
-#include "WireFrame.h"
-#include "WireProtocol.h"
+#include "net/WireDataset.h"
+#include "net/WireFrame.h"
+#include "net/WireProtocol.h"
 
 #include <QCborArray>
 #include <QCborMap>

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "WireDataset.h"
+#include "net/WireDataset.h"
 
 #include <ibase.h>
 #include <memory>

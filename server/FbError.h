@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OvError.h"
+#include "net/OvError.h"
 
 #include <ibase.h>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WireDataset.h"
+#include "net/WireDataset.h"
 
 #include <ibase.h>
 #include <memory>

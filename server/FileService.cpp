@@ -2,7 +2,7 @@
 
 #include "FileServiceError.h"
 
-#include "WireProtocol.h"
+#include "net/WireProtocol.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,9 +1,9 @@
 #include "LiveHub.h"
 
-#include "LiveEventNames.h"
+#include "net/LiveEventNames.h"
+#include "net/WireFrame.h"
+#include "net/WireProtocol.h"
 #include "ServerConfig.h"
-#include "WireFrame.h"
-#include "WireProtocol.h"
 
 #include <QCborArray>
 #include <QCborMap>

@@ -1,7 +1,7 @@
 #include "RequestDecoder.h"
 
 #include "FbError.h"
-#include "WireProtocol.h"
+#include "net/WireProtocol.h"
 
 #include <QCborMap>
 #include <QDateTime>

@@ -3,18 +3,18 @@
 #include "EngineAccounts.h"
 #include "FbError.h"
 #include "FileServiceError.h"
-#include "LiveEventNames.h"
 #include "LiveHub.h"
 #include "LoginThrottle.h"
-#include "ovCodePages.h"
+#include "net/LiveEventNames.h"
+#include "net/ovCodePages.h"
+#include "net/SqlPlaceholders.h"
+#include "net/WireDataset.h"
+#include "net/WireProtocol.h"
 #include "Privileges.h"
 #include "RequestDecoder.h"
 #include "Resolver.h"
 #include "ServerConfig.h"
-#include "SqlPlaceholders.h"
 #include "StatementWatchdog.h"
-#include "WireDataset.h"
-#include "WireProtocol.h"
 
 #include <QCborArray>
 #include <QCborStreamWriter>

@@ -2,9 +2,9 @@
 
 #include "FbConnection.h"
 #include "FbError.h"
+#include "net/WireDataset.h"
+#include "net/WireProtocol.h"
 #include "RequestDecoder.h"
-#include "WireDataset.h"
-#include "WireProtocol.h"
 
 #include <QCborArray>
 

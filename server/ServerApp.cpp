@@ -7,11 +7,11 @@
 #include "FbError.h"
 #include "LiveHub.h"
 #include "MemoryBudget.h"
+#include "net/ServerTrust.h"
 #include "Privileges.h"
 #include "SchemaInstaller.h"
 #include "SchemaMigrator.h"
 #include "ServerListener.h"
-#include "ServerTrust.h"
 #include "TlsIdentity.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include "MemoryBudget.h"
 
-#include "WireProtocol.h"
+#include "net/WireProtocol.h"
 
 #include <QDir>
 #include <QFileInfo>

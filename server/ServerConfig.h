@@ -1,7 +1,7 @@
 #pragma once
 
+#include "net/WireProtocol.h"
 #include "Reloadable.h"
-#include "WireProtocol.h"
 
 #include <QSslConfiguration>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "LiveHub.h"
 #include "MemoryBudget.h"
-#include "OvError.h"
+#include "net/OvError.h"
+#include "net/WireProtocol.h"
 #include "ServerConfig.h"
-#include "WireProtocol.h"
 
 #include <stdexcept>
 

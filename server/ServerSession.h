@@ -1,7 +1,7 @@
 #pragma once
 
+#include "net/WireFrame.h"
 #include "RequestHandler.h"
-#include "WireFrame.h"
 
 #include <atomic>
 #include <memory>

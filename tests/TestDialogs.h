@@ -1,8 +1,8 @@
 #pragma once
 
-#include "baseMainSettings.h"
-#include "TovDialogs.h"
-#include "TovSession.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
 
 #include <QPair>
 #include <QSet>

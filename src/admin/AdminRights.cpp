@@ -1,13 +1,13 @@
 #include "AdminRights.h"
 
-#include "TovSession.h"
+#include "dataaccess/TovSession.h"
 
-#include "baseMainSettings.h"
-#include "GenId.h"
-#include "OvError.h"
-#include "ovQuery.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/GenId.h"
+#include "dataaccess/ovQuery.h"
+#include "net/OvError.h"
 #include "PasswordChangeForm.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 #include <memory>
 

@@ -1,14 +1,14 @@
 #include "AdminUserEdit.h"
 
-#include "TovDialogs.h"
-#include "TovSession.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
 
-#include "advTextLoading.h"
-#include "ovQuery.h"
-#include "TabManager.h"
-#include "TextLoading.h"
-#include "TransparentMessage.h"
-#include "uAdvancedForm.h"
+#include "dataaccess/ovQuery.h"
+#include "shell/advTextLoading.h"
+#include "shell/TabManager.h"
+#include "shell/TransparentMessage.h"
+#include "shell/uAdvancedForm.h"
+#include "text/TextLoading.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,12 +1,12 @@
 #include "AdminUserManage.h"
-#include "TovSession.h"
+#include "dataaccess/TovSession.h"
 
-#include "baseMainSettings.h"
-#include "FormRegistry.h"
-#include "GlyphLoading.h"
-#include "ovDbGrid.h"
-#include "ovQuery.h"
-#include "TextLoading.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovQuery.h"
+#include "grid/ovDbGrid.h"
+#include "shell/FormRegistry.h"
+#include "shell/GlyphLoading.h"
+#include "text/TextLoading.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -5,7 +5,7 @@
 
 #include "AdminRights.h"
 #include "AuditExport.h"
-#include "uAdvancedTunableForm.h"
+#include "shell/uAdvancedTunableForm.h"
 
 #include <memory>
 

@@ -4,18 +4,18 @@
 #include "AdminUserEdit.h"
 
 #include "AdminUserManage.h"
-#include "TovDialogs.h"
-#include "TovSession.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
 
-#include "AnyDialog.h"
-#include "baseMainSettings.h"
-#include "ovDbGrid.h"
-#include "ovQuery.h"
-#include "TabManager.h"
-#include "TextLoading.h"
-#include "TransparentMessage.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovQuery.h"
+#include "grid/ovDbGrid.h"
+#include "shell/AnyDialog.h"
+#include "shell/TabManager.h"
+#include "shell/TransparentMessage.h"
+#include "text/TextLoading.h"
 
-#include "uAdvancedForm.h"
+#include "shell/uAdvancedForm.h"
 #include <QDir>
 #include <QFileDialog>
 

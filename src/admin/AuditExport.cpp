@@ -1,7 +1,7 @@
 #include "AuditExport.h"
 
-#include "ovDataSet.h"
-#include "ovField.h"
+#include "dataaccess/ovDataSet.h"
+#include "dataaccess/ovField.h"
 
 #include <QDateTime>
 #include <QSaveFile>

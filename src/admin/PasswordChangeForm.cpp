@@ -1,16 +1,16 @@
 #include "PasswordChangeForm.h"
 
-#include "TovDialogs.h"
-#include "TovSession.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
 
-#include "advTextLoading.h"
-#include "HotelResources.h"
-#include "ovCodePages.h"
-#include "ovQuery.h"
-#include "TabManager.h"
-#include "TextLoading.h"
-#include "TransparentMessage.h"
-#include "uAdvancedForm.h"
+#include "dataaccess/HotelResources.h"
+#include "dataaccess/ovQuery.h"
+#include "net/ovCodePages.h"
+#include "shell/advTextLoading.h"
+#include "shell/TabManager.h"
+#include "shell/TransparentMessage.h"
+#include "shell/uAdvancedForm.h"
+#include "text/TextLoading.h"
 
 #include <QCryptographicHash>
 #include <QFormLayout>

@@ -1,11 +1,11 @@
 #include "CertificateTrust.h"
 
-#include "WireClient.h"
+#include "net/WireClient.h"
 
-#include "AnyDialog.h"
-#include "IniFile.h"
-#include "ServerTrust.h"
-#include "TextLoading.h"
+#include "dataaccess/IniFile.h"
+#include "net/ServerTrust.h"
+#include "shell/AnyDialog.h"
+#include "text/TextLoading.h"
 
 using ovnet::ServerTrust;
 

@@ -11,7 +11,7 @@ namespace ovnet
 class WireClient;
 }
 
-#include "StartupSettings.h"
+#include "dataaccess/StartupSettings.h"
 
 // Loads the pins kept in settingsPath and has the client ask on first contact with a server; a yes
 // is kept there.

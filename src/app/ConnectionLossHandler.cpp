@@ -1,9 +1,9 @@
 #include "ConnectionLossHandler.h"
 
-#include "AnyDialog.h"
-#include "HotelConnection.h"
-#include "TextLoading.h"
-#include "WireClient.h"
+#include "dataaccess/HotelConnection.h"
+#include "net/WireClient.h"
+#include "shell/AnyDialog.h"
+#include "text/TextLoading.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WaitForm.h"
+#include "shell/WaitForm.h"
 
 #include <QObject>
 #include <QString>

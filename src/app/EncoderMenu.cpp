@@ -1,16 +1,16 @@
 // The encoder client of a login session and its main-menu commands.
 #include "EncoderMenu.h"
 
-#include "TovDialogs.h"
+#include "dataaccess/TovDialogs.h"
 
-#include "HotelResources.h"
-#include "IniFile.h"
-#include "LockSystemWaitForm.h"
-#include "ovCommonDialogs.h"
-#include "ovLockSystem.h"
-#include "TabManager.h"
-#include "TextLoading.h"
-#include "uAdvancedForm.h"
+#include "dataaccess/HotelResources.h"
+#include "dataaccess/IniFile.h"
+#include "encoder/LockSystemWaitForm.h"
+#include "encoder/ovLockSystem.h"
+#include "shell/ovCommonDialogs.h"
+#include "shell/TabManager.h"
+#include "shell/uAdvancedForm.h"
+#include "text/TextLoading.h"
 
 #include <QDateTime>
 #include <QInputDialog>

@@ -1,19 +1,19 @@
 // The report commands of the main menu.
 #include "ReportMenu.h"
 
-#include "HotelResources.h"
-#include "ovMemTable.h"
-#include "ReportDocument.h"
-#include "ReportWindows.h"
-#include "TabManager.h"
-#include "TextLoading.h"
-#include "TfrxOVComponents.h"
-#include "TFunctions.h"
-#include "TMailPDF.h"
-#include "TovReport.h"
-#include "TovSession.h"
-#include "TSystemPrintButton.h"
-#include "uAdvancedForm.h"
+#include "dataaccess/HotelResources.h"
+#include "dataaccess/ovMemTable.h"
+#include "dataaccess/TovSession.h"
+#include "reports/core/TfrxOVComponents.h"
+#include "reports/core/TFunctions.h"
+#include "reports/core/TMailPDF.h"
+#include "reports/core/TovReport.h"
+#include "reports/engine/ReportDocument.h"
+#include "reports/ReportWindows.h"
+#include "reports/TSystemPrintButton.h"
+#include "shell/TabManager.h"
+#include "shell/uAdvancedForm.h"
+#include "text/TextLoading.h"
 
 #include <QMenu>
 

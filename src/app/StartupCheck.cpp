@@ -1,12 +1,12 @@
 #include "StartupCheck.h"
 
 #include "CertificateTrust.h"
-#include "HotelConnection.h"
-#include "IniFile.h"
-#include "InstallPaths.h"
-#include "ovCommonDialogs.h"
-#include "TextLoading.h"
-#include "WireProtocol.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/IniFile.h"
+#include "net/WireProtocol.h"
+#include "shell/ovCommonDialogs.h"
+#include "text/InstallPaths.h"
+#include "text/TextLoading.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StartupSettings.h"
+#include "dataaccess/StartupSettings.h"
 
 #include <QString>
 #include <QStringList>

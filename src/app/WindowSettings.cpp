@@ -1,6 +1,6 @@
 #include "WindowSettings.h"
 
-#include "IniFile.h"
+#include "dataaccess/IniFile.h"
 #include "WindowPlacement.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "ovLoadLocalUserProfile.h"
 
-#include "IniFile.h"
+#include "dataaccess/IniFile.h"
 
 #include <QDir>
 #include <QFileInfo>

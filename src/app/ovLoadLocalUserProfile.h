@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SkinCollection.h"
+#include "shell/SkinCollection.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "GenId.h"
 
+#include "net/WireClient.h"
+#include "net/WireError.h"
 #include "ovDataError.h"
-#include "WireClient.h"
-#include "WireError.h"
 
 qint64 TGenId::GetId(const QString &sGeneratorName)
 {

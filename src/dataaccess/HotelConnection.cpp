@@ -1,8 +1,8 @@
 #include "HotelConnection.h"
 
 #include "baseMainSettings.h"
+#include "net/WireProtocol.h"
 #include "ovQuery.h"
-#include "WireProtocol.h"
 
 #include <QRegularExpression>
 

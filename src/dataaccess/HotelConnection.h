@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WireClient.h"
+#include "net/WireClient.h"
 
 #include <memory>
 #include <QObject>

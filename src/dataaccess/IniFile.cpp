@@ -1,7 +1,7 @@
 #include "IniFile.h"
 
-#include "ovCodePages.h"
-#include "TextLoading.h"
+#include "net/ovCodePages.h"
+#include "text/TextLoading.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,8 +1,8 @@
 #include "StartupSettings.h"
 
 #include "IniFile.h"
-#include "InstallPaths.h"
-#include "WireProtocol.h"
+#include "net/WireProtocol.h"
+#include "text/InstallPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

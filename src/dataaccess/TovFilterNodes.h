@@ -3,7 +3,7 @@
 // The filter evaluator's inner vocabulary, shared by its lexer, parser and evaluator: values of
 // one row, literals with their conversions, and the expression tree.
 
-#include "OvNumber.h"
+#include "net/OvNumber.h"
 #include "ovValue.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "TovLiveSubscription.h"
 
-#include "LiveEventNames.h"
+#include "net/LiveEventNames.h"
+#include "net/WireClient.h"
 #include "TovLiveUpdates.h"
-#include "WireClient.h"
 
 namespace live = ovnet::live;
 

@@ -1,7 +1,7 @@
 #include "TovLiveUpdates.h"
 
-#include "WireClient.h"
-#include "WireError.h"
+#include "net/WireClient.h"
+#include "net/WireError.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
 #include "ovCustomQuery.h"
 
-#include "WireError.h"
-#include "WireProtocol.h"
+#include "net/WireError.h"
+#include "net/WireProtocol.h"
 
 using ovnet::WireColumn;
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "net/WireClient.h"
 #include "ovDataSet.h"
 #include "ovParams.h"
-#include "WireClient.h"
 
 #include <QStringList>
 

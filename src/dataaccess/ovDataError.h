@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OvError.h"
+#include "net/OvError.h"
 
 // A dataset operation that cannot be done (no such field or parameter, wrong state, a value that
 // does not convert, the server's refusal with its engine code).

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "net/WireDataset.h"
 #include "ovDataError.h"
 #include "ovField.h"
 #include "TovFilterExpression.h"
 #include "TovRowStore.h"
-#include "WireDataset.h"
 
 #include <functional>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "ovDataError.h"
 
+#include "net/SqlPlaceholders.h"
 #include "ovValue.h"
-#include "SqlPlaceholders.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "ovSessionBlob.h"
 
-#include "ovCodePages.h"
-#include "WireFrame.h"
+#include "net/ovCodePages.h"
+#include "net/WireFrame.h"
 
 QByteArray TovSessionBlob::Encode(const QString &document)
 {

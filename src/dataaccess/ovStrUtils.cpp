@@ -1,6 +1,6 @@
 #include "ovStrUtils.h"
 
-#include "OvError.h"
+#include "net/OvError.h"
 
 #include <limits>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OvNumber.h"
-#include "WireValue.h"
+#include "net/OvNumber.h"
+#include "net/WireValue.h"
 
 #include <optional>
 #include <QDateTime>

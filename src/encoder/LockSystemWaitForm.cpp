@@ -2,7 +2,7 @@
 #include "LockSystemWaitForm.h"
 
 #include "ovLockSystem.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -2,8 +2,8 @@
 #include "ovLockSystem.h"
 
 #include "LockFrame.h"
-#include "ovCodePages.h"
-#include "TextLoading.h"
+#include "net/ovCodePages.h"
+#include "text/TextLoading.h"
 
 #include <QEventLoop>
 #include <QHash>

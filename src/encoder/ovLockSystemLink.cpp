@@ -1,9 +1,9 @@
 // The TCP side of the encoder link: connect, send, the status byte, the wait and the answer.
 // Every wait runs the event loop (the interface stays alive) and ends at its deadline or on cancel.
 #include "LockFrame.h"
-#include "ovCodePages.h"
+#include "net/ovCodePages.h"
 #include "ovLockSystem.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 #include <QEventLoop>
 #include <QTcpSocket>

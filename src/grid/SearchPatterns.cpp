@@ -2,8 +2,8 @@
 
 #include "SearchPatterns.h"
 
+#include "dataaccess/ovStrUtils.h"
 #include "ovDbGrid.h"
-#include "ovStrUtils.h"
 
 #include <QLineEdit>
 

@@ -1,13 +1,13 @@
 #include "TfGridDemo.h"
 
-#include "FormRegistry.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovSession.h"
 #include "ovDbGrid.h"
-#include "ovQuery.h"
-#include "TextLoading.h"
+#include "shell/FormRegistry.h"
+#include "text/TextLoading.h"
 #include "TovContextSearch.h"
 #include "TovIncrementalSearch.h"
 #include "TovInsertRecord.h"
-#include "TovSession.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

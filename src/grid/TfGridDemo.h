@@ -1,6 +1,6 @@
 #pragma once
 
-#include "uAdvancedForm.h"
+#include "shell/uAdvancedForm.h"
 
 class QLabel;
 class TovContextSearch;

@@ -1,8 +1,8 @@
 #include "TovColumn.h"
 
-#include "ovDataSet.h"
+#include "dataaccess/ovDataSet.h"
+#include "dataaccess/ovValue.h"
 #include "ovDbGrid.h"
-#include "ovValue.h"
 #include "TovGridImages.h"
 
 int TovColumn::Index() const

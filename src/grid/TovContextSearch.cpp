@@ -2,14 +2,14 @@
 
 #include "TovContextSearch.h"
 
-#include "TovDialogs.h"
-#include "TWidgetDialogs.h"
+#include "dataaccess/TovDialogs.h"
+#include "shell/TWidgetDialogs.h"
 
-#include "ovCommonDialogs.h"
+#include "dataaccess/ovQuery.h"
 #include "ovDbGrid.h"
-#include "ovQuery.h"
 #include "SearchPatterns.h"
-#include "TextLoading.h"
+#include "shell/ovCommonDialogs.h"
+#include "text/TextLoading.h"
 
 #include <QKeyEvent>
 #include <QMenu>

@@ -1,13 +1,13 @@
 #include "TovDropBox.h"
 
-#include "AnyDialog.h"
-#include "ovDataSet.h"
+#include "dataaccess/ovDataSet.h"
+#include "dataaccess/ovValue.h"
 #include "ovDbGrid.h"
-#include "ovValue.h"
-#include "TabHost.h"
-#include "TextLoading.h"
+#include "shell/AnyDialog.h"
+#include "shell/TabHost.h"
+#include "shell/uAdvancedForm.h"
+#include "text/TextLoading.h"
 #include "TovGridImages.h"
-#include "uAdvancedForm.h"
 
 #include <QApplication>
 #include <QCheckBox>

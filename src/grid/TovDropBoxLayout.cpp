@@ -3,9 +3,9 @@
 
 #include "GridLayoutCodec.h"
 #include "ovDbGrid.h"
-#include "TabHost.h"
+#include "shell/TabHost.h"
+#include "shell/uAdvancedForm.h"
 #include "TovDropBox.h"
-#include "uAdvancedForm.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #include "TovGridDelegate.h"
 
+#include "dataaccess/ovValue.h"
 #include "ovDbGrid.h"
-#include "ovValue.h"
 #include "TovGridImages.h"
 #include "TovGridModel.h"
 #include "TovGridView.h"

@@ -1,10 +1,10 @@
 #include "TovGridModel.h"
 
-#include "ovDataSet.h"
-#include "ovDataSetModel.h"
+#include "dataaccess/ovDataSet.h"
+#include "dataaccess/ovDataSetModel.h"
+#include "dataaccess/ovValue.h"
+#include "net/OvDecimal.h"
 #include "ovDbGrid.h"
-#include "OvDecimal.h"
-#include "ovValue.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,8 +1,8 @@
 #include "TovGridSetting.h"
 
-#include "GlyphLoading.h"
 #include "ovDbGrid.h"
-#include "TextLoading.h"
+#include "shell/GlyphLoading.h"
+#include "text/TextLoading.h"
 
 #include <QAction>
 #include <QCheckBox>

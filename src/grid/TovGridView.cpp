@@ -1,7 +1,7 @@
 #include "TovGridView.h"
 
 #include "ovDbGrid.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>

@@ -3,11 +3,11 @@
 
 #include "TovIncrementalSearch.h"
 
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/ovStrUtils.h"
 #include "ovDbGrid.h"
-#include "ovQuery.h"
-#include "ovStrUtils.h"
 #include "SearchPatterns.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -2,9 +2,9 @@
 
 #include "TovInsFile.h"
 
-#include "ovCodePages.h"
-#include "ovDataError.h"
-#include "TextLoading.h"
+#include "dataaccess/ovDataError.h"
+#include "net/ovCodePages.h"
+#include "text/TextLoading.h"
 
 #include <QFile>
 #include <QSaveFile>

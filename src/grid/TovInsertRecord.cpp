@@ -2,13 +2,13 @@
 
 #include "TovInsertRecord.h"
 
-#include "csOpenDialog.h"
-#include "ovCommonDialogs.h"
-#include "ovDataSet.h"
+#include "dataaccess/ovDataSet.h"
+#include "dataaccess/ovValue.h"
 #include "ovDbGrid.h"
-#include "ovMsgQuest.h"
-#include "ovValue.h"
-#include "TextLoading.h"
+#include "shell/csOpenDialog.h"
+#include "shell/ovCommonDialogs.h"
+#include "shell/ovMsgQuest.h"
+#include "text/TextLoading.h"
 #include "TovGridView.h"
 #include "TovInsFile.h"
 

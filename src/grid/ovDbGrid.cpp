@@ -1,8 +1,8 @@
 #include "ovDbGrid.h"
 
-#include "ovDataSet.h"
-#include "ovDataSetModel.h"
-#include "ovValue.h"
+#include "dataaccess/ovDataSet.h"
+#include "dataaccess/ovDataSetModel.h"
+#include "dataaccess/ovValue.h"
 #include "TovGridDelegate.h"
 #include "TovGridHeader.h"
 #include "TovGridModel.h"

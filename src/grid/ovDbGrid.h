@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ovStringList.h"
+#include "dataaccess/ovStringList.h"
 #include "TovColumn.h"
 
 #include <functional>

@@ -1,12 +1,12 @@
 // TovDBGrid: the lines of the diagnostic window (Ctrl+Shift+Q) about the grid's data set.
 
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/ovSysUtils.h"
+#include "dataaccess/ovValue.h"
+#include "dataaccess/ovViewQuery.h"
 #include "ovDbGrid.h"
-#include "ovQuery.h"
-#include "ovSysUtils.h"
-#include "ovValue.h"
-#include "ovViewQuery.h"
-#include "TextLoading.h"
-#include "uAdvancedForm.h"
+#include "shell/uAdvancedForm.h"
+#include "text/TextLoading.h"
 
 #include <QMenu>
 

@@ -1,15 +1,15 @@
 // TovDBGrid: keys, mouse, the corner-cell menu, type-ahead search and the diagnostic window.
 
-#include "ovDataSet.h"
-#include "ovDataSetModel.h"
+#include "dataaccess/ovDataSet.h"
+#include "dataaccess/ovDataSetModel.h"
+#include "dataaccess/ovValue.h"
 #include "ovDbGrid.h"
-#include "ovValue.h"
-#include "TextLoading.h"
+#include "shell/TWidgetDialogs.h"
+#include "text/TextLoading.h"
 #include "TovDropBox.h"
 #include "TovGridImages.h"
 #include "TovGridModel.h"
 #include "TovGridView.h"
-#include "TWidgetDialogs.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,16 +1,16 @@
 // TovDBGrid: the per-user layout document and its row in UsersGridSetting.
 
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/ovStrUtils.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
 #include "GridLayoutCodec.h"
+#include "net/OvError.h"
 #include "ovDbGrid.h"
-#include "OvError.h"
-#include "ovQuery.h"
-#include "ovStrUtils.h"
-#include "TextLoading.h"
-#include "TovDialogs.h"
+#include "shell/uAdvancedForm.h"
+#include "text/TextLoading.h"
 #include "TovDropBox.h"
 #include "TovGridSetting.h"
-#include "TovSession.h"
-#include "uAdvancedForm.h"
 
 #include <QDockWidget>
 #include <QDomDocument>

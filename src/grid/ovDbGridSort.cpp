@@ -1,8 +1,8 @@
 // TovDBGrid: sorting on the server by rewriting the statement's ORDER BY.
 
+#include "dataaccess/ovQuery.h"
 #include "OrderByClause.h"
 #include "ovDbGrid.h"
-#include "ovQuery.h"
 
 QString TovDBGrid::SortFieldName() const
 {

@@ -3,7 +3,7 @@
 
 #include "SprListStatement.h"
 
-#include "ovSprBuilders.h"
+#include "dataaccess/ovSprBuilders.h"
 
 namespace
 {

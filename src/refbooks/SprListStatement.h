@@ -2,7 +2,7 @@
 
 // The list statement of a reference book, built from its definition and field lists.
 
-#include "ovStringList.h"
+#include "dataaccess/ovStringList.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,14 +1,14 @@
 #include "TAnyTableListingPanel.h"
-#include "TovSession.h"
+#include "dataaccess/TovSession.h"
 
-#include "baseMainSettings.h"
-#include "ovDbGrid.h"
-#include "ovMemTable.h"
-#include "ovQuery.h"
-#include "ovSprBuilders.h"
-#include "TextLoading.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovMemTable.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/ovSprBuilders.h"
+#include "grid/ovDbGrid.h"
+#include "grid/TovColumn.h"
+#include "text/TextLoading.h"
 #include "TfrSprKart.h"
-#include "TovColumn.h"
 
 #include <QAction>
 #include <QVBoxLayout>

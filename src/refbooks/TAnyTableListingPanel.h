@@ -4,9 +4,9 @@
 // record: read into a local table, edited there through nested cards, and written by the card's
 // save in the same transaction as the record.
 
-#include "ovStringList.h"
+#include "dataaccess/ovStringList.h"
+#include "net/WireClient.h"
 #include "TovRecordMode.h"
-#include "WireClient.h"
 
 #include <functional>
 #include <QHash>

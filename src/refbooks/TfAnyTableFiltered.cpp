@@ -1,8 +1,8 @@
 #include "TfAnyTableFiltered.h"
 
-#include "GlyphLoading.h"
-#include "TabManager.h"
-#include "TextLoading.h"
+#include "shell/GlyphLoading.h"
+#include "shell/TabManager.h"
+#include "text/TextLoading.h"
 
 #include <QHBoxLayout>
 #include <QToolBar>

@@ -4,9 +4,9 @@
 // list statement, rights and restrictions, the record card with a record lock, deletion with the
 // integrity check, unlock, and the grid layout of the user.
 
-#include "ovStringList.h"
+#include "dataaccess/ovStringList.h"
+#include "shell/uAdvancedTunableForm.h"
 #include "SprListStatement.h"
-#include "uAdvancedTunableForm.h"
 
 #include <functional>
 #include <memory>

@@ -1,14 +1,14 @@
 // TfEntityListForm: the grid's columns built from the book's field definitions.
 
-#include "baseMainSettings.h"
+#include "dataaccess/baseMainSettings.h"
 
-#include "ovDbGrid.h"
-#include "ovMemTable.h"
-#include "ovValue.h"
-#include "TextLoading.h"
+#include "dataaccess/ovMemTable.h"
+#include "dataaccess/ovValue.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
+#include "grid/ovDbGrid.h"
+#include "text/TextLoading.h"
 #include "TfEntityListForm.h"
-#include "TovDialogs.h"
-#include "TovSession.h"
 
 #include <QDockWidget>
 #include <QLocale>

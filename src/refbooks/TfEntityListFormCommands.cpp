@@ -1,16 +1,16 @@
 // TfEntityListForm: the toolbar and menu commands, the record card with its lock, deletion, unlock.
 
-#include "baseMainSettings.h"
+#include "dataaccess/baseMainSettings.h"
 
-#include "ovCommonDialogs.h"
-#include "ovDbGrid.h"
-#include "ovQuery.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
+#include "grid/ovDbGrid.h"
+#include "shell/ovCommonDialogs.h"
 #include "SprCommands.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 #include "TfEntityListForm.h"
-#include "TovDialogs.h"
 #include "TovRecordLock.h"
-#include "TovSession.h"
 
 #include <QAction>
 #include <QMenu>

@@ -2,14 +2,14 @@
 // row stays current); what would need the whole list read again (a new row, a row the list has not
 // loaded, or the user in the middle of an edit) only marks the list as stale.
 
+#include "dataaccess/TovSession.h"
 #include "TfEntityListForm.h"
-#include "TovSession.h"
 
-#include "baseMainSettings.h"
-#include "LiveEventNames.h"
-#include "ovQuery.h"
-#include "TextLoading.h"
-#include "TovLiveSubscription.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovLiveSubscription.h"
+#include "net/LiveEventNames.h"
+#include "text/TextLoading.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "TfResourceFormSpr.h"
 
-#include "TovSession.h"
+#include "dataaccess/TovSession.h"
 
-#include "baseMainSettings.h"
-#include "ovDbGrid.h"
-#include "TabHost.h"
+#include "dataaccess/baseMainSettings.h"
+#include "grid/ovDbGrid.h"
+#include "shell/TabHost.h"
 
 #include <QMenu>
 

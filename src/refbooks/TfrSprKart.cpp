@@ -1,7 +1,7 @@
 #include "TfrSprKart.h"
 
 #include "SprCommands.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 #include <QAction>
 #include <QToolBar>

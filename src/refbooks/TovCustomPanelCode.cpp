@@ -1,8 +1,8 @@
 #include "TovCustomPanelCode.h"
 
-#include "GlyphLoading.h"
-#include "ovSysUtils.h"
-#include "TextLoading.h"
+#include "dataaccess/ovSysUtils.h"
+#include "shell/GlyphLoading.h"
+#include "text/TextLoading.h"
 
 #include <QLineEdit>
 #include <QToolButton>

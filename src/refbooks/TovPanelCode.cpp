@@ -1,15 +1,15 @@
 #include "TovPanelCode.h"
 
-#include "TovDialogs.h"
-#include "TovSession.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
 
-#include "baseMainSettings.h"
-#include "ErrorTexts.h"
-#include "ovCommonDialogs.h"
-#include "ovQuery.h"
-#include "ovStrUtils.h"
-#include "TextLoading.h"
-#include "TransparentMessage.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/ovStrUtils.h"
+#include "shell/ErrorTexts.h"
+#include "shell/ovCommonDialogs.h"
+#include "shell/TransparentMessage.h"
+#include "text/TextLoading.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

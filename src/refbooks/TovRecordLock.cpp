@@ -1,8 +1,8 @@
 #include "TovRecordLock.h"
 
-#include "baseMainSettings.h"
-#include "ovViewQuery.h"
-#include "TextLoading.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovViewQuery.h"
+#include "text/TextLoading.h"
 
 #include <memory>
 

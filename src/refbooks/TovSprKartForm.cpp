@@ -1,15 +1,15 @@
 // The record card: its pages and editors, built from the book's field definitions.
 
 #include "TovSprKartForm.h"
-#include "TovDialogs.h"
-#include "TovSession.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
 
-#include "baseMainSettings.h"
-#include "ovMemTable.h"
-#include "ovQuery.h"
-#include "ovSprBuilders.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovMemTable.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/ovSprBuilders.h"
 #include "TAnyTableListingPanel.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 #include "TfAnyTableFiltered.h"
 #include "TfEntityListForm.h"
 #include "TovPanelCodeDbProp.h"

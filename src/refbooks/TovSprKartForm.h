@@ -4,10 +4,10 @@
 // on tabbed pages, viewing and editing, saving to the server in one transaction together with the
 // rows of its listing panels, or editing one row of a listing panel's local table.
 
+#include "net/WireClient.h"
+#include "shell/uAdvancedForm.h"
 #include "TfEntityListForm.h"
 #include "TovRecordMode.h"
-#include "uAdvancedForm.h"
-#include "WireClient.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,22 +1,22 @@
 // The record card's data: loading the editors, the modes, checking and saving, cancelling.
 
-#include "baseMainSettings.h"
+#include "dataaccess/baseMainSettings.h"
 
-#include "ErrorTexts.h"
-#include "ovCodePages.h"
-#include "ovDataError.h"
-#include "OvError.h"
-#include "ovQuery.h"
+#include "dataaccess/ovDataError.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
+#include "net/ovCodePages.h"
+#include "net/OvError.h"
+#include "net/WireError.h"
+#include "shell/ErrorTexts.h"
 #include "TAnyTableListingPanel.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 #include "TfAnyTableFiltered.h"
 #include "TfEntityListForm.h"
-#include "TovDialogs.h"
 #include "TovRecordLock.h"
-#include "TovSession.h"
 #include "TovSprKartForm.h"
 #include "TovSprPanelCode.h"
-#include "WireError.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "TovSprPanelCode.h"
 
-#include "baseMainSettings.h"
-#include "ovMemTable.h"
-#include "ovQuery.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovMemTable.h"
+#include "dataaccess/ovQuery.h"
 #include "TfAnyTableFiltered.h"
 
 #include <QLineEdit>

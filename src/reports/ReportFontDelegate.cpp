@@ -1,7 +1,7 @@
 // Font choice in the report designer's inspector.
 #include "ReportFontDelegate.h"
 
-#include "ReportFonts.h"
+#include "reports/engine/ReportFonts.h"
 
 #include <QComboBox>
 

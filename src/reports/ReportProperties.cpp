@@ -1,7 +1,7 @@
 // The inspector's property tables.
 #include "ReportProperties.h"
 
-#include "ReportFileNames.h"
+#include "reports/engine/ReportFileNames.h"
 
 namespace ReportProperties
 {

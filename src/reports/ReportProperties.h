@@ -2,7 +2,7 @@
 // name and text value pairs in a fixed order.
 #pragma once
 
-#include "ReportDefinition.h"
+#include "reports/engine/ReportDefinition.h"
 
 #include <QPair>
 

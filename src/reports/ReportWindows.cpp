@@ -1,13 +1,13 @@
 // The report manager's windows: preview, designer, selection, questions and the save dialog.
 #include "ReportWindows.h"
 
-#include "TovReport.h"
+#include "reports/core/TovReport.h"
 
-#include "ovCommonDialogs.h"
-#include "ReportDocument.h"
-#include "TextLoading.h"
+#include "reports/core/TfrmovReport.h"
+#include "reports/engine/ReportDocument.h"
+#include "shell/ovCommonDialogs.h"
+#include "text/TextLoading.h"
 #include "TfReportPreview.h"
-#include "TfrmovReport.h"
 #include "TfrmReportDesigner.h"
 #include "TfSelectReport.h"
 

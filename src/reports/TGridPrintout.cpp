@@ -1,8 +1,8 @@
 // The grid printout.
 #include "TGridPrintout.h"
 
-#include "ovDbGrid.h"
-#include "TovGridModel.h"
+#include "grid/ovDbGrid.h"
+#include "grid/TovGridModel.h"
 
 #include <algorithm>
 #include <QGuiApplication>

@@ -1,10 +1,10 @@
 // Painting and mouse and key handling of the designer's page.
 #include "TReportDesignCanvas.h"
 
-#include "ReportFonts.h"
+#include "reports/engine/ReportFonts.h"
 
-#include "ReportFileNames.h"
-#include "TextLoading.h"
+#include "reports/engine/ReportFileNames.h"
+#include "text/TextLoading.h"
 
 #include <QKeyEvent>
 #include <QPainter>

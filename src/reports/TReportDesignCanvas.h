@@ -2,7 +2,7 @@
 // moved and resized with the mouse and the arrow keys (Shift + arrow resizes).
 #pragma once
 
-#include "ReportDefinition.h"
+#include "reports/engine/ReportDefinition.h"
 
 #include <functional>
 #include <QWidget>

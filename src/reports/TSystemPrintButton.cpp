@@ -1,16 +1,16 @@
 // The print button and its menu.
 #include "TSystemPrintButton.h"
 
-#include "GlyphLoading.h"
-#include "HotelResources.h"
-#include "ovMemTable.h"
-#include "ReportDocument.h"
-#include "TextLoading.h"
+#include "dataaccess/HotelResources.h"
+#include "dataaccess/ovMemTable.h"
+#include "dataaccess/TovSession.h"
+#include "reports/core/TovReport.h"
+#include "reports/engine/ReportDocument.h"
+#include "shell/GlyphLoading.h"
+#include "shell/uAdvancedForm.h"
+#include "text/TextLoading.h"
 #include "TfDxPrintForm.h"
 #include "TfReportPreview.h"
-#include "TovReport.h"
-#include "TovSession.h"
-#include "uAdvancedForm.h"
 
 #include <QLayout>
 #include <QMenu>

@@ -1,8 +1,8 @@
 // The grid and scheduler print form.
 #include "TfDxPrintForm.h"
 
-#include "ovDbGrid.h"
-#include "TextLoading.h"
+#include "grid/ovDbGrid.h"
+#include "text/TextLoading.h"
 #include "TGridPrintout.h"
 
 #include <QFileDialog>

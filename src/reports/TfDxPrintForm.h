@@ -2,7 +2,7 @@
 // which the user prints or writes a PDF.
 #pragma once
 
-#include "uAdvancedForm.h"
+#include "shell/uAdvancedForm.h"
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 // The report preview window: its toolbar, zoom box, page area, status bar, context menu and keys.
 #include "TfReportPreview.h"
 
-#include "GlyphLoading.h"
-#include "ReportDocument.h"
-#include "TextLoading.h"
+#include "reports/engine/ReportDocument.h"
+#include "shell/GlyphLoading.h"
+#include "text/TextLoading.h"
 
 #include <QComboBox>
 #include <QIntValidator>

@@ -3,7 +3,7 @@
 // mail exports. Pages show while the report is still being prepared.
 #pragma once
 
-#include "uAdvancedTunableForm.h"
+#include "shell/uAdvancedTunableForm.h"
 
 #include <functional>
 #include <memory>

@@ -1,14 +1,14 @@
 // The preview's commands: initialisation, full screen, find, printing, exports and mail.
 #include "TfReportPreview.h"
 
-#include "ovCommonDialogs.h"
-#include "OvError.h"
-#include "PageRenderer.h"
-#include "ReportDocument.h"
-#include "TextLoading.h"
-#include "TMailPDF.h"
-#include "TovDialogs.h"
-#include "TWidgetDialogs.h"
+#include "dataaccess/TovDialogs.h"
+#include "net/OvError.h"
+#include "reports/core/TMailPDF.h"
+#include "reports/engine/PageRenderer.h"
+#include "reports/engine/ReportDocument.h"
+#include "shell/ovCommonDialogs.h"
+#include "shell/TWidgetDialogs.h"
+#include "text/TextLoading.h"
 
 #include <QAction>
 #include <QApplication>

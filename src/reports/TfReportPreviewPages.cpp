@@ -1,9 +1,9 @@
 // The preview's pages: preparation shown page by page, paging, zoom, outline and thumbnails.
 #include "TfReportPreview.h"
 
-#include "PageRenderer.h"
-#include "ReportDocument.h"
-#include "TextLoading.h"
+#include "reports/engine/PageRenderer.h"
+#include "reports/engine/ReportDocument.h"
+#include "text/TextLoading.h"
 
 #include <QAbstractItemView>
 #include <QAction>

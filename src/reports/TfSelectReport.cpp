@@ -1,8 +1,8 @@
 // The report-selection window.
 #include "TfSelectReport.h"
 
-#include "ovCommonDialogs.h"
-#include "TextLoading.h"
+#include "shell/ovCommonDialogs.h"
+#include "text/TextLoading.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

@@ -1,16 +1,16 @@
 // The report designer window: layout, actions, undo and redo, open, save and preview.
 #include "TfrmReportDesigner.h"
 
-#include "ovCommonDialogs.h"
-#include "OvError.h"
-#include "ovMsgQuest.h"
-#include "ReportDocument.h"
-#include "ReportFile.h"
-#include "ReportFileNames.h"
+#include "net/OvError.h"
 #include "ReportFontDelegate.h"
 #include "ReportProperties.h"
-#include "TextLoading.h"
-#include "TfrxOVQuery.h"
+#include "reports/core/TfrxOVQuery.h"
+#include "reports/engine/ReportDocument.h"
+#include "reports/engine/ReportFile.h"
+#include "reports/engine/ReportFileNames.h"
+#include "shell/ovCommonDialogs.h"
+#include "shell/ovMsgQuest.h"
+#include "text/TextLoading.h"
 #include "TReportDesignCanvas.h"
 
 #include <QFileDialog>

@@ -3,7 +3,7 @@
 // undo and redo, a preview, and open and save through the report manager or local files.
 #pragma once
 
-#include "ReportDefinition.h"
+#include "reports/engine/ReportDefinition.h"
 
 #include <functional>
 #include <QDialog>

@@ -1,13 +1,13 @@
 // The designer's queries page, open, save and preview.
 #include "TfrmReportDesigner.h"
 
-#include "ovCommonDialogs.h"
-#include "OvError.h"
-#include "ReportDocument.h"
-#include "ReportFile.h"
-#include "TextLoading.h"
-#include "TovDialogs.h"
-#include "TWidgetDialogs.h"
+#include "dataaccess/TovDialogs.h"
+#include "net/OvError.h"
+#include "reports/engine/ReportDocument.h"
+#include "reports/engine/ReportFile.h"
+#include "shell/ovCommonDialogs.h"
+#include "shell/TWidgetDialogs.h"
+#include "text/TextLoading.h"
 
 #include <QFileDialog>
 #include <QListWidget>

@@ -1,9 +1,9 @@
 #include "SchedulingRun.h"
-#include "TovDialogs.h"
+#include "dataaccess/TovDialogs.h"
 
-#include "baseMainSettings.h"
-#include "ErrorTexts.h"
-#include "ovQuery.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovQuery.h"
+#include "shell/ErrorTexts.h"
 
 namespace SchedulingRun
 {

@@ -1,8 +1,8 @@
 #include "TReservesData.h"
-#include "TovSession.h"
+#include "dataaccess/TovSession.h"
 
-#include "baseMainSettings.h"
-#include "ovQuery.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovQuery.h"
 #include "SchedulingRun.h"
 
 #include <algorithm>

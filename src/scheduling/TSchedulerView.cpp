@@ -1,6 +1,6 @@
 #include "TSchedulerView.h"
 
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 #include "TSchedulerModel.h"
 #include "TSchedulerPalette.h"
 

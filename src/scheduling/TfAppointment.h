@@ -6,10 +6,10 @@
 // places, renumbered whenever one is added or removed. Every change is written at once and followed
 // by a reload, so the screen shows the server's rows.
 
+#include "shell/uAdvancedForm.h"
 #include "TAppointmentSlots.h"
 #include "TfAppointmentEventEditor.h"
 #include "TSchedulerEvent.h"
-#include "uAdvancedForm.h"
 
 #include <QDateTime>
 #include <QList>

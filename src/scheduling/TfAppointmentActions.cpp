@@ -1,15 +1,15 @@
 // The appointment book's writing operations: create, edit, move, delete, renumber and undo a move.
 // Each goes through the one-row writing query and is followed by a reload of the group.
 
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
 #include "TfAppointment.h"
-#include "TovDialogs.h"
-#include "TovSession.h"
 
-#include "baseMainSettings.h"
-#include "ovQuery.h"
-#include "TextLoading.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovQuery.h"
+#include "shell/TransparentMessage.h"
+#include "text/TextLoading.h"
 #include "TfAppointmentEventEditor.h"
-#include "TransparentMessage.h"
 #include "TSchedulerModel.h"
 
 #include <QCursor>

@@ -1,9 +1,9 @@
 #include "TfAppointmentEventEditor.h"
-#include "TovDialogs.h"
+#include "dataaccess/TovDialogs.h"
 
-#include "ovDataSet.h"
-#include "TextLoading.h"
-#include "TransparentMessage.h"
+#include "dataaccess/ovDataSet.h"
+#include "shell/TransparentMessage.h"
+#include "text/TextLoading.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -2,9 +2,9 @@
 
 #include "TReservesData.h"
 
-#include "GlyphLoading.h"
 #include "SchedulingRun.h"
-#include "TextLoading.h"
+#include "shell/GlyphLoading.h"
+#include "text/TextLoading.h"
 #include "TReservesData.h"
 
 #include <QGroupBox>

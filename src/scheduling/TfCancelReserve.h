@@ -4,8 +4,8 @@
 // equal to the one before it shown once, the entry standing for all of them), the chosen entry's
 // reservations, several of which may be chosen and cancelled.
 
+#include "shell/uAdvancedForm.h"
 #include "TReservationList.h"
-#include "uAdvancedForm.h"
 
 class QListWidget;
 class QPushButton;

@@ -6,8 +6,8 @@
 // one request; when nothing in it is free, or no resource was chosen, nothing is written and the form
 // stays open.
 
+#include "shell/uAdvancedForm.h"
 #include "TReservePeriods.h"
-#include "uAdvancedForm.h"
 
 #include <QDate>
 

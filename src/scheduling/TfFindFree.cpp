@@ -1,9 +1,9 @@
 #include "TfFindFree.h"
-#include "TovDialogs.h"
+#include "dataaccess/TovDialogs.h"
 
-#include "GlyphLoading.h"
 #include "SchedulingRun.h"
-#include "TextLoading.h"
+#include "shell/GlyphLoading.h"
+#include "text/TextLoading.h"
 #include "TfDoReserve.h"
 #include "TReservationList.h"
 #include "TReservesData.h"

@@ -4,8 +4,8 @@
 // length over a period, of the chosen resources (all when none is chosen), across resources and days;
 // a stretch is reserved for the customer with one activation.
 
+#include "shell/uAdvancedForm.h"
 #include "TReservePeriods.h"
-#include "uAdvancedForm.h"
 
 #include <QDate>
 

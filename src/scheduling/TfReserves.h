@@ -5,7 +5,7 @@
 // list in the corner. Reserving and cancelling open sub-forms in the same tab; after each that did
 // something the window reloads, so it shows the server's rows.
 
-#include "uAdvancedForm.h"
+#include "shell/uAdvancedForm.h"
 
 #include <QDate>
 

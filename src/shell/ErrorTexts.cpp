@@ -1,8 +1,8 @@
 #include "ErrorTexts.h"
 
-#include "TextLoading.h"
-#include "WireError.h"
-#include "WireProtocol.h"
+#include "net/WireError.h"
+#include "net/WireProtocol.h"
+#include "text/TextLoading.h"
 
 #include <QList>
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "OvError.h"
+#include "net/OvError.h"
 
 #include <functional>
 

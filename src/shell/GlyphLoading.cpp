@@ -1,6 +1,6 @@
 #include "GlyphLoading.h"
 
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -1,12 +1,12 @@
 #include "HotelWelcome.h"
 
-#include "TovDialogs.h"
-#include "TovSession.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
 
+#include "dataaccess/ovCustomQuery.h"
+#include "dataaccess/ovSysUtils.h"
 #include "FormRegistry.h"
 #include "GlyphLoading.h"
-#include "ovCustomQuery.h"
-#include "ovSysUtils.h"
 #include "TabManager.h"
 
 #include <iterator>

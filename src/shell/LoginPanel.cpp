@@ -1,7 +1,7 @@
 #include "LoginPanel.h"
 
 #include "GlyphLoading.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -1,15 +1,15 @@
 #include "SessionSaving.h"
 
-#include "OvError.h"
-#include "TovDialogs.h"
+#include "dataaccess/TovDialogs.h"
+#include "net/OvError.h"
 
 #include "AnyDialog.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/ovSessionBlob.h"
 #include "HotelWelcome.h"
 #include "LoginPanel.h"
-#include "ovQuery.h"
-#include "ovSessionBlob.h"
 #include "TabManager.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 #include "TransparentMessage.h"
 #include "uAdvancedForm.h"
 

@@ -1,6 +1,6 @@
 #include "SkinCollection.h"
 
-#include "InstallPaths.h"
+#include "text/InstallPaths.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "TLiveIndicator.h"
 
-#include "TextLoading.h"
-#include "TovLiveUpdates.h"
+#include "dataaccess/TovLiveUpdates.h"
+#include "text/TextLoading.h"
 
 TLiveIndicator::TLiveIndicator(TovLiveUpdates *live, QWidget *parent) : QLabel(parent), FLive(live)
 {

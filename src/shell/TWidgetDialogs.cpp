@@ -1,9 +1,9 @@
 #include "TWidgetDialogs.h"
 
 #include "AnyDialog.h"
+#include "dataaccess/TovSession.h"
 #include "ErrorTexts.h"
 #include "ovCommonDialogs.h"
-#include "TovSession.h"
 #include "TransparentMessage.h"
 #include "uAdvancedForm.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TovDialogs.h"
+#include "dataaccess/TovDialogs.h"
 
 class QObject;
 

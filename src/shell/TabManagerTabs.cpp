@@ -3,15 +3,15 @@
 
 #include "advTextLoading.h"
 #include "csOpenDialog.h"
+#include "dataaccess/ovDateUtils.h"
+#include "dataaccess/ovStrUtils.h"
+#include "dataaccess/ovSysUtils.h"
 #include "ErrorTexts.h"
 #include "GlyphLoading.h"
 #include "LoginPanel.h"
 #include "MultilineImageComboBox.h"
 #include "ovCommonDialogs.h"
-#include "ovDateUtils.h"
-#include "ovStrUtils.h"
-#include "ovSysUtils.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 #include "uAdvancedForm.h"
 
 #include <QApplication>

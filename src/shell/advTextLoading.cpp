@@ -1,6 +1,6 @@
 #include "advTextLoading.h"
 
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -2,7 +2,7 @@
 
 #include "csOpenDialog.h"
 #include "ErrorTexts.h"
-#include "WireError.h"
+#include "net/WireError.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "ovMsgQuest.h"
 
+#include "dataaccess/ovStrUtils.h"
+#include "dataaccess/ovSysUtils.h"
 #include "ovCommonDialogs.h"
-#include "ovStrUtils.h"
-#include "ovSysUtils.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,11 +1,11 @@
 #include "uAdvancedForm.h"
 
-#include "TovSession.h"
+#include "dataaccess/TovSession.h"
 
 #include "advTextLoading.h"
 #include "GlyphLoading.h"
 #include "TabHost.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "uAdvancedTunableForm.h"
 
+#include "dataaccess/ovDateUtils.h"
 #include "ovCheckComboBox.h"
-#include "ovDateUtils.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

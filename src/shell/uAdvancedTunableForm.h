@@ -2,7 +2,7 @@
 
 #include "uAdvancedForm.h"
 
-#include "OvError.h"
+#include "net/OvError.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "TextLoading.h"
 
 #include "InstallPaths.h"
-#include "ovCodePages.h"
+#include "net/ovCodePages.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "FbError.h"
+#include "net/WireFrame.h"
+#include "net/WireProtocol.h"
 #include "RequestDecoder.h"
-#include "WireFrame.h"
-#include "WireProtocol.h"
 
 #include <cstdlib>
 #include <QCborMap>

@@ -1,8 +1,8 @@
 // libFuzzer target: any text as a dataset's filter; a bad one is refused with TovFilterError, a good
 // one binds to a few columns and is evaluated over rows of every cell kind.
+#include "dataaccess/TovFilterExpression.h"
 #include "FuzzInput.h"
-#include "OvDecimal.h"
-#include "TovFilterExpression.h"
+#include "net/OvDecimal.h"
 
 #include <QDateTime>
 

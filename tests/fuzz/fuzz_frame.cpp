@@ -1,7 +1,7 @@
 // libFuzzer target: bytes from a socket, in two pieces, through the frame reader and the inflater
 // with the server's limits before login; no input may crash or inflate past the cap.
 #include "FuzzInput.h"
-#include "WireFrame.h"
+#include "net/WireFrame.h"
 
 #include <cstdlib>
 

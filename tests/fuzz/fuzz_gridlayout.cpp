@@ -1,9 +1,9 @@
 // libFuzzer target: any bytes as a grid layout stored on the server — compressed or plain — read
 // into a grid with a few columns. A document that is no XML is refused with an exception.
 #include "FuzzInput.h"
-#include "GridLayoutCodec.h"
-#include "ovDbGrid.h"
-#include "TovColumn.h"
+#include "grid/GridLayoutCodec.h"
+#include "grid/ovDbGrid.h"
+#include "grid/TovColumn.h"
 
 #include <exception>
 #include <QApplication>

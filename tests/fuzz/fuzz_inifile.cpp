@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as settings.ini; reading, then writing a key and reading the written
 // text back must keep that key.
+#include "dataaccess/IniFile.h"
 #include "FuzzInput.h"
-#include "IniFile.h"
 
 #include <cstdlib>
 

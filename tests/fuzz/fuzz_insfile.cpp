@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as an .INS file of marked records; only positive identifiers come out.
 #include "FuzzInput.h"
-#include "TovInsFile.h"
+#include "grid/TovInsFile.h"
 
 #include <cstdlib>
 

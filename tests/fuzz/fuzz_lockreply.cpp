@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as an encoder's answer to every command must decode without a crash.
-#include "LockFrame.h"
-#include "ovLockSystem.h"
+#include "encoder/LockFrame.h"
+#include "encoder/ovLockSystem.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // libFuzzer target: a reply's CBOR as the client reads it — the streaming reader of query results,
 // and the tree readers of column and parameter lists.
 #include "FuzzInput.h"
-#include "WireDataset.h"
-#include "WireProtocol.h"
-#include "WireReplyReader.h"
+#include "net/WireDataset.h"
+#include "net/WireProtocol.h"
+#include "net/WireReplyReader.h"
 
 #include <cstdlib>
 #include <QCborMap>

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as a stored session blob; decoding gives a text or nothing, and a text
 // goes through the XML reader as at login.
+#include "dataaccess/ovSessionBlob.h"
 #include "FuzzInput.h"
-#include "ovSessionBlob.h"
 
 #include <QDomDocument>
 

@@ -4,7 +4,7 @@
 // server finds must be the ones the engine would see.
 #include "FbStatement.h"
 #include "FuzzInput.h"
-#include "SqlPlaceholders.h"
+#include "net/SqlPlaceholders.h"
 
 #include <cstdlib>
 #include <ibase.h>

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as data/Text/strings.txt; the table loads and answers lookups.
 #include "FuzzInput.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

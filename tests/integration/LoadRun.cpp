@@ -1,8 +1,8 @@
 #include "LoadRun.h"
 
-#include "WireClient.h"
-#include "WireError.h"
-#include "WireProtocol.h"
+#include "net/WireClient.h"
+#include "net/WireError.h"
+#include "net/WireProtocol.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "TestServer.h"
 
-#include "ServerTrust.h"
-#include "WireError.h"
-#include "WireFrame.h"
-#include "WireProtocol.h"
+#include "net/ServerTrust.h"
+#include "net/WireError.h"
+#include "net/WireFrame.h"
+#include "net/WireProtocol.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "baseMainSettings.h"
-#include "HotelConnection.h"
-#include "HotelResources.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/HotelResources.h"
+#include "dataaccess/TovSession.h"
+#include "net/WireProtocol.h"
 #include "TestDialogs.h"
 #include "TestServer.h"
-#include "TovSession.h"
-#include "WireProtocol.h"
 
 #include <memory>
 

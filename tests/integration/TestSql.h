@@ -2,8 +2,8 @@
 
 // Statements a test runs on a session's connection to prepare or check the database.
 
-#include "ovQuery.h"
-#include "TovSession.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovSession.h"
 
 #include <memory>
 

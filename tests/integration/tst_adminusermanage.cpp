@@ -3,23 +3,23 @@
 // password, a withdrawn right gone at the user's next login and on the server at once, and the
 // administration form itself (one instance, flags, commands).
 
-#include "AdminRights.h"
-#include "AdminUserEdit.h"
-#include "AdminUserManage.h"
-#include "baseMainSettings.h"
-#include "FormRegistry.h"
-#include "HotelConnection.h"
-#include "HotelResources.h"
-#include "HotelWelcome.h"
-#include "ovDbGrid.h"
-#include "ovQuery.h"
-#include "TabManager.h"
+#include "admin/AdminRights.h"
+#include "admin/AdminUserEdit.h"
+#include "admin/AdminUserManage.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/HotelResources.h"
+#include "dataaccess/ovQuery.h"
+#include "grid/ovDbGrid.h"
+#include "net/WireClient.h"
+#include "net/WireProtocol.h"
+#include "shell/FormRegistry.h"
+#include "shell/HotelWelcome.h"
+#include "shell/TabManager.h"
+#include "shell/uAdvancedForm.h"
 #include "TestServer.h"
 #include "TestSession.h"
-#include "TextLoading.h"
-#include "uAdvancedForm.h"
-#include "WireClient.h"
-#include "WireProtocol.h"
+#include "text/TextLoading.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,17 +2,17 @@
 // places and renumbering, fixed slots, holidays in the editor, two desks booking one slot, and an
 // appointment moved or deleted at another desk.
 
-#include "baseMainSettings.h"
-#include "HotelConnection.h"
-#include "ovQuery.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovLiveUpdates.h"
+#include "scheduling/TfAppointment.h"
+#include "scheduling/TfAppointmentEventEditor.h"
+#include "scheduling/TSchedulerModel.h"
+#include "scheduling/TSchedulerView.h"
 #include "TestServer.h"
 #include "TestSession.h"
-#include "TextLoading.h"
-#include "TfAppointment.h"
-#include "TfAppointmentEventEditor.h"
-#include "TovLiveUpdates.h"
-#include "TSchedulerModel.h"
-#include "TSchedulerView.h"
+#include "text/TextLoading.h"
 
 #include <QComboBox>
 #include <QThread>

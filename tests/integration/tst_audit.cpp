@@ -2,8 +2,8 @@
 // with the row before and after; logins and report files are there too; administrators read the
 // trail, desk users cannot, and nobody changes it.
 
+#include "net/WireClient.h"
 #include "TestServer.h"
-#include "WireClient.h"
 
 #include <QtTest>
 
@@ -66,7 +66,8 @@ void tst_Audit::bookingMovedTwice()
     QVERIFY(rows[1].value(5).toString().contains(QLatin1String("2031-06-02 11:00")));
     QCOMPARE(rows[2].value(1).toString(), QStringLiteral("admin"));
     QCOMPARE(rows[2].value(4).toString(), rows[1].value(5).toString());
-    QVERIFY(rows[2].value(5).toString().startsWith(QLatin1String("IDRESOURCE=2; DATESTART=2031-06-02 11:00")));
+    QVERIFY(
+        rows[2].value(5).toString().startsWith(QLatin1String("IDRESOURCE=2; DATESTART=2031-06-02 11:00")));
     QVERIFY2(rows[2].value(5).toString().contains(QStringLiteral("Петров")),
              qPrintable(rows[2].value(5).toString()));
 }

@@ -4,8 +4,8 @@
 
 #include "FbConnection.h"
 #include "FirebirdServer.h"
+#include "net/WireClient.h"
 #include "TestServer.h"
-#include "WireClient.h"
 
 #include <QDateTime>
 #include <QDir>

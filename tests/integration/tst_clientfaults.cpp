@@ -1,16 +1,16 @@
 // The client when its server fails: killed while a request waits and started again, a client that
 // dies in the middle of writing, and a server that stops answering.
-#include "baseMainSettings.h"
-#include "ErrorTexts.h"
-#include "HotelConnection.h"
-#include "ovDataError.h"
-#include "ovQuery.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/ovDataError.h"
+#include "dataaccess/ovQuery.h"
+#include "net/WireError.h"
+#include "net/WireFrame.h"
+#include "net/WireProtocol.h"
+#include "shell/ErrorTexts.h"
 #include "TestServer.h"
 #include "TestSession.h"
-#include "TextLoading.h"
-#include "WireError.h"
-#include "WireFrame.h"
-#include "WireProtocol.h"
+#include "text/TextLoading.h"
 
 #include <csignal>
 #include <QLabel>

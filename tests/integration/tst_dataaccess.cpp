@@ -1,14 +1,14 @@
 // Query components, in-memory tables and the connection module against a real server.
 
-#include "baseMainSettings.h"
-#include "HotelConnection.h"
-#include "ovDataSetModel.h"
-#include "ovMemTable.h"
-#include "ovQuery.h"
-#include "ovViewQuery.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/ovDataSetModel.h"
+#include "dataaccess/ovMemTable.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/ovViewQuery.h"
+#include "net/WireProtocol.h"
 #include "TestServer.h"
 #include "TestSession.h"
-#include "WireProtocol.h"
 
 #include <QSignalSpy>
 #include <QtTest>

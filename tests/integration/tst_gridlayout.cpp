@@ -1,16 +1,16 @@
 // The list grid against a real server: per-user layouts in UsersGridSetting and sorting by
 // rewriting the statement of an open query.
 
-#include "baseMainSettings.h"
-#include "GridLayoutCodec.h"
-#include "HotelConnection.h"
-#include "ovDbGrid.h"
-#include "ovQuery.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/ovQuery.h"
+#include "grid/GridLayoutCodec.h"
+#include "grid/ovDbGrid.h"
+#include "grid/TovDropBox.h"
+#include "grid/TovGridModel.h"
 #include "TestServer.h"
 #include "TestSession.h"
-#include "TextLoading.h"
-#include "TovDropBox.h"
-#include "TovGridModel.h"
+#include "text/TextLoading.h"
 
 #include <QHeaderView>
 #include <QMainWindow>

@@ -2,15 +2,15 @@
 // server: Cyrillic in any case, "ё", an apostrophe, a term under the threshold, and the rules that
 // spare the server a query.
 
-#include "baseMainSettings.h"
-#include "HotelConnection.h"
-#include "ovDbGrid.h"
-#include "ovQuery.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/ovQuery.h"
+#include "grid/ovDbGrid.h"
+#include "grid/TovContextSearch.h"
+#include "grid/TovIncrementalSearch.h"
 #include "TestServer.h"
 #include "TestSession.h"
-#include "TextLoading.h"
-#include "TovContextSearch.h"
-#include "TovIncrementalSearch.h"
+#include "text/TextLoading.h"
 
 #include <QtTest>
 

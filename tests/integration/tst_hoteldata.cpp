@@ -1,14 +1,14 @@
 // The session data module against the demo database: rights, allowed hotels, rooms, room types
 // and the shared image lists.
 
-#include "baseMainSettings.h"
-#include "HotelConnection.h"
-#include "HotelResources.h"
-#include "ovMemTable.h"
-#include "ovQuery.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/HotelResources.h"
+#include "dataaccess/ovMemTable.h"
+#include "dataaccess/ovQuery.h"
+#include "net/WireProtocol.h"
 #include "TestServer.h"
 #include "TestSession.h"
-#include "WireProtocol.h"
 
 #include <QtTest>
 

@@ -2,11 +2,11 @@
 // connections that subscribed to them, and only those; a refused or rolled-back change posts
 // nothing; repeated changes are coalesced; a connection that never subscribes sees no change.
 
-#include "LiveEventNames.h"
+#include "net/LiveEventNames.h"
+#include "net/WireError.h"
+#include "net/WireFrame.h"
+#include "net/WireProtocol.h"
 #include "TestServer.h"
-#include "WireError.h"
-#include "WireFrame.h"
-#include "WireProtocol.h"
 
 #include <QCborArray>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The key-card registration statements of the connection module, run by a front-desk user.
-#include "HotelConnection.h"
-#include "ovQuery.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/ovQuery.h"
 #include "TestServer.h"
 #include "TestSession.h"
 

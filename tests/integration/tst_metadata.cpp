@@ -1,14 +1,14 @@
 // Book metadata caches, the lists and SQL built from field definitions, record locks and the
 // deletion check, on a fixture book loaded into the demo database.
 
-#include "baseMainSettings.h"
-#include "HotelConnection.h"
-#include "ovMemTable.h"
-#include "ovQuery.h"
-#include "ovSprBuilders.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/ovMemTable.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/ovSprBuilders.h"
+#include "net/WireProtocol.h"
 #include "TestServer.h"
 #include "TestSession.h"
-#include "WireProtocol.h"
 
 #include <QtTest>
 

@@ -1,18 +1,18 @@
 // Changing one's own password against the demo database: refusals leave the stored digest alone,
 // an accepted change stores the digest of the new password.
 
-#include "baseMainSettings.h"
-#include "HotelConnection.h"
-#include "HotelResources.h"
-#include "ovQuery.h"
-#include "PasswordChangeForm.h"
-#include "TabManager.h"
+#include "admin/PasswordChangeForm.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/HotelResources.h"
+#include "dataaccess/ovQuery.h"
+#include "net/WireProtocol.h"
+#include "shell/TabManager.h"
+#include "shell/TransparentMessage.h"
+#include "shell/uAdvancedForm.h"
 #include "TestServer.h"
 #include "TestSession.h"
-#include "TextLoading.h"
-#include "TransparentMessage.h"
-#include "uAdvancedForm.h"
-#include "WireProtocol.h"
+#include "text/TextLoading.h"
 
 #include <QApplication>
 #include <QLineEdit>

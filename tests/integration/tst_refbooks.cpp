@@ -1,23 +1,23 @@
 // Reference books on the demo database: the list statement and what it lists, rights, record
 // locks across sessions, deletion with the integrity check, the pick list and the code editor.
 
-#include "baseMainSettings.h"
-#include "FormRegistry.h"
-#include "HotelConnection.h"
-#include "HotelResources.h"
-#include "ovDbGrid.h"
-#include "ovQuery.h"
-#include "RefBooks.h"
-#include "TabManager.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/HotelResources.h"
+#include "dataaccess/ovQuery.h"
+#include "grid/ovDbGrid.h"
+#include "grid/TovIncrementalSearch.h"
+#include "refbooks/RefBooks.h"
+#include "refbooks/TfAnyTableFiltered.h"
+#include "refbooks/TfResourceFormSpr.h"
+#include "refbooks/TovRecordLock.h"
+#include "refbooks/TovSprPanelCode.h"
+#include "shell/FormRegistry.h"
+#include "shell/TabManager.h"
 #include "TestServer.h"
 #include "TestSession.h"
 #include "TestSql.h"
-#include "TextLoading.h"
-#include "TfAnyTableFiltered.h"
-#include "TfResourceFormSpr.h"
-#include "TovIncrementalSearch.h"
-#include "TovRecordLock.h"
-#include "TovSprPanelCode.h"
+#include "text/TextLoading.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -2,21 +2,21 @@
 // with the report queries and exported; the files checked with independent readers; failures shown
 // as one clear notice.
 
-#include "baseMainSettings.h"
-#include "HotelConnection.h"
-#include "HotelResources.h"
-#include "OvError.h"
-#include "ovQuery.h"
-#include "ReportDocument.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/HotelResources.h"
+#include "dataaccess/ovQuery.h"
+#include "net/OvError.h"
 #include "ReportFileCheck.h"
-#include "ReportTexts.h"
-#include "ReportWindows.h"
+#include "reports/core/TfrxOVComponents.h"
+#include "reports/core/TFunctions.h"
+#include "reports/core/TovReport.h"
+#include "reports/engine/ReportDocument.h"
+#include "reports/engine/ReportTexts.h"
+#include "reports/ReportWindows.h"
 #include "TestServer.h"
 #include "TestSession.h"
-#include "TextLoading.h"
-#include "TfrxOVComponents.h"
-#include "TFunctions.h"
-#include "TovReport.h"
+#include "text/TextLoading.h"
 
 #include <QtTest>
 

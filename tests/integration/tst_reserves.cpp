@@ -3,20 +3,20 @@
 // once, loading from a date or everything, the cancel list and a reservation deleted elsewhere; in the
 // window, choosing a row of the reservation list and the navigator moving the date box.
 
-#include "baseMainSettings.h"
-#include "HotelConnection.h"
-#include "ovQuery.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/ovQuery.h"
+#include "scheduling/TfCancelReserve.h"
+#include "scheduling/TfDoReserve.h"
+#include "scheduling/TfFindFree.h"
+#include "scheduling/TfReserves.h"
+#include "scheduling/TReservationList.h"
+#include "scheduling/TReservesData.h"
+#include "scheduling/TSchedulerModel.h"
+#include "scheduling/TSchedulerMonthsNavigator.h"
 #include "TestServer.h"
 #include "TestSession.h"
-#include "TextLoading.h"
-#include "TfCancelReserve.h"
-#include "TfDoReserve.h"
-#include "TfFindFree.h"
-#include "TfReserves.h"
-#include "TReservationList.h"
-#include "TReservesData.h"
-#include "TSchedulerModel.h"
-#include "TSchedulerMonthsNavigator.h"
+#include "text/TextLoading.h"
 
 #include <QDateEdit>
 #include <QLineEdit>

@@ -4,11 +4,11 @@
 // servers run without the server's own EXECUTE BLOCK filter, so every refusal here is the engine's.
 
 #include "FirebirdServer.h"
-#include "LiveEventNames.h"
+#include "net/LiveEventNames.h"
+#include "net/WireError.h"
+#include "net/WireProtocol.h"
 #include "RightsMatrix.h"
 #include "TestServer.h"
-#include "WireError.h"
-#include "WireProtocol.h"
 
 #include <QDir>
 #include <QFile>

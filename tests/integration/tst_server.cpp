@@ -1,10 +1,10 @@
 // The application server against a fresh embedded database: identity, tokens, statements,
 // typed parameters, write-back, generators, the file service and hostile frames.
 
+#include "net/WireError.h"
+#include "net/WireFrame.h"
+#include "net/WireProtocol.h"
 #include "TestServer.h"
-#include "WireError.h"
-#include "WireFrame.h"
-#include "WireProtocol.h"
 
 #include <QCborArray>
 #include <QCborMap>

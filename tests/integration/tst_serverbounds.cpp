@@ -2,10 +2,10 @@
 // case runs against a real server, reads the server's peak resident memory (VmHWM, reset before the
 // case) against a bound, and ends with a fresh client served as usual.
 
-#include "LiveEventNames.h"
+#include "net/LiveEventNames.h"
+#include "net/WireFrame.h"
+#include "net/WireProtocol.h"
 #include "TestServer.h"
-#include "WireFrame.h"
-#include "WireProtocol.h"
 
 #include <csignal>
 

@@ -2,9 +2,9 @@
 // desk user, while structure changes, database files, other users' passwords and the rights
 // tables are refused by the engine's own privileges (and statement kinds by the server).
 
+#include "net/WireError.h"
+#include "net/WireProtocol.h"
 #include "TestServer.h"
-#include "WireError.h"
-#include "WireProtocol.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,11 +2,11 @@
 // mistyped values, huge and stalled frames, connection floods, runaway statements, password
 // guessing, file-service tricks, and tokens across restarts and logout.
 
+#include "net/WireError.h"
+#include "net/WireFrame.h"
+#include "net/WireProtocol.h"
 #include "TestServer.h"
 #include "TestSession.h"
-#include "WireError.h"
-#include "WireFrame.h"
-#include "WireProtocol.h"
 
 #include <QCborArray>
 #include <QCborMap>

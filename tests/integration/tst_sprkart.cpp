@@ -2,23 +2,23 @@
 // with its listing panel's rows in one transaction, the record lock at every way out, a save the
 // server refuses, bad input, the password digest, and cancelling in a listing panel.
 
-#include "baseMainSettings.h"
-#include "HotelConnection.h"
-#include "HotelResources.h"
-#include "ovCodePages.h"
-#include "ovMemTable.h"
-#include "ovQuery.h"
-#include "RefBooks.h"
-#include "TAnyTableListingPanel.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/HotelResources.h"
+#include "dataaccess/ovMemTable.h"
+#include "dataaccess/ovQuery.h"
+#include "net/ovCodePages.h"
+#include "refbooks/RefBooks.h"
+#include "refbooks/TAnyTableListingPanel.h"
+#include "refbooks/TfAnyTableFiltered.h"
+#include "refbooks/TfrSprKart.h"
+#include "refbooks/TovRecordLock.h"
+#include "refbooks/TovSprKartForm.h"
+#include "refbooks/TovSprPanelCode.h"
 #include "TestServer.h"
 #include "TestSession.h"
 #include "TestSql.h"
-#include "TextLoading.h"
-#include "TfAnyTableFiltered.h"
-#include "TfrSprKart.h"
-#include "TovRecordLock.h"
-#include "TovSprKartForm.h"
-#include "TovSprPanelCode.h"
+#include "text/TextLoading.h"
 
 #include <QCheckBox>
 #include <QComboBox>

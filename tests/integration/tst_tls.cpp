@@ -1,10 +1,10 @@
 // The encrypted link against real servers: trust on first use, a changed certificate, plain/TLS
 // mismatches on either side, and certificates a CA signed for the right and the wrong host.
 
-#include "ServerTrust.h"
+#include "net/ServerTrust.h"
+#include "net/WireError.h"
+#include "net/WireProtocol.h"
 #include "TestServer.h"
-#include "WireError.h"
-#include "WireProtocol.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,19 +1,19 @@
 // Two desks in one process, each logged in to a server of its own: every form is made for the session
 // of the window it opens in and reads that session's server, never the other desk's.
-#include "HotelConnection.h"
-#include "HotelWelcome.h"
-#include "LoginPanel.h"
-#include "LoginSession.h"
-#include "ovQuery.h"
-#include "RefBooks.h"
-#include "SessionSaving.h"
-#include "TabManager.h"
+#include "app/LoginSession.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovSession.h"
+#include "net/WireClient.h"
+#include "refbooks/RefBooks.h"
+#include "refbooks/TfEntityListForm.h"
+#include "shell/HotelWelcome.h"
+#include "shell/LoginPanel.h"
+#include "shell/SessionSaving.h"
+#include "shell/TabManager.h"
 #include "TestDialogs.h"
 #include "TestServer.h"
-#include "TextLoading.h"
-#include "TfEntityListForm.h"
-#include "TovSession.h"
-#include "WireClient.h"
+#include "text/TextLoading.h"
 
 #include <QLineEdit>
 #include <QPushButton>

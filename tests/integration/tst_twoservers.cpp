@@ -1,19 +1,19 @@
 // Two orvanta-server processes on one database of a Firebird server: clients on both see the same
 // data, record locks and generators hold across them, and a desk moves from one to the other
 // through the login panel's server list.
-#include "baseMainSettings.h"
+#include "app/LoginSession.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/ovQuery.h"
 #include "FirebirdServer.h"
-#include "HotelConnection.h"
-#include "HotelWelcome.h"
 #include "LoadRun.h"
-#include "LoginPanel.h"
-#include "LoginSession.h"
-#include "ovQuery.h"
-#include "SessionSaving.h"
-#include "TabManager.h"
+#include "net/WireProtocol.h"
+#include "shell/HotelWelcome.h"
+#include "shell/LoginPanel.h"
+#include "shell/SessionSaving.h"
+#include "shell/TabManager.h"
 #include "TestServer.h"
 #include "TestSession.h"
-#include "WireProtocol.h"
 
 #include <QLineEdit>
 #include <QListWidget>

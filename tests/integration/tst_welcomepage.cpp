@@ -1,17 +1,17 @@
 // The welcome page filled from the demo database: hotel name and logo from the settings row, the
 // user's roles one per line, and the buttons, automatic forms and administration item by rights.
 
-#include "baseMainSettings.h"
-#include "FormRegistry.h"
-#include "HotelConnection.h"
-#include "HotelResources.h"
-#include "HotelWelcome.h"
-#include "ovQuery.h"
-#include "TabManager.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/HotelResources.h"
+#include "dataaccess/ovQuery.h"
+#include "net/WireProtocol.h"
+#include "shell/FormRegistry.h"
+#include "shell/HotelWelcome.h"
+#include "shell/TabManager.h"
 #include "TestServer.h"
 #include "TestSession.h"
-#include "TextLoading.h"
-#include "WireProtocol.h"
+#include "text/TextLoading.h"
 
 #include <QAction>
 #include <QLabel>

@@ -3,8 +3,8 @@
 
 #include "FbError.h"
 #include "FileServiceError.h"
+#include "net/WireProtocol.h"
 #include "RequestHandler.h"
-#include "WireProtocol.h"
 
 #include <QCborMap>
 #include <QCborValue>

@@ -1,7 +1,7 @@
 // Column descriptions for local tables built in widget tests.
 #pragma once
 
-#include "WireDataset.h"
+#include "net/WireDataset.h"
 
 inline ovnet::WireColumn col(const char *name, ovnet::FieldType type, int scale = 0)
 {

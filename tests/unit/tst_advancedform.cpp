@@ -1,10 +1,10 @@
-#include "MultilineImageComboBox.h"
-#include "ovCheckComboBox.h"
-#include "ovDateUtils.h"
-#include "TabHost.h"
+#include "dataaccess/ovDateUtils.h"
+#include "shell/MultilineImageComboBox.h"
+#include "shell/ovCheckComboBox.h"
+#include "shell/TabHost.h"
+#include "shell/uAdvancedTunableForm.h"
 #include "TestDialogs.h"
-#include "TextLoading.h"
-#include "uAdvancedTunableForm.h"
+#include "text/TextLoading.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "advTextLoading.h"
-#include "GlyphLoading.h"
-#include "TextLoading.h"
+#include "shell/advTextLoading.h"
+#include "shell/GlyphLoading.h"
+#include "text/TextLoading.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
-#include "AnyDialog.h"
-#include "csOpenDialog.h"
-#include "ErrorTexts.h"
-#include "ovCommonDialogs.h"
-#include "ovMsgQuest.h"
-#include "TextLoading.h"
+#include "shell/AnyDialog.h"
+#include "shell/csOpenDialog.h"
+#include "shell/ErrorTexts.h"
+#include "shell/ovCommonDialogs.h"
+#include "shell/ovMsgQuest.h"
+#include "text/TextLoading.h"
 
-#include "WireError.h"
+#include "net/WireError.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,13 +2,13 @@
 // the item kinds, items following the current record, moving and widening items with the mouse,
 // the close question, and the panels in the layout document, damaged ones included.
 
-#include "ovDbGrid.h"
-#include "ovMemTable.h"
+#include "dataaccess/ovMemTable.h"
+#include "grid/ovDbGrid.h"
+#include "grid/TovDropBox.h"
+#include "grid/TovGridImages.h"
+#include "grid/TovGridModel.h"
 #include "TestColumns.h"
-#include "TextLoading.h"
-#include "TovDropBox.h"
-#include "TovGridImages.h"
-#include "TovGridModel.h"
+#include "text/TextLoading.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

@@ -1,9 +1,9 @@
 // The grid's layout dialog: the moves, checks and their keys on the entries, what OK does to the
 // grid's order, visibility and frozen band, and that Cancel leaves the grid as it was.
 
-#include "ovDbGrid.h"
-#include "TextLoading.h"
-#include "TovGridSetting.h"
+#include "grid/ovDbGrid.h"
+#include "grid/TovGridSetting.h"
+#include "text/TextLoading.h"
 
 #include <QCheckBox>
 #include <QPushButton>

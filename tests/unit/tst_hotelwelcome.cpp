@@ -1,12 +1,12 @@
 // The welcome page inside the main window: buttons and their pictures, rights, automatic forms,
 // forwarded keys, logout, the resizing rule and what the saved session reads and sets.
 
-#include "FormRegistry.h"
-#include "GlyphLoading.h"
-#include "HotelWelcome.h"
-#include "TabManager.h"
+#include "shell/FormRegistry.h"
+#include "shell/GlyphLoading.h"
+#include "shell/HotelWelcome.h"
+#include "shell/TabManager.h"
 #include "TestDialogs.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "IniFile.h"
+#include "dataaccess/IniFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,13 +2,13 @@
 // list, the panel, .INS files written and read back byte for byte (with a byte-order mark, LF only,
 // junk lines), the question before an operation and the grid's indicator question.
 
-#include "ovDbGrid.h"
-#include "ovMemTable.h"
+#include "dataaccess/ovMemTable.h"
+#include "grid/ovDbGrid.h"
+#include "grid/TovGridModel.h"
+#include "grid/TovInsertRecord.h"
+#include "grid/TovInsFile.h"
 #include "TestColumns.h"
-#include "TextLoading.h"
-#include "TovGridModel.h"
-#include "TovInsertRecord.h"
-#include "TovInsFile.h"
+#include "text/TextLoading.h"
 
 #include <QLabel>
 #include <QRandomGenerator>

@@ -1,10 +1,10 @@
 // The encoder link over loopback against the in-process simulator: frames byte for byte, answers,
 // error codes, time-outs, cancel, split and damaged answers.
-#include "LockFrame.h"
+#include "encoder/LockFrame.h"
+#include "encoder/LockSystemWaitForm.h"
+#include "encoder/ovLockSystem.h"
 #include "LockSimulator.h"
-#include "LockSystemWaitForm.h"
-#include "ovLockSystem.h"
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 #include <QElapsedTimer>
 #include <QPushButton>

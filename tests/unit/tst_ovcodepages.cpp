@@ -1,4 +1,4 @@
-#include "ovCodePages.h"
+#include "net/ovCodePages.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The grid's item model over an in-memory table, checked by Qt's model tester through every kind
 // of change a form makes: open, edit, append, insert, delete, filter, index, range, close.
 
-#include "ovDataSetModel.h"
-#include "ovMemTable.h"
+#include "dataaccess/ovDataSetModel.h"
+#include "dataaccess/ovMemTable.h"
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>

@@ -1,4 +1,4 @@
-#include "ovDateUtils.h"
+#include "dataaccess/ovDateUtils.h"
 
 #include <cmath>
 #include <limits>

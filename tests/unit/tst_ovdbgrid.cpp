@@ -1,14 +1,14 @@
 // The list grid without a server: the ORDER BY rewrite, the stored layout's bytes, display
 // positions, band rules, damaged layouts, the content-style rule and grouping with footer sums.
 
-#include "GridLayoutCodec.h"
-#include "OrderByClause.h"
-#include "ovDbGrid.h"
-#include "OvDecimal.h"
-#include "ovMemTable.h"
+#include "dataaccess/ovMemTable.h"
+#include "grid/GridLayoutCodec.h"
+#include "grid/OrderByClause.h"
+#include "grid/ovDbGrid.h"
+#include "grid/TovGridModel.h"
+#include "net/OvDecimal.h"
 #include "TestColumns.h"
-#include "TextLoading.h"
-#include "TovGridModel.h"
+#include "text/TextLoading.h"
 
 #include <QHeaderView>
 #include <QMenu>

@@ -1,5 +1,5 @@
-#include "OvError.h"
-#include "ovStrUtils.h"
+#include "dataaccess/ovStrUtils.h"
+#include "net/OvError.h"
 
 #include <functional>
 #include <limits>

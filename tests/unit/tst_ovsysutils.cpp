@@ -1,4 +1,4 @@
-#include "ovSysUtils.h"
+#include "dataaccess/ovSysUtils.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 // The value core: a filter's "=" and Locate must find the same rows for the same cells, and index
 // order and ranges must follow the same exact comparison.
 
-#include "ovMemTable.h"
-#include "ovParams.h"
-#include "ovValue.h"
-#include "TovFilterExpression.h"
-#include "WireError.h"
+#include "dataaccess/ovMemTable.h"
+#include "dataaccess/ovParams.h"
+#include "dataaccess/ovValue.h"
+#include "dataaccess/TovFilterExpression.h"
+#include "net/WireError.h"
 
 #include <QtTest>
 

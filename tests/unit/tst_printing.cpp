@@ -2,15 +2,15 @@
 // messages, and the report preview's toolbar, zoom box, paging, find and cancel.
 
 #include "../integration/ReportFileCheck.h"
-#include "ovDbGrid.h"
-#include "ovMemTable.h"
-#include "ReportDocument.h"
-#include "ReportError.h"
-#include "ReportTexts.h"
-#include "TextLoading.h"
-#include "TfDxPrintForm.h"
-#include "TfReportPreview.h"
-#include "TMailPDF.h"
+#include "dataaccess/ovMemTable.h"
+#include "grid/ovDbGrid.h"
+#include "reports/core/TMailPDF.h"
+#include "reports/engine/ReportDocument.h"
+#include "reports/engine/ReportError.h"
+#include "reports/engine/ReportTexts.h"
+#include "reports/TfDxPrintForm.h"
+#include "reports/TfReportPreview.h"
+#include "text/TextLoading.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,13 +3,13 @@
 // preview window and its exports.
 
 #include "../integration/ReportFileCheck.h"
-#include "ReportDocument.h"
-#include "ReportFile.h"
-#include "ReportTexts.h"
-#include "TextLoading.h"
-#include "TfReportPreview.h"
-#include "TfrmReportDesigner.h"
-#include "TReportDesignCanvas.h"
+#include "reports/engine/ReportDocument.h"
+#include "reports/engine/ReportFile.h"
+#include "reports/engine/ReportTexts.h"
+#include "reports/TfReportPreview.h"
+#include "reports/TfrmReportDesigner.h"
+#include "reports/TReportDesignCanvas.h"
+#include "text/TextLoading.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>

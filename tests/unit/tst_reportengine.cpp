@@ -2,12 +2,12 @@
 // numbers checked in the exported PDF and spreadsheet, and failures that name the object and line.
 
 #include "../integration/ReportFileCheck.h"
-#include "ReportDocument.h"
-#include "ReportError.h"
-#include "ReportFile.h"
-#include "ReportFonts.h"
-#include "ReportTexts.h"
-#include "TextLoading.h"
+#include "reports/engine/ReportDocument.h"
+#include "reports/engine/ReportError.h"
+#include "reports/engine/ReportFile.h"
+#include "reports/engine/ReportFonts.h"
+#include "reports/engine/ReportTexts.h"
+#include "text/TextLoading.h"
 
 #include <QFontDatabase>
 #include <QtTest>

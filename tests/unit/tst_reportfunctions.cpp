@@ -1,12 +1,12 @@
 // The report script function library: amounts and numbers in words, files by mask in a temporary
 // folder, MD5, and the functions as a report script sees them.
 
-#include "ReportDefinition.h"
-#include "ReportDocument.h"
-#include "ReportError.h"
-#include "ReportTexts.h"
-#include "TextLoading.h"
-#include "TFunctions.h"
+#include "reports/core/TFunctions.h"
+#include "reports/engine/ReportDefinition.h"
+#include "reports/engine/ReportDocument.h"
+#include "reports/engine/ReportError.h"
+#include "reports/engine/ReportTexts.h"
+#include "text/TextLoading.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // Time arithmetic and lists of the reservations: gaps around overlapping rows, the split of a
 // selection, free stretches over days, the reservation list's order and the cancel list's entries.
 
-#include "TReservationList.h"
-#include "TReservePeriods.h"
+#include "scheduling/TReservationList.h"
+#include "scheduling/TReservePeriods.h"
 
 #include <QtTest>
 

@@ -2,11 +2,11 @@
 // 2x device pixel ratio, a drop onto another event is refused, keyboard selection, the palette, several
 // days side by side, resource names wrapped in the header, and the two-by-two month navigator.
 
-#include "TextLoading.h"
-#include "TSchedulerModel.h"
-#include "TSchedulerMonthsNavigator.h"
-#include "TSchedulerPalette.h"
-#include "TSchedulerView.h"
+#include "scheduling/TSchedulerModel.h"
+#include "scheduling/TSchedulerMonthsNavigator.h"
+#include "scheduling/TSchedulerPalette.h"
+#include "scheduling/TSchedulerView.h"
+#include "text/TextLoading.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>

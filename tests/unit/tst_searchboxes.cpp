@@ -2,14 +2,14 @@
 // keys taken from the grid, the debounce, leaving the box, the search field of a statement, the
 // fragment search in a data set and the grid menu's entries.
 
-#include "ovDbGrid.h"
-#include "ovMemTable.h"
-#include "SearchPatterns.h"
+#include "dataaccess/ovMemTable.h"
+#include "grid/ovDbGrid.h"
+#include "grid/SearchPatterns.h"
+#include "grid/TovContextSearch.h"
+#include "grid/TovIncrementalSearch.h"
 #include "TestColumns.h"
 #include "TestDialogs.h"
-#include "TextLoading.h"
-#include "TovContextSearch.h"
-#include "TovIncrementalSearch.h"
+#include "text/TextLoading.h"
 
 #include <QElapsedTimer>
 #include <QMenu>

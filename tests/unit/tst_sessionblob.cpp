@@ -1,6 +1,6 @@
 // The stored form of the saved session, checked against an independent decoder.
 
-#include "ovSessionBlob.h"
+#include "dataaccess/ovSessionBlob.h"
 
 #include <QtTest>
 #include <zlib.h>

@@ -1,5 +1,5 @@
-#include "ovLoadLocalUserProfile.h"
-#include "SkinCollection.h"
+#include "app/ovLoadLocalUserProfile.h"
+#include "shell/SkinCollection.h"
 
 #include <QApplication>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // Named placeholders as both sides find them: literals, quoted names and comments are left alone.
 
-#include "SqlPlaceholders.h"
+#include "net/SqlPlaceholders.h"
 
 #include <QtTest>
 

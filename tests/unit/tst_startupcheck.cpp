@@ -1,9 +1,9 @@
-#include "HotelConnection.h"
-#include "ovCommonDialogs.h"
-#include "StartupCheck.h"
-#include "TextLoading.h"
-#include "TovDialogs.h"
-#include "WireProtocol.h"
+#include "app/StartupCheck.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/TovDialogs.h"
+#include "net/WireProtocol.h"
+#include "shell/ovCommonDialogs.h"
+#include "text/TextLoading.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
-#include "LoginPanel.h"
-#include "MultilineImageComboBox.h"
-#include "ovDateUtils.h"
-#include "TabManager.h"
+#include "dataaccess/ovDateUtils.h"
+#include "shell/LoginPanel.h"
+#include "shell/MultilineImageComboBox.h"
+#include "shell/TabManager.h"
+#include "shell/TWidgetDialogs.h"
+#include "shell/uAdvancedTunableForm.h"
 #include "TestDialogs.h"
-#include "TextLoading.h"
-#include "TWidgetDialogs.h"
-#include "uAdvancedTunableForm.h"
+#include "text/TextLoading.h"
 
 #include <QAction>
 #include <QCheckBox>

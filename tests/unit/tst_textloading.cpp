@@ -1,6 +1,6 @@
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
-#include "ovCodePages.h"
+#include "net/ovCodePages.h"
 
 #include <QDir>
 #include <QDirIterator>

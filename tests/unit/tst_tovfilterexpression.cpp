@@ -1,5 +1,5 @@
-#include "OvDecimal.h"
-#include "TovFilterExpression.h"
+#include "dataaccess/TovFilterExpression.h"
+#include "net/OvDecimal.h"
 
 #include <QDate>
 #include <QDateTime>

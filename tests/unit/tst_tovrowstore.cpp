@@ -1,7 +1,7 @@
 // The dataset's column store gives back every value exactly as it was put in: its type, its value,
 // NULL, texts in any script, and values that do not fit their column, after edits and compaction.
 
-#include "TovRowStore.h"
+#include "dataaccess/TovRowStore.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "TransparentMessage.h"
+#include "shell/TransparentMessage.h"
 
 #include <QLabel>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "ConnectionLossHandler.h"
-#include "HotelConnection.h"
-#include "TextLoading.h"
-#include "TovDialogs.h"
-#include "WaitForm.h"
+#include "app/ConnectionLossHandler.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/TovDialogs.h"
+#include "shell/WaitForm.h"
+#include "text/TextLoading.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,6 +1,6 @@
-#include "IniFile.h"
-#include "WindowPlacement.h"
-#include "WindowSettings.h"
+#include "app/WindowPlacement.h"
+#include "app/WindowSettings.h"
+#include "dataaccess/IniFile.h"
 
 #include <QComboBox>
 #include <QFile>

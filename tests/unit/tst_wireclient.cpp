@@ -1,8 +1,8 @@
 // The transport on its own, without a server: one request at a time per link, and the reconnect
 // countdown only for a session.
 
-#include "WireClient.h"
-#include "WireError.h"
+#include "net/WireClient.h"
+#include "net/WireError.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

@@ -1,7 +1,7 @@
 // Frames stay zlib streams any reader takes, whatever size picks stored blocks or compression, and
 // a damaged small frame is refused rather than read.
 
-#include "WireFrame.h"
+#include "net/WireFrame.h"
 
 #include <QRandomGenerator>
 #include <QtEndian>

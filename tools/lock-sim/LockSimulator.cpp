@@ -1,7 +1,7 @@
 // The simulated encoder: framing from the client's own codec, card memory, and switchable faults.
 #include "LockSimulator.h"
 
-#include "LockFrame.h"
+#include "encoder/LockFrame.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

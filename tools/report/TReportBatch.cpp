@@ -1,16 +1,16 @@
 // The batch report run, on the same engine and manager as the desk client.
 #include "TReportBatch.h"
 
-#include "baseMainSettings.h"
-#include "HotelConnection.h"
-#include "HotelResources.h"
-#include "OvError.h"
-#include "ReportDocument.h"
-#include "TextLoading.h"
-#include "TovDialogs.h"
-#include "TovReport.h"
-#include "TovSession.h"
-#include "WireProtocol.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/HotelResources.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
+#include "net/OvError.h"
+#include "net/WireProtocol.h"
+#include "reports/core/TovReport.h"
+#include "reports/engine/ReportDocument.h"
+#include "text/TextLoading.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 // orvanta-report: prepares a report of the server without the desk client, for scheduled and batch
 // runs. The password comes from the ORVANTA_PASSWORD variable, a file, or the first line of input.
-#include "IniFile.h"
-#include "StartupSettings.h"
-#include "TextLoading.h"
-#include "TfrxOVComponents.h"
-#include "TFunctions.h"
+#include "dataaccess/IniFile.h"
+#include "dataaccess/StartupSettings.h"
+#include "net/WireProtocol.h"
+#include "reports/core/TfrxOVComponents.h"
+#include "reports/core/TFunctions.h"
+#include "text/TextLoading.h"
 #include "TReportBatch.h"
-#include "WireProtocol.h"
 
 #include <cstdio>
 #include <QCommandLineParser>

@@ -1,11 +1,11 @@
 // Registration and dispatchers of the script function library.
 #include "TFunctions.h"
 
-#include "ovCodePages.h"
-#include "ovDateUtils.h"
-#include "OvError.h"
-#include "ovStrUtils.h"
-#include "ReportScript.h"
+#include "dataaccess/ovDateUtils.h"
+#include "dataaccess/ovStrUtils.h"
+#include "net/ovCodePages.h"
+#include "net/OvError.h"
+#include "reports/engine/ReportScript.h"
 
 #include <QDateTime>
 #include <QJSEngine>

@@ -1,11 +1,11 @@
 // The file group of the script functions: files by mask, single-file operations, MD5, parameters.
 #include "TFunctions.h"
 
-#include "ReportScript.h"
+#include "reports/engine/ReportScript.h"
 
-#include "ovCodePages.h"
-#include "OvError.h"
-#include "TextLoading.h"
+#include "net/ovCodePages.h"
+#include "net/OvError.h"
+#include "text/TextLoading.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

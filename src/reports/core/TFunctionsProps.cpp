@@ -1,7 +1,7 @@
 // The registered properties of report parameter items.
 #include "TFunctions.h"
 
-#include "ReportDefinition.h"
+#include "reports/engine/ReportDefinition.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,9 +1,9 @@
 // Amounts and whole numbers in Russian words.
 #include "TFunctions.h"
 
-#include "OvError.h"
-#include "ovStrUtils.h"
-#include "TextLoading.h"
+#include "dataaccess/ovStrUtils.h"
+#include "net/OvError.h"
+#include "text/TextLoading.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Export to PDF and e-mail: the mail folder, file names and the mail program.
 #include "TMailPDF.h"
 
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 #include <QDir>
 #include <QFileInfo>

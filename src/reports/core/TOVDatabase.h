@@ -2,8 +2,8 @@
 // never becomes a session's settings; queries go through the connection of the preparing session.
 #pragma once
 
-#include "baseMainSettings.h"
-#include "TovDialogs.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/TovDialogs.h"
 
 class TOVDatabase : public TovMainSettings
 {

@@ -1,11 +1,11 @@
 // The report query component and its parameter transfer.
 #include "TfrxOVQuery.h"
 
-#include "baseMainSettings.h"
-#include "ovQuery.h"
-#include "ReportError.h"
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/ovQuery.h"
+#include "dataaccess/TovSession.h"
+#include "reports/engine/ReportError.h"
 #include "TfrxOVQueryScript.h"
-#include "TovSession.h"
 
 #include <QJSEngine>
 

@@ -3,7 +3,7 @@
 // prepares the report.
 #pragma once
 
-#include "ReportQuery.h"
+#include "reports/engine/ReportQuery.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // Script members of report queries.
 #include "TfrxOVQueryScript.h"
 
-#include "ovQuery.h"
+#include "dataaccess/ovQuery.h"
 #include "TfrxParamItemScript.h"
 
 #include <QJSEngine>

@@ -2,7 +2,7 @@
 // parameter item of the report query, and Query with ParamByName giving the inner query's parameter.
 #pragma once
 
-#include "ReportDefinition.h"
+#include "reports/engine/ReportDefinition.h"
 
 #include <functional>
 #include <QObject>

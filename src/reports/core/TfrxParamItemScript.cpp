@@ -1,7 +1,7 @@
 // Script access to report parameter items.
 #include "TfrxParamItemScript.h"
 
-#include "ReportDefinition.h"
+#include "reports/engine/ReportDefinition.h"
 #include "TFunctions.h"
 
 TfrxParamItemScript::TfrxParamItemScript(ovrep::ReportParamItem &item, QObject *parent)

@@ -1,17 +1,17 @@
 // The report manager: report files from the server, the memory cache, the system variables.
 #include "TovReport.h"
 
-#include "HotelResources.h"
-#include "OvError.h"
-#include "ovMemTable.h"
-#include "ReportDocument.h"
-#include "ReportError.h"
-#include "TextLoading.h"
+#include "dataaccess/HotelResources.h"
+#include "dataaccess/ovMemTable.h"
+#include "dataaccess/TovDialogs.h"
+#include "dataaccess/TovSession.h"
+#include "net/OvError.h"
+#include "net/WireClient.h"
+#include "reports/engine/ReportDocument.h"
+#include "reports/engine/ReportError.h"
+#include "text/TextLoading.h"
 #include "TfrmovReport.h"
 #include "TfrxOVQuery.h"
-#include "TovDialogs.h"
-#include "TovSession.h"
-#include "WireClient.h"
 
 #include <QCursor>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Texts of report objects: [expressions], aggregates (SUM, COUNT, AVG, MIN, MAX) and value formats.
 #include "ReportEngine.h"
 
-#include "OvDecimal.h"
+#include "net/OvDecimal.h"
 #include "ReportScript.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // A failure of loading, preparing or exporting a report: names the object and the file line.
 #pragma once
 
-#include "OvError.h"
+#include "net/OvError.h"
 
 namespace ovrep
 {

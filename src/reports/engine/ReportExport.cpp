@@ -1,7 +1,7 @@
 // PDF and spreadsheet files of a prepared report.
 #include "ReportExport.h"
 
-#include "OvDecimal.h"
+#include "net/OvDecimal.h"
 #include "PageRenderer.h"
 #include "ReportError.h"
 

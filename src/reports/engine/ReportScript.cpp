@@ -1,7 +1,7 @@
 // Script engine of a report: variables, dataset rows, compiled expressions.
 #include "ReportScript.h"
 
-#include "OvDecimal.h"
+#include "net/OvDecimal.h"
 #include "ReportError.h"
 #include "ReportQuery.h"
 #include "ReportTexts.h"

@@ -1,7 +1,7 @@
 // Keys of the engine's messages.
 #include "ReportTexts.h"
 
-#include "TextLoading.h"
+#include "text/TextLoading.h"
 
 #include <QStringList>
 
