@@ -19,6 +19,7 @@
 #include "shell/ovCommonDialogs.h"
 #include "shell/SkinCollection.h"
 #include "shell/TabManager.h"
+#include "shell/TovApplication.h"
 #include "shell/TWidgetDialogs.h"
 #include "shell/uAdvancedForm.h"
 #include "StartupCheck.h"
@@ -126,7 +127,7 @@ void runMainWindow(TmHC &hc, TovDialogs &dialogs)
 int main(int argc, char *argv[])
 {
     ovnet::pinLocalTimeZone();
-    QApplication app(argc, argv);
+    TovApplication app(argc, argv);
     TSingleInstanceLock instanceLock;
     TWidgetDialogs dialogs;
     auto hc = std::make_unique<TmHC>(dialogs);

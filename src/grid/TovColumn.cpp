@@ -97,3 +97,11 @@ int TovColumn::ImageForValue(const QVariant &value) const
         return -1;
     return ovvalue::toString(value).trimmed() == FImageValue ? FImageIndex : -1;
 }
+
+bool TovColumn::HasGroupSummary() const
+{
+    if (GroupSummaryFormat)
+        return !GroupSummaryFormat->isEmpty();
+    const QString name = FFieldName.toUpper();
+    return name != QLatin1String("ID") && !name.contains(QLatin1String("NDOC"));
+}

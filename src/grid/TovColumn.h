@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <QString>
 #include <QVariant>
 
@@ -60,6 +61,10 @@ public:
 
     // What a form shows instead of the field's own text (list items, money formats); empty: the field's.
     std::function<QString(const QVariant &value)> OnGetDisplayText;
+    // The sum in a group's footer: unset, the plain sum of a numeric field that is no identifier
+    // ("ID", a name with "NDOC"); empty, none; else a number format such as ",0.00" or ",0.###".
+    std::optional<QString> GroupSummaryFormat;
+    bool HasGroupSummary() const;
     // Alignment of the cells; none: the field's own.
     Qt::Alignment Alignment;
 

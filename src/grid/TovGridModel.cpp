@@ -2,6 +2,7 @@
 
 #include "dataaccess/ovDataSet.h"
 #include "dataaccess/ovDataSetModel.h"
+#include "dataaccess/ovNumberFormat.h"
 #include "dataaccess/ovValue.h"
 #include "net/OvDecimal.h"
 #include "ovDbGrid.h"
@@ -179,7 +180,8 @@ QVariant TovGridModel::fieldValue(int source, const QString &fieldName) const
 QVariant TovGridModel::footerValue(int item, int column) const
 {
     const int field = fieldOf(column);
-    if (field < 0)
+    const TovColumn *owner = m_grid->Columns(column);
+    if (field < 0 || !owner || !owner->HasGroupSummary())
         return QVariant();
     const TovDataSet *ds = m_source->dataSet();
     const TovField *f = ds->Fields(field);
@@ -201,6 +203,11 @@ QVariant TovGridModel::footerValue(int item, int column) const
             sum += ovvalue::toFloat(v);
         }
     }
+    if (owner->GroupSummaryFormat)
+        return FormatFloat(*owner->GroupSummaryFormat,
+                           f->DataType() == FieldType::Decimal
+                               ? ovnet::OvDecimal{units, f->Scale()}.toString().toDouble()
+                               : sum);
     switch (f->DataType()) {
     case FieldType::Integer:
         return QString::number(qint64(sum));

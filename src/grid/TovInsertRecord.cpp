@@ -238,7 +238,12 @@ void TovInsertRecord::SaveToFile()
     if (chosen.isEmpty())
         return;
     const QString path = QFileInfo(TovInsFile::FileName(chosen)).absoluteFilePath();
-    TovInsFile::Write(path, S_Id());
+    try {
+        TovInsFile::Write(path, S_Id());
+    } catch (const std::exception &e) { // the command ends; the marks stay as they are
+        Dialogs.message(TextByKey(QStringLiteral("inswritefailed")).arg(path, QString::fromUtf8(e.what())));
+        return;
+    }
     Dialogs.message(TextByKey(QStringLiteral("insfilemade")).arg(path));
 }
 
@@ -262,10 +267,11 @@ void TovInsertRecord::LoadFromFile()
     TovInsFile::Contents contents;
     try {
         contents = TovInsFile::Read(path);
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         if (ds)
             ds->EnableControls();
-        throw;
+        Dialogs.message(TextByKey(QStringLiteral("insreadfailed")).arg(path, QString::fromUtf8(e.what())));
+        return;
     }
     for (qint64 id : std::as_const(contents.ids))
         insertOne(id);

@@ -156,11 +156,11 @@ void TovDBGrid::syncCurrentFromView(const QModelIndex &index)
         ds->setCurrentRow(row);
     FFixedView->verticalHeader()->viewport()->update();
     FView->verticalHeader()->viewport()->update();
-    if (FIncSearch && FSearchText.isEmpty()) // a move that was no search ends it, once handled
+    if (FIncSearch && !FSearchMoving) // a move that was not the search's own ends it, once handled
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (FIncSearch && FSearchText.isEmpty())
+                if (FIncSearch)
                     SetIncSearch(false);
             },
             Qt::QueuedConnection);

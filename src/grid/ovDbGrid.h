@@ -198,6 +198,7 @@ private:
     void onHeaderRelease(QTableView *view, QMouseEvent *e);
     bool onKey(QKeyEvent *e);
     bool onSearchKey(QKeyEvent *e);
+    void endSearchUnlessFocused();
     bool onKeyPress(QKeyEvent *e);
     bool onWheel(QTableView *view, QWheelEvent *e);
     void onViewDoubleClick(const QModelIndex &index);
@@ -227,6 +228,7 @@ private:
     bool FReadOnly = false;
     bool FIncSearch = false;
     QString FSearchText;
+    bool FSearchMoving = false;  // the search itself moves the row: that move does not end it
     QString FSavedStyleSheet[2]; // the bands' own look while type-ahead search runs
     TovColumn *FSearchColumn = nullptr;
     int FFixedColumn = 0;

@@ -12,6 +12,7 @@
 #include "TovGridView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDockWidget>
@@ -90,6 +91,9 @@ bool TovDBGrid::eventFilter(QObject *watched, QEvent *event)
                 OnDblClick(this); // where nothing is hit
         } else if (watched == view && event->type() == QEvent::KeyPress) {
             return onKey(static_cast<QKeyEvent *>(event));
+        } else if (watched == view && event->type() == QEvent::FocusOut && FIncSearch) {
+            QMetaObject::invokeMethod(
+                this, [this] { endSearchUnlessFocused(); }, Qt::QueuedConnection);
         }
     }
     return QFrame::eventFilter(watched, event);
@@ -273,6 +277,14 @@ void TovDBGrid::SetIncSearch(bool on)
     }
 }
 
+// Focus gone to another control (not the other band of the grid): the search is over.
+void TovDBGrid::endSearchUnlessFocused()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    if (FIncSearch && focus != FView && focus != FFixedView)
+        SetIncSearch(false);
+}
+
 // Typed letters move to the first record whose search column starts with them.
 bool TovDBGrid::onSearchKey(QKeyEvent *e)
 {
@@ -295,7 +307,9 @@ bool TovDBGrid::onSearchKey(QKeyEvent *e)
             continue;
         if (FModel->index(r, column).data().toString().startsWith(text, Qt::CaseInsensitive)) {
             FSearchText = text;
+            FSearchMoving = true;
             FView->setCurrentIndex(FModel->index(r, column));
+            FSearchMoving = false;
             FView->viewport()->update();
             FFixedView->viewport()->update();
             return true;

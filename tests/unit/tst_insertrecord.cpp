@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using ovnet::FieldType;
 
 namespace
@@ -99,6 +101,8 @@ private slots:
     void fileNames_data();
     void fileNames();
     void nothingToSave();
+    void fileFailuresKeepMarks_data();
+    void fileFailuresKeepMarks();
     void docsCopy_data();
     void docsCopy();
     void indicatorAndImageCombo();
@@ -329,6 +333,50 @@ void tst_InsertRecord::nothingToSave()
     l.marks.SaveToFile();
     QCOMPARE(l.messages, QStringList{QStringLiteral("Не найдено отмеченных записей")});
     QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("empty.INS"))));
+}
+
+void tst_InsertRecord::fileFailuresKeepMarks_data()
+{
+    QTest::addColumn<QString>("name"); // under the test folder
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("failedKey");
+    QTest::newRow("save: the name is a folder") << "folder.INS" << true << "inswritefailed";
+    QTest::newRow("save: under a file") << "plain.txt/sel.INS" << true << "inswritefailed";
+    QTest::newRow("save: folder without rights") << "locked/sel.INS" << true << "inswritefailed";
+    QTest::newRow("load: the name is a folder") << "folder.INS" << false << "insreadfailed";
+    QTest::newRow("load: file without rights") << "locked.INS" << false << "insreadfailed";
+}
+
+// Through the grid's own keys: the command ends with the system's message, the marks and the
+// grid stay as they were.
+void tst_InsertRecord::fileFailuresKeepMarks()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, save);
+    QFETCH(QString, failedKey);
+    if (name.startsWith(QLatin1String("locked")) && ::geteuid() == 0)
+        QSKIP("file rights do not bind the superuser");
+    QDir dir(m_dir.path());
+    dir.mkpath(QStringLiteral("folder.INS"));
+    dir.mkpath(QStringLiteral("locked"));
+    writeBytes(dir.filePath(QStringLiteral("plain.txt")), "x");
+    writeBytes(dir.filePath(QStringLiteral("locked.INS")), "5\r\n");
+    QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner);
+    QFile::setPermissions(dir.filePath(QStringLiteral("locked.INS")), QFile::WriteOwner);
+    List l({1, 2});
+    l.marks.DoInsert(2);
+    l.fileAnswer = dir.filePath(name);
+    QTest::keyClick(l.grid.View(), save ? Qt::Key_C : Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(l.messages.size(), 1);
+    const QString prefix = TextByKey(failedKey).arg(dir.filePath(name), QString()).trimmed();
+    QVERIFY2(l.messages[0].startsWith(prefix) && l.messages[0].size() > prefix.size() + 2,
+             qPrintable(l.messages[0]));
+    QCOMPARE(l.marks.ListId(), QStringLiteral("2"));
+    QVERIFY(!l.table.ControlsDisabled());
+    QTest::keyClick(l.grid.View(), Qt::Key_Space); // the grid goes on working
+    QCOMPARE(l.marks.ListId(), QStringLiteral("1,2"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void tst_InsertRecord::docsCopy_data()

@@ -11,9 +11,11 @@
 #include "text/TextLoading.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
 #include <QtTest>
+#include <QVBoxLayout>
 #include <zlib.h>
 
 using ovnet::FieldType;
@@ -42,6 +44,8 @@ private slots:
     void wheelOutsideGridMode_data();
     void wheelOutsideGridMode();
     void keysAndTypeAheadSearch();
+    void typeAheadEndsOnForeignMove_data();
+    void typeAheadEndsOnForeignMove();
     void indicatorDoubleClickAsksForTheMark();
     void diagnosticLines();
     void checkBoxClick_data();
@@ -332,7 +336,8 @@ void tst_ovDbGrid::groupingWithFooterSums()
 {
     TovMemTable t;
     t.CreateTable({col("STAMP", FieldType::Timestamp), col("AMOUNT", FieldType::Decimal, 2),
-                   col("N", FieldType::Integer), col("NAME", FieldType::Text)});
+                   col("N", FieldType::Integer), col("NAME", FieldType::Text), col("ID", FieldType::Integer),
+                   col("NDOCIN", FieldType::Integer)});
     const QList<std::tuple<QString, qint64, int>> rows{
         {"2024-01-02 10:00", 1010, 1}, {"2024-01-01 09:00", 5, 2}, {"2024-01-02 23:59", 2, 3}};
     for (const auto &[stamp, cents, n] : rows) {
@@ -341,10 +346,12 @@ void tst_ovDbGrid::groupingWithFooterSums()
         t.FieldByName("AMOUNT").SetValue(QVariant::fromValue(ovnet::OvDecimal{cents, 2}));
         t.FieldByName("N").SetAsInteger(n);
         t.FieldByName("NAME").SetAsString(QStringLiteral("room"));
+        t.FieldByName("ID").SetAsInteger(100 + n);
+        t.FieldByName("NDOCIN").SetAsInteger(n);
         t.Post();
     }
     TovDBGrid grid;
-    addColumns(grid, {"STAMP", "AMOUNT", "N", "NAME"});
+    addColumns(grid, {"STAMP", "AMOUNT", "N", "NAME", "ID", "NDOCIN"});
     grid.SetDataSource(&t);
     grid.Columns(0)->SetGroupIndex(0);
     TovGridModel *m = grid.GridModel();
@@ -359,6 +366,12 @@ void tst_ovDbGrid::groupingWithFooterSums()
     QCOMPARE(m->index(6, 2).data().toString(), QStringLiteral("4"));
     QVERIFY(!m->index(6, 0).data().isValid()); // dates and texts have no sum
     QVERIFY(!m->index(6, 3).data().isValid());
+    QVERIFY(!m->index(6, 4).data().isValid()); // identifiers and document numbers are no amounts
+    QVERIFY(!m->index(6, 5).data().isValid());
+    grid.Columns(1)->GroupSummaryFormat = QStringLiteral(",0.00");
+    grid.Columns(2)->GroupSummaryFormat = QString();
+    QCOMPARE(m->index(6, 1).data().toString(), QStringLiteral("10,12"));
+    QVERIFY(!m->index(6, 2).data().isValid());
     QCOMPARE(m->sourceRow(4), 0);
     QVERIFY(m->index(3, 0).data().toString().endsWith(QStringLiteral("(2)")));
     grid.SetGridMode(true); // grid mode reads a window of records: no grouping
@@ -456,6 +469,52 @@ void tst_ovDbGrid::keysAndTypeAheadSearch()
     QVERIFY(!grid.IncSearch());
     for (int key : {Qt::Key_F, Qt::Key_N, Qt::Key_1, Qt::Key_7, Qt::Key_Space})
         QVERIFY(!keys.contains(key)); // search keys never reached the form
+}
+
+void tst_ovDbGrid::typeAheadEndsOnForeignMove_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("arrow key") << "down";
+    QTest::newRow("row set by the program") << "program";
+    QTest::newRow("focus to another control") << "focus";
+}
+
+// Only the search's own moves keep it on: the dark selection goes and letters no longer jump.
+void tst_ovDbGrid::typeAheadEndsOnForeignMove()
+{
+    QFETCH(QString, how);
+    TovMemTable t;
+    fillNames(t, 20);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new TovDBGrid(&window);
+    auto *other = new QLineEdit(&window);
+    layout->addWidget(grid);
+    layout->addWidget(other);
+    addColumns(*grid, {"ID", "NAME"});
+    grid->SetDataSource(&t);
+    grid->SetGridMode(true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    grid->View()->setFocus();
+    grid->ColumnByField("NAME")->SetSort(TovColumn::SortOrder::Ascending);
+    grid->SortFieldNames = QStringList{"NAME"};
+    QTest::keyClick(grid->View(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(grid->View(), "NAME 1");
+    QCoreApplication::processEvents();
+    QVERIFY(grid->IncSearch()); // its own moves did not end it
+    QCOMPARE(grid->FocusedRecord(), 10);
+    if (how == QLatin1String("down"))
+        QTest::keyClick(grid->View(), Qt::Key_Down);
+    else if (how == QLatin1String("program"))
+        t.setCurrentRow(4);
+    else
+        other->setFocus();
+    QTRY_VERIFY(!grid->IncSearch());
+    const int row = grid->FocusedRecord();
+    grid->View()->setFocus();
+    QTest::keyClick(grid->View(), Qt::Key_2);
+    QCOMPARE(grid->FocusedRecord(), row);
 }
 
 void tst_ovDbGrid::indicatorDoubleClickAsksForTheMark()

@@ -2,6 +2,7 @@
 // order and ranges must follow the same exact comparison.
 
 #include "dataaccess/ovMemTable.h"
+#include "dataaccess/ovNumberFormat.h"
 #include "dataaccess/ovParams.h"
 #include "dataaccess/ovValue.h"
 #include "dataaccess/TovFilterExpression.h"
@@ -58,6 +59,8 @@ class tst_OvValue : public QObject
     Q_OBJECT
 
 private slots:
+    void formatFloat_data();
+    void formatFloat();
     void oneErrorKindForTheDataLayer();
     void filterAndLocateAgree_data();
     void filterAndLocateAgree();
@@ -173,6 +176,29 @@ void tst_OvValue::oneErrorKindForTheDataLayer()
     } catch (const ovnet::OvError &error) {
         QCOMPARE(error.engineCode(), -901);
     }
+}
+
+void tst_OvValue::formatFloat_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    const QString nb(QChar(0xA0));
+    QTest::newRow("money") << ",0.00" << 1234567.891 << "1" + nb + "234" + nb + "567,89";
+    QTest::newRow("money, negative") << ",0.00" << -5.5 << "-5,50";
+    QTest::newRow("up to three decimals") << ",0.###" << 1234.5 << "1" + nb + "234,5";
+    QTest::newRow("up to three, whole") << ",0.###" << 2.0 << "2";
+    QTest::newRow("up to three, rounded") << ",0.###" << 0.12349 << "0,123";
+    QTest::newRow("three sections, zero") << ",0;-,0;#" << 0.0 << "";
+    QTest::newRow("three sections, negative") << ",0;-,0;#" << -1500.0 << "-1" + nb + "500";
+    QTest::newRow("no groups") << "0.0" << 1234.56 << "1234,6";
+}
+
+void tst_OvValue::formatFloat()
+{
+    QFETCH(QString, format);
+    QFETCH(double, value);
+    QTEST(FormatFloat(format, value), "text");
 }
 
 QTEST_MAIN(tst_OvValue)
