@@ -22,6 +22,9 @@ const QList<SchemaMigrator::Step> &SchemaMigrator::steps()
          QStringLiteral("one grant per role and function; encoder parameters checked"),
          {QStringLiteral(":/schema/074_rights_keys.sql")}},
         {5, QStringLiteral("audit trail"), {QStringLiteral(":/schema/098_audit.sql")}},
+        {6,
+         QStringLiteral("listing panel demo: look-up, list choice, printed mark, added table"),
+         {QStringLiteral(":/schema/096b_demo_panel.sql")}},
     };
     return list;
 }

@@ -34,6 +34,9 @@ public:
     QString FBookName, FTableName, FAliasName, FFieldsPrefix, FFieldCode, FFieldName, FDataFilterText,
         FPIFieldName;
     TovStringList FS_FieldsInReestr, S_DeletedRecords;
+    // The book's field lists: added tables, look-ups, check boxes, masks, list items.
+    TovStringList S_TableList, S_FieldsFromSpr, S_LookupFields, S_Boolean, S_Mask, S_FieldsListIndex,
+        S_ValuesListIndex;
 
     void Init();
     void ReadData();
@@ -53,6 +56,10 @@ public:
     // Removes the current row; the server's row goes with the card's next save.
     void DeleteCurrent();
     std::function<bool()> ConfirmDelete;
+    // Packet input: one new row a value, the value in the book's packet-input field; the count.
+    int AddPacket(const QStringList &values);
+    QAction *PacketInputAction() const { return FPacketInput; }
+    QString FooterText() const; // the sums of the numeric columns, as the footer shows them
     std::function<void()> OnRowsChanged;
     QPointer<TAdvancedForm> OpenedCard;
 
@@ -64,13 +71,23 @@ private:
     QString Statement() const;
     void CreateLocalTable(const QList<ovnet::WireColumn> &server);
     void BuildColumns();
+    void AddColumn(const QString &name, const QString &captionAndWidth);
+    void ReadAddedTables();
+    QList<ovnet::ResolveDelta> AddedTableDeltas() const;
     void ApplyReadOnly();
+    void AskPacket();
+    void UpdateFooter();
 
     TovDBGrid *FGrid = nullptr;
     TovMemTable *FLocalTable = nullptr;
     QAction *FPacketInput = nullptr;
     qint64 FRelationValue = 0;
-    bool FIsReadOnly = false, FSystemDisabled = false, FReadOnlySet = false;
+    bool FIsReadOnly = false, FSystemDisabled = false, FReadOnlySet = false, FPIUseSpace = false;
     QList<ovnet::WireColumn> FServerColumns; // the subordinate table's own columns, as read
     QHash<qint64, QVariantList> FOriginals;  // id -> the row as read, in FServerColumns order
+    // Per added table: its columns as read and, per record id, its row as read.
+    QHash<QString, QList<ovnet::WireColumn>> FAddedColumns;
+    QHash<QString, QHash<qint64, QVariantList>> FAddedOriginals;
+    QStringList FFooterFields; // local columns summed in the footer
+    class QLabel *FFooter = nullptr;
 };

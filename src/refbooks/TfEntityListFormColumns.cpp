@@ -83,6 +83,9 @@ void TfEntityListForm::BuildColumns()
         c->SetWidth(0);
         c->SetVisible(false);
     }
+    for (int i = 0; i < grd->ColumnCount(); ++i) // only money is summed, never a number of a record
+        if (!grd->Columns(i)->GroupSummaryFormat)
+            grd->Columns(i)->GroupSummaryFormat = QString();
 }
 
 void TfEntityListForm::AddFieldColumn(int type, const QString &fieldName, const QString &addedTable,
@@ -111,6 +114,8 @@ void TfEntityListForm::AddFieldColumn(int type, const QString &fieldName, const 
         const int decimals = currencyDecimals(length);
         c->Alignment = Qt::AlignRight | Qt::AlignVCenter;
         c->OnGetDisplayText = [decimals](const QVariant &v) { return moneyText(v, decimals); };
+        if (fieldName != QLatin1String("ID") && !fieldName.contains(QLatin1String("NDOC")))
+            c->GroupSummaryFormat = QStringLiteral(",0.00");
     } else if (type == kTypeDateTime) {
         c->SetGroupIndex(-1); // grouped by date when the user groups on it
     }

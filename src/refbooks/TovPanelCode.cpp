@@ -165,21 +165,32 @@ void TovPanelCode::ShowSelectedRecord()
     FEdit->setText(FName);
 }
 
+// Whether the record shown is the one with this identifier (0: none shown).
+bool TovPanelCode::ShowsId(qint64 id) const
+{
+    const TovQuery *q = FShown ? FShown : FQuerySelectedById;
+    const bool any = q && q->Active() && !q->IsEmpty();
+    if (id == 0)
+        return !any;
+    return any && q->FieldByName(FPanelCodeDbProp.FieldId()).AsInteger() == id;
+}
+
+// A value set by program, picked or cleared replaces whatever was typed before: from here on
+// the record shown is the one read by identifier.
 void TovPanelCode::SetIdValue(qint64 id)
 {
     try {
-        if (id == FId) {
+        if (id == FId && ShowsId(id)) {
             ShowSelectedRecord();
             return;
         }
-        TovQuery *q = FQuerySelectedById;
-        const bool already =
-            q && q->Active() && !q->IsEmpty() && q->FieldByName(FPanelCodeDbProp.FieldId()).AsInteger() == id;
-        if (!already) {
+        FShown = nullptr;
+        if (!ShowsId(id)) {
             InitQuerySelected(false);
             FQuerySelectedById->Close();
             FQuerySelectedById->ParamByName(QStringLiteral("Id")).SetAsInteger(id);
-            OpenCounted(FQuerySelectedById);
+            if (id != 0)
+                OpenCounted(FQuerySelectedById);
         }
         ShowSelectedRecord();
         if (AfterUserSetCode)
@@ -275,20 +286,27 @@ void TovPanelCode::InitQuery(const QString &orderField, const QString &)
     }
 }
 
+// The record kept is read again under the new filter, however it was chosen: one the filter
+// now excludes is dropped rather than saved.
 void TovPanelCode::FilterChanged()
 {
     InitQuery(FPanelCodeDbProp.DefaultOrder, QString());
-    TovQuery *q = FQuerySelectedById;
-    const bool shown = FShown && FShown->Active();
-    if (!q || !shown)
+    if (!FQuerySelectedById)
         return;
-    FShown = q;
-    q->Close();
+    const qint64 was = FId;
+    if (FQuerySelectedByCode)
+        FQuerySelectedByCode->Close();
+    FQuerySelectedById->Close();
     InitQuerySelected(false);
-    q->ParamByName(QStringLiteral("Id")).SetAsInteger(FId);
-    OpenCounted(q);
     InitQuerySelected(true);
+    FShown = nullptr;
+    if (was == 0)
+        return;
+    FQuerySelectedById->ParamByName(QStringLiteral("Id")).SetAsInteger(was);
+    OpenCounted(FQuerySelectedById);
     ShowSelectedRecord();
+    if (FId != was && AfterUserSetCode)
+        AfterUserSetCode(this);
 }
 
 void TovPanelCode::ButtonClick(QObject *, int index)

@@ -77,5 +77,6 @@ protected:
 
 private:
     bool HandleKey(class QKeyEvent *event);
+    bool ShowsId(qint64 id) const;
     void ShowUndefined();
 };

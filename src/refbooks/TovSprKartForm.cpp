@@ -12,7 +12,12 @@
 #include "text/TextLoading.h"
 #include "TfAnyTableFiltered.h"
 #include "TfEntityListForm.h"
+#include "TovColorBox.h"
+#include "TovDateBox.h"
+#include "TovNumberBox.h"
 #include "TovPanelCodeDbProp.h"
+#include "TovPathBox.h"
+#include "TovPictureBox.h"
 #include "TovRecordLock.h"
 #include "TovSprPanelCode.h"
 
@@ -26,7 +31,6 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -215,8 +219,12 @@ QWidget *TovSprKartForm::CreateEditor(const TFieldDef &d, bool &fills, bool &noC
     QWidget *page = Page(d.page, d.note);
     switch (d.type) {
     case 0:
-    case 14:
         return TextBox(page, MaxLength(d.length));
+    case 14: {
+        auto *box = new TovPathBox(MaxLength(d.length), page);
+        box->setFixedWidth(kEditorWidth);
+        return box;
+    }
     case 1: { // a free-text code: the typed text is the value
         auto *code = new TovPanelCode(FSession, page);
         code->PanelCodeDbProp().IsSimpleCode = true;
@@ -240,12 +248,31 @@ QWidget *TovSprKartForm::CreateEditor(const TFieldDef &d, bool &fills, bool &noC
         code->SetEditCodeText(QString());
         return code;
     }
-    case 3:
-        return TextBox(page, MaxLength(d.length) + 8, NumericMask(d.length));
+    case 3: {
+        auto *box = new TovNumberBox(d.length, MaxLength(d.length) + 8, page);
+        box->setFixedWidth(kEditorWidth);
+        return box;
+    }
     case 4:
-        return TextBox(page, 10, TextByKey(QStringLiteral("kartdatehint")));
-    case 19:
-        return TextBox(page, 19, TextByKey(QStringLiteral("kartdatetimehint")));
+    case 19: {
+        auto *box = new TovDateBox(d.type == 19, d.isAlways > 0, page);
+        box->setFixedWidth(kEditorWidth);
+        box->OnBadText = [this, note = d.note, withTime = d.type == 19](const QString &text) {
+            FSession.Dialogs().Notice(
+                TextByKey(QStringLiteral("kartbaddate"))
+                    .arg(note, text,
+                         TextByKey(QLatin1String(withTime ? "kartdatetimehint" : "kartdatehint"))),
+                true);
+        };
+        return box;
+    }
+    case 8:
+    case 15: {
+        fills = true;
+        auto *box = new TovPictureBox(page);
+        box->OnRefused = [this](const QString &message) { FSession.Dialogs().Message(message); };
+        return box;
+    }
     case 5: {
         auto *box = new QComboBox(page);
         box->setEditable(true);
@@ -277,10 +304,7 @@ QWidget *TovSprKartForm::CreateEditor(const TFieldDef &d, bool &fills, bool &noC
         noCaption = true;
         return new QPushButton(d.note, page);
     case 23: {
-        auto *box = new QSpinBox(page);
-        box->setRange(0, 0xFFFFFF);
-        box->setDisplayIntegerBase(16);
-        box->setPrefix(QStringLiteral("#"));
+        auto *box = new TovColorBox(page);
         box->setFixedWidth(150);
         return box;
     }

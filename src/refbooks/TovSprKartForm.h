@@ -23,6 +23,7 @@ class TovMemTable;
 class TovQuery;
 class TovRecordLock;
 class TovSprPanelCode;
+class TovNumberBox;
 
 class TovSprKartForm : public TAdvancedForm
 {
@@ -74,6 +75,7 @@ public:
     QPushButton *Button(const QString &key) const;
     QTabWidget *Pages() const { return FPages; }
     bool HasEdits() const; // a box or a listing panel's row changed since the card loaded
+    static QWidget *MarkTarget(QWidget *editor); // the box that shows an editor's mark
 
     void FormClose() override;
 
@@ -89,7 +91,6 @@ private:
     QWidget *CreateListingPanel(const TFieldDef &d);
     void OpenOverPanel(TAnyTableListingPanel *panel, TovRecordMode mode);
     void WatchChanges(QWidget *editor);
-    static QWidget *MarkTarget(QWidget *editor); // the box that shows an editor's mark
     void MarkEdited(QWidget *editor);
     void ClearMarks();
     void SetEditable(bool editable);
@@ -98,6 +99,7 @@ private:
     QString StoreEditors(); // the first message of bad input, empty when all is stored
     QString StoreEditor(const TEditor &e);
     QString StoreText(const TEditor &e, TovField &f, const QString &text);
+    QString StoreNumber(const TEditor &e, TovField &f, const TovNumberBox &box);
     QString CheckLength(const TEditor &e, const QString &text) const;
     QString StorePassword();
     void CopyCurrentRow();

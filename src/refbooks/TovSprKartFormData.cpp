@@ -14,6 +14,11 @@
 #include "text/TextLoading.h"
 #include "TfAnyTableFiltered.h"
 #include "TfEntityListForm.h"
+#include "TovColorBox.h"
+#include "TovDateBox.h"
+#include "TovNumberBox.h"
+#include "TovPathBox.h"
+#include "TovPictureBox.h"
 #include "TovRecordLock.h"
 #include "TovSprKartForm.h"
 #include "TovSprPanelCode.h"
@@ -27,6 +32,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QToolButton>
 
 namespace
 {
@@ -35,31 +41,6 @@ const QString kPasswordColumn = QStringLiteral("OVUSERPSW_USERPASSWORD");
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 const QString kDateTimeFormat = QStringLiteral("dd.MM.yyyy hh:mm:ss");
 
-// Shown with groups of thousands and the column's decimals, as the mask of the book shows them.
-QString NumberText(const TovField &f)
-{
-    if (f.IsNull())
-        return QString();
-    QString text = f.AsString();
-    const bool negative = text.startsWith(u'-');
-    if (negative)
-        text.remove(0, 1);
-    const qsizetype dot = text.indexOf(u'.');
-    QString whole = dot < 0 ? text : text.left(dot);
-    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
-        whole.insert(at, u' ');
-    return (negative ? QStringLiteral("-") : QString()) + whole +
-           (dot < 0 ? QString() : u',' + text.mid(dot + 1));
-}
-
-// "1 500,25" and "1500.25" are the same number; anything else is not one.
-bool ParseNumber(QString text, QString &plain)
-{
-    text.remove(u' ').remove(QChar(0xA0)).replace(u',', u'.');
-    static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
-    plain = text;
-    return number.match(text).hasMatch();
-}
 } // namespace
 
 void TovSprKartForm::WatchChanges(QWidget *editor)
@@ -77,12 +58,34 @@ void TovSprKartForm::WatchChanges(QWidget *editor)
         connect(s, &QSpinBox::valueChanged, this, mark);
     else if (auto *p = qobject_cast<TovPanelCode *>(editor))
         connect(p->CodeEdit(), &QLineEdit::textChanged, this, mark);
+    else if (auto *d = qobject_cast<TovDateBox *>(editor))
+        connect(d, &TovDateBox::changed, this, mark);
+    else if (auto *n = qobject_cast<TovNumberBox *>(editor))
+        connect(n, &TovNumberBox::changed, this, mark);
+    else if (auto *f = qobject_cast<TovPathBox *>(editor))
+        connect(f, &TovPathBox::changed, this, mark);
+    else if (auto *c = qobject_cast<TovColorBox *>(editor))
+        connect(c, &TovColorBox::changed, this, mark);
+    else if (auto *pic = qobject_cast<TovPictureBox *>(editor))
+        connect(pic, &TovPictureBox::changed, this, mark);
 }
 
+// The box inside a composite editor carries its mark.
 QWidget *TovSprKartForm::MarkTarget(QWidget *editor)
 {
-    auto *code = qobject_cast<TovPanelCode *>(editor);
-    return code ? code->CodeEdit() : editor;
+    if (auto *code = qobject_cast<TovPanelCode *>(editor))
+        return code->CodeEdit();
+    if (auto *d = qobject_cast<TovDateBox *>(editor))
+        return d->Edit();
+    if (auto *n = qobject_cast<TovNumberBox *>(editor))
+        return n->Edit();
+    if (auto *f = qobject_cast<TovPathBox *>(editor))
+        return f->Edit();
+    if (auto *c = qobject_cast<TovColorBox *>(editor))
+        return c->Swatch();
+    if (auto *pic = qobject_cast<TovPictureBox *>(editor))
+        return pic->View();
+    return editor;
 }
 
 // A style sheet, not the palette: the skin's style sheet would hide a palette colour.
@@ -108,13 +111,9 @@ bool TovSprKartForm::HasEdits() const
 {
     if (FRowsEdited)
         return true;
-    for (const TEditor &e : FEditors) {
-        QWidget *target = qobject_cast<TovPanelCode *>(e.widget)
-                              ? qobject_cast<TovPanelCode *>(e.widget)->CodeEdit()
-                              : e.widget;
-        if (target->property("edited").toBool())
+    for (const TEditor &e : FEditors)
+        if (MarkTarget(e.widget)->property("edited").toBool())
             return true;
-    }
     return false;
 }
 
@@ -131,6 +130,16 @@ void TovSprKartForm::SetEditable(bool editable)
             p->SetReadOnlyPanel(!editable);
         else if (auto *panel = qobject_cast<TAnyTableListingPanel *>(e.widget))
             panel->SetReadOnly(!editable);
+        else if (auto *d = qobject_cast<TovDateBox *>(e.widget))
+            d->SetReadOnly(!editable);
+        else if (auto *n = qobject_cast<TovNumberBox *>(e.widget))
+            n->SetReadOnly(!editable);
+        else if (auto *f = qobject_cast<TovPathBox *>(e.widget))
+            f->SetReadOnly(!editable);
+        else if (auto *c = qobject_cast<TovColorBox *>(e.widget))
+            c->SetReadOnly(!editable);
+        else if (auto *pic = qobject_cast<TovPictureBox *>(e.widget))
+            pic->SetReadOnly(!editable);
         else if (qobject_cast<QComboBox *>(e.widget) || qobject_cast<QCheckBox *>(e.widget))
             e.widget->setEnabled(editable);
     }
@@ -168,13 +177,18 @@ void TovSprKartForm::LoadEditor(const TEditor &e)
         code->SetIdValue(none ? 0 : f->AsInteger());
     else if (auto *free = qobject_cast<TovPanelCode *>(e.widget))
         free->SetEditCodeText(none ? QString() : f->AsString());
+    else if (auto *d = qobject_cast<TovDateBox *>(e.widget))
+        d->SetValue(none ? QDateTime() : f->AsDateTime());
+    else if (auto *n = qobject_cast<TovNumberBox *>(e.widget))
+        n->SetValue(none ? QVariant() : QVariant(f->AsString()));
+    else if (auto *path = qobject_cast<TovPathBox *>(e.widget))
+        path->SetText(none ? QString() : f->AsString());
+    else if (auto *colour = qobject_cast<TovColorBox *>(e.widget))
+        colour->SetValue(none ? std::nullopt : std::optional<qint64>(f->AsInteger()));
+    else if (auto *pic = qobject_cast<TovPictureBox *>(e.widget))
+        pic->SetValue(none ? QByteArray() : f->Value().toByteArray());
     else if (auto *l = qobject_cast<QLineEdit *>(e.widget))
-        l->setText(none                          ? QString()
-                   : e.type == 3                 ? NumberText(*f)
-                   : e.type == 4                 ? f->AsDateTime().date().toString(kDateFormat)
-                   : e.type == 19                ? f->AsDateTime().toString(kDateTimeFormat)
-                   : e.column == kPasswordColumn ? QString()
-                                                 : f->AsString());
+        l->setText(none || e.column == kPasswordColumn ? QString() : f->AsString());
     else if (auto *c = qobject_cast<QComboBox *>(e.widget))
         e.type == 10 ? c->setCurrentIndex(none ? -1 : int(f->AsInteger()))
                      : c->setCurrentText(none ? QString() : f->AsString());
@@ -298,9 +312,23 @@ QString TovSprKartForm::StoreEditor(const TEditor &e)
     }
     if (!f)
         return QString(); // not selected by the record statement: stays empty
+    if (auto *n = qobject_cast<TovNumberBox *>(e.widget))
+        return StoreNumber(e, *f, *n);
+    if (auto *colour = qobject_cast<TovColorBox *>(e.widget)) {
+        f->SetValue(colour->Value() ? QVariant(*colour->Value()) : QVariant());
+        return QString();
+    }
+    if (auto *pic = qobject_cast<TovPictureBox *>(e.widget)) {
+        f->SetValue(pic->IsEmpty() ? QVariant() : QVariant(pic->Value()));
+        return QString();
+    }
     QString text;
     if (auto *free = qobject_cast<TovPanelCode *>(e.widget))
         text = free->EditCodeText();
+    else if (auto *d = qobject_cast<TovDateBox *>(e.widget))
+        text = d->Text();
+    else if (auto *path = qobject_cast<TovPathBox *>(e.widget))
+        text = path->Text();
     else if (auto *l = qobject_cast<QLineEdit *>(e.widget))
         text = l->text();
     else if (auto *c = qobject_cast<QComboBox *>(e.widget))
@@ -326,13 +354,6 @@ QString TovSprKartForm::StoreText(const TEditor &e, TovField &f, const QString &
         f.Clear();
         return QString();
     }
-    if (e.type == 3) {
-        QString plain;
-        if (!ParseNumber(text, plain))
-            return TextByKey(QStringLiteral("kartbadnumber")).arg(label, text);
-        f.SetAsString(plain);
-        return QString();
-    }
     if (e.type == 4 || e.type == 19) {
         const QString format = e.type == 4 ? kDateFormat : kDateTimeFormat;
         const QDateTime when = e.type == 4 ? QDateTime(QDate::fromString(text.trimmed(), format), QTime(0, 0))
@@ -348,6 +369,25 @@ QString TovSprKartForm::StoreText(const TEditor &e, TovField &f, const QString &
     if (error.isEmpty())
         f.SetValue(text.isEmpty() && f.IsNull() ? QVariant() : QVariant(text));
     return error;
+}
+
+// A number within the mask: no minus unless it allows one, no more decimals than it has.
+QString TovSprKartForm::StoreNumber(const TEditor &e, TovField &f, const TovNumberBox &box)
+{
+    const QString label = e.caption ? e.caption->text() : e.field;
+    if (box.Text().trimmed().isEmpty()) {
+        f.Clear();
+        return QString();
+    }
+    const auto plain = box.Plain();
+    if (!plain)
+        return TextByKey(QStringLiteral("kartbadnumber")).arg(label, box.Text());
+    if (plain->startsWith(u'-') && !box.AllowsNegative())
+        return TextByKey(QStringLiteral("kartnegative")).arg(label);
+    const qsizetype dot = plain->indexOf(u'.');
+    const bool tooPrecise = dot >= 0 && plain->size() - dot - 1 > box.Decimals();
+    f.SetAsString(tooPrecise ? QString::number(plain->toDouble(), 'f', box.Decimals()) : *plain);
+    return QString();
 }
 
 // The stored digest stays when the box is left empty; a new user needs a password.

@@ -167,8 +167,10 @@ void tst_SchemaUpgrade::upgradeKeepsEveryRow()
                              .rows.value(0)
                              .value(0)
                              .toLongLong();
-        QVERIFY2(n == it.value(),
-                 qPrintable(QStringLiteral("%1: %2 of %3").arg(it.key()).arg(n).arg(it.value())));
+        // the steps' own additions: the listing panel demo's field definitions
+        const qint64 added = it.key() == QLatin1String("DEFINESPRFIELDS") ? 5 : 0;
+        QVERIFY2(n == it.value() + added,
+                 qPrintable(QStringLiteral("%1: %2 of %3").arg(it.key()).arg(n).arg(it.value() + added)));
     }
     QCOMPARE(admin->open(QStringLiteral("SELECT COUNT(*) FROM HOTEL_USERS"), {})
                  .rows.value(0)

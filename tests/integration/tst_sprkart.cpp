@@ -7,11 +7,18 @@
 #include "dataaccess/HotelResources.h"
 #include "dataaccess/ovMemTable.h"
 #include "dataaccess/ovQuery.h"
+#include "grid/ovDbGrid.h"
+#include "grid/TovColumn.h"
+#include "grid/TovGridModel.h"
 #include "net/ovCodePages.h"
 #include "refbooks/RefBooks.h"
 #include "refbooks/TAnyTableListingPanel.h"
 #include "refbooks/TfAnyTableFiltered.h"
 #include "refbooks/TfrSprKart.h"
+#include "refbooks/TovColorBox.h"
+#include "refbooks/TovDateBox.h"
+#include "refbooks/TovNumberBox.h"
+#include "refbooks/TovPictureBox.h"
 #include "refbooks/TovRecordLock.h"
 #include "refbooks/TovSprKartForm.h"
 #include "refbooks/TovSprPanelCode.h"
@@ -23,15 +30,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 namespace
 {
-constexpr int kSuppliers = 9, kUsers = 5;
+constexpr int kSuppliers = 9, kUsers = 5, kEquipment = 7;
 constexpr qint64 kRecord = 8; // a supplier the book's filter lists, with no contacts
 const QString kTable = QStringLiteral("HOTEL_SUPPLIERS");
 
@@ -46,6 +58,12 @@ void TypeInto(QWidget *editor, const QString &text)
 {
     if (auto *code = qobject_cast<TovPanelCode *>(editor))
         code->CodeEdit()->setText(text);
+    else if (auto *d = qobject_cast<TovDateBox *>(editor))
+        d->Edit()->setText(text);
+    else if (auto *n = qobject_cast<TovNumberBox *>(editor))
+        n->Edit()->setText(text);
+    else if (auto *colour = qobject_cast<TovColorBox *>(editor))
+        colour->SetValue(text.toLongLong());
     else if (auto *l = qobject_cast<QLineEdit *>(editor))
         l->setText(text);
     else if (auto *c = qobject_cast<QComboBox *>(editor))
@@ -58,10 +76,45 @@ void TypeInto(QWidget *editor, const QString &text)
         s->setValue(text.toInt());
 }
 
+// The four ways a reference is chosen in a code editor, each naming a different resource.
+enum TChoice { ctTyped, ctById, ctPicked, ctCleared };
+const qint64 kChosenId[] = {2, 3, 4, 0};
+const char *const kChoiceName[] = {"typed", "set by id", "picked", "cleared"};
+
+void Choose(TovSprPanelCode *code, int way)
+{
+    switch (way) {
+    case ctTyped: {
+        code->CodeEdit()->setText(QStringLiteral("SPA2"));
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(code->CodeEdit(), &out);
+        break;
+    }
+    case ctById:
+        code->SetIdValue(3);
+        break;
+    case ctPicked: {
+        code->Button(1)->click();
+        TfAnyTableFiltered *list = code->PickList();
+        QVERIFY(list);
+        QVERIFY(list->qSpr->Locate(QStringLiteral("RS_CODE"), {QStringLiteral("W1")}));
+        list->grd->OnDblClick(list->grd);
+        break;
+    }
+    case ctCleared:
+        code->Button(0)->click();
+        break;
+    }
+}
+
 QString TypedIn(QWidget *editor)
 {
     if (auto *code = qobject_cast<TovPanelCode *>(editor))
         return code->CodeEdit()->text();
+    if (auto *d = qobject_cast<TovDateBox *>(editor))
+        return d->Text();
+    if (auto *n = qobject_cast<TovNumberBox *>(editor))
+        return n->Text();
     if (auto *l = qobject_cast<QLineEdit *>(editor))
         return l->text();
     if (auto *c = qobject_cast<QComboBox *>(editor))
@@ -96,8 +149,19 @@ private slots:
     void panelReadOnlyFollowsCard();
     void panelRowDeletedWithRecord_data();
     void panelRowDeletedWithRecord();
+    void codeEditorKeepsLastChoice_data();
+    void codeEditorKeepsLastChoice();
+    void filterDropsExcludedChoice_data();
+    void filterDropsExcludedChoice();
+    void viewModeUndoesTypedReference();
+    void newRecordWithEveryEditor();
+    void panelShowsLookupsAndWritesAddedTable();
+    void pictureRefusedKeepsCard_data();
+    void pictureRefusedKeepsCard();
 
 private:
+    TovSprPanelCode *resourceEditor(int mode = TfEntityListForm::cmEdit);
+    QString storedResource();
     TovSprKartForm *openCard(int book, qint64 id, int mode);
 
     TestServer m_server;
@@ -146,6 +210,9 @@ void tst_SprKart::cleanup()
     ExecSql(*m_session, QStringLiteral("DELETE FROM EditedRecord"));
     ExecSql(*m_session, QStringLiteral("DELETE FROM HOTEL_SUPPLIERCONTACTS WHERE ID > 3"));
     ExecSql(*m_session, QStringLiteral("DELETE FROM HOTEL_SUPPLIERS WHERE ID > 10"));
+    ExecSql(*m_session, QStringLiteral("DELETE FROM HOTEL_EQUIPMENT WHERE ID > 3"));
+    ExecSql(*m_session, QStringLiteral("DELETE FROM HOTEL_SUPPLIERCONTACTMAIL WHERE ID > 1"));
+    ExecSql(*m_session, QStringLiteral("UPDATE HOTEL_SUPPLIERCONTACTS SET IDRESOURCE = NULL WHERE ID = 2"));
     ExecSql(*m_session, QStringLiteral("DELETE FROM HOTEL_SUPPLIERDETAILS WHERE ID = 8 OR ID > 10"));
     ExecSql(*m_session,
             QStringLiteral(
@@ -224,8 +291,7 @@ void tst_SprKart::roundTripEveryFieldType()
     QWidget *editor = card->EditorOf(field);
     QVERIFY2(editor, qPrintable(field));
     TypeInto(editor, typed);
-    auto *code = qobject_cast<TovPanelCode *>(editor);
-    QVERIFY((code ? code->CodeEdit() : editor)->property("edited").toBool()); // marked as edited
+    QVERIFY(TovSprKartForm::MarkTarget(editor)->property("edited").toBool()); // marked as edited
     QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
     QCOMPARE(m_notices.value(0), TextByKey(QStringLiteral("datasaved")));
     QCOMPARE(
@@ -238,8 +304,11 @@ void tst_SprKart::roundTripEveryFieldType()
     card = openCard(kSuppliers, kRecord, TfEntityListForm::cmView);
     QVERIFY(card);
     if (qobject_cast<QLineEdit *>(card->EditorOf(field)) ||
-        qobject_cast<TovPanelCode *>(card->EditorOf(field)))
+        qobject_cast<TovPanelCode *>(card->EditorOf(field)) ||
+        qobject_cast<TovDateBox *>(card->EditorOf(field)))
         QCOMPARE(TypedIn(card->EditorOf(field)), typed);
+    if (auto *n = qobject_cast<TovNumberBox *>(card->EditorOf(field))) // in the mask's form
+        QCOMPARE(n->Text(), QStringLiteral("1") + QChar(0xA0) + QStringLiteral("234,56"));
 }
 
 // The copy and its contacts get new identifiers in one request; the original keeps its rows,
@@ -368,6 +437,9 @@ void tst_SprKart::badInputLosesNothing_data()
                                               << "NOSUCH"
                                               << "не найдена";
     QTest::newRow("longer than the column") << "RATING" << QString(25, u'щ') << "больше допустимой";
+    QTest::newRow("negative where the mask forbids it") << "PRICE"
+                                                        << "-5"
+                                                        << "не может быть отрицательным";
 }
 
 void tst_SprKart::badInputLosesNothing()
@@ -544,6 +616,246 @@ void tst_SprKart::panelRowDeletedWithRecord()
         FirstText(*m_session, QStringLiteral("SELECT LIST(ID) FROM (SELECT ID FROM HOTEL_SUPPLIERCONTACTS "
                                              "WHERE IDSUPPLIER = 1 ORDER BY ID)")),
         left);
+}
+
+TovSprPanelCode *tst_SprKart::resourceEditor(int mode)
+{
+    ExecSql(*m_session, QStringLiteral("UPDATE HOTEL_SUPPLIERS SET IDRESOURCE = 5 WHERE ID = 8"));
+    TovSprKartForm *card = openCard(kSuppliers, kRecord, mode);
+    return card ? qobject_cast<TovSprPanelCode *>(card->EditorOf(QStringLiteral("IDRESOURCE"))) : nullptr;
+}
+
+QString tst_SprKart::storedResource()
+{
+    return FirstText(*m_session,
+                     QStringLiteral("SELECT COALESCE(IDRESOURCE, 0) FROM HOTEL_SUPPLIERS WHERE ID = 8"));
+}
+
+void tst_SprKart::codeEditorKeepsLastChoice_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("then");
+    for (int first = ctTyped; first <= ctCleared; ++first)
+        for (int then = ctTyped; then <= ctCleared; ++then)
+            QTest::addRow("%s, then %s", kChoiceName[first], kChoiceName[then]) << first << then;
+}
+
+// Whatever way came last decides what is shown and what is saved.
+void tst_SprKart::codeEditorKeepsLastChoice()
+{
+    QFETCH(int, first);
+    QFETCH(int, then);
+    TovSprPanelCode *code = resourceEditor();
+    QVERIFY(code);
+    Choose(code, first);
+    QCOMPARE(code->GetId(), kChosenId[first]);
+    Choose(code, then);
+    QCOMPARE(code->GetId(), kChosenId[then]);
+    const QString shownCode = then == ctCleared
+                                  ? QString()
+                                  : FirstText(*m_session, QStringLiteral("SELECT CODE FROM "
+                                                                         "HOTEL_RESOURCES WHERE ID = %1")
+                                                              .arg(kChosenId[then]));
+    QCOMPARE(code->EditCodeText(), shownCode);
+    QVERIFY2(m_card->Save(), qPrintable(m_messages.join(u'\n')));
+    QCOMPARE(storedResource(), QString::number(kChosenId[then]));
+}
+
+void tst_SprKart::filterDropsExcludedChoice_data()
+{
+    QTest::addColumn<int>("way");
+    for (int way = ctTyped; way < ctCleared; ++way)
+        QTest::addRow("%s", kChoiceName[way]) << way;
+    QTest::addRow("as loaded") << -1;
+}
+
+// A filter that leaves the chosen record out drops it, however it was chosen.
+void tst_SprKart::filterDropsExcludedChoice()
+{
+    QFETCH(int, way);
+    TovSprPanelCode *code = resourceEditor();
+    QVERIFY(code);
+    if (way >= 0)
+        Choose(code, way);
+    const qint64 chosen = way >= 0 ? kChosenId[way] : 5;
+    QCOMPARE(code->GetId(), chosen);
+    code->PanelCodeDbProp().SetFilterText(QStringLiteral("ID <> %1").arg(chosen));
+    QCOMPARE(code->GetId(), qint64(0));
+    QCOMPARE(code->EditNameText(), TovPanelCode::UndefinedText());
+    QVERIFY2(m_card->Save(), qPrintable(m_messages.join(u'\n')));
+    QCOMPARE(storedResource(), QStringLiteral("0"));
+}
+
+// Edit, type another reference, back to view: the typed one is gone like any other edit.
+void tst_SprKart::viewModeUndoesTypedReference()
+{
+    TovSprPanelCode *code = resourceEditor();
+    QVERIFY(code);
+    Choose(code, ctTyped);
+    QCOMPARE(code->GetId(), qint64(2));
+    m_card->Button(QStringLiteral("prosmotr"))->click();
+    QCOMPARE(code->GetId(), qint64(5));
+    QCOMPARE(code->EditCodeText(), QStringLiteral("W2"));
+    m_card->Button(QStringLiteral("changing"))->click();
+    QVERIFY2(m_card->Save(), qPrintable(m_messages.join(u'\n')));
+    QCOMPARE(storedResource(), QStringLiteral("5"));
+}
+
+// A new equipment record through every kind of editor of its card, read back by a fresh query.
+void tst_SprKart::newRecordWithEveryEditor()
+{
+    TovSprKartForm *card = openCard(kEquipment, 0, TfEntityListForm::cmAdd);
+    QVERIFY(card);
+    const qint64 id = card->IdRecord;
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(10, 200, 30));
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("photo.png"));
+    QVERIFY(image.save(png));
+    auto *photo = qobject_cast<TovPictureBox *>(card->EditorOf(QStringLiteral("PHOTO")));
+    QVERIFY(photo);
+    QCOMPARE(photo->LoadFile(png), QString());
+    const QList<std::pair<QString, QString>> typed{{"CODE", "INV-9001"},
+                                                   {"NAME", "Кушетка"},
+                                                   {"CATEGORY", "Мебель"},
+                                                   {"IDRESOURCE", "SPA1"},
+                                                   {"PRICE", "12 345,6"},
+                                                   {"PURCHASEDATE", "01.02.2026"},
+                                                   {"CONDITIONSTATE", "2"},
+                                                   {"ISPORTABLE", "1"},
+                                                   {"LABELCOLOR", "255"},
+                                                   {"LASTCHECK", "03.04.2026 05:06:07"},
+                                                   {"NOTES", "Две строки\nописания"}};
+    for (const auto &[field, text] : typed) {
+        QVERIFY2(card->EditorOf(field), qPrintable(field));
+        TypeInto(card->EditorOf(field), text);
+    }
+    QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
+    QTRY_VERIFY(m_list->qSpr->Locate(QStringLiteral("ID"), {id})); // listed at once
+    QCOMPARE(m_list->CurrentId(), id);
+    QCOMPARE(
+        FirstText(*m_session,
+                  QStringLiteral("SELECT CODE || '|' || NAME || '|' || CATEGORY || '|' || IDRESOURCE || "
+                                 "'|' || PRICE || '|' || PURCHASEDATE || '|' || CONDITIONSTATE || '|' || "
+                                 "ISPORTABLE || '|' || LABELCOLOR || '|' || LASTCHECK || '|' || NOTES "
+                                 "FROM HOTEL_EQUIPMENT WHERE ID = %1")
+                      .arg(id)),
+        QStringLiteral("INV-9001|Кушетка|Мебель|1|12345.60|2026-02-01|2|1|255|2026-04-03 05:06:07.0000|Две "
+                       "строки\nописания"));
+    std::unique_ptr<TovQuery> read(CreateQuery(*m_session, nullptr));
+    read->SetSQLText(QStringLiteral("SELECT PHOTO FROM HOTEL_EQUIPMENT WHERE ID = %1").arg(id));
+    read->Open();
+    QFile file(png);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(read->FieldByName(QStringLiteral("PHOTO")).Value().toByteArray(), file.readAll());
+    // opened again, the card shows the picture and the date and time
+    card = openCard(kEquipment, id, TfEntityListForm::cmView);
+    QVERIFY(card);
+    photo = qobject_cast<TovPictureBox *>(card->EditorOf(QStringLiteral("PHOTO")));
+    QVERIFY(!photo->View()->pixmap().isNull());
+    QCOMPARE(TypedIn(card->EditorOf(QStringLiteral("LASTCHECK"))), QStringLiteral("03.04.2026 05:06:07"));
+    QCOMPARE(qobject_cast<TovColorBox *>(card->EditorOf(QStringLiteral("LABELCOLOR")))->Value(), 255);
+}
+
+void tst_SprKart::pictureRefusedKeepsCard_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("size"); // grown to this size when above the bytes
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a text file") << QByteArray("not a picture") << qint64(0) << "не является изображением";
+    QTest::newRow("a damaged PNG") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0") << qint64(0)
+                                   << "не является изображением";
+    QTest::newRow("too large") << QByteArray("\x89PNG") << TovPictureBox::kMaxBytes + 1 << "слишком велик";
+}
+
+// A refused file leaves the picture and everything typed as it was.
+void tst_SprKart::pictureRefusedKeepsCard()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, size);
+    QFETCH(QString, says);
+    TovSprKartForm *card = openCard(kEquipment, 1, TfEntityListForm::cmEdit);
+    QVERIFY(card);
+    auto *photo = qobject_cast<TovPictureBox *>(card->EditorOf(QStringLiteral("PHOTO")));
+    QVERIFY(photo);
+    const QByteArray before = photo->Value();
+    QVERIFY(!before.isEmpty());
+    TypeInto(card->EditorOf(QStringLiteral("NAME")), QStringLiteral("Набрано"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file.png"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    if (size > bytes.size())
+        QVERIFY(file.resize(size));
+    file.close();
+    const QString message = photo->LoadFile(path);
+    QVERIFY2(message.contains(says), qPrintable(message));
+    QCOMPARE(photo->Value(), before);
+    QCOMPARE(TypedIn(card->EditorOf(QStringLiteral("NAME"))), QStringLiteral("Набрано"));
+}
+
+// The contacts panel shows names for references and look-ups, list texts, the printed mark and
+// the added table's e-mail; a nested card's choice and e-mail, packet input and the Delete key are
+// written with the supplier's save and read back by fresh queries.
+void tst_SprKart::panelShowsLookupsAndWritesAddedTable()
+{
+    TovSprKartForm *card = openCard(kSuppliers, 1, TfEntityListForm::cmEdit);
+    QVERIFY(card);
+    TAnyTableListingPanel *panel = card->ListingPanels().value(0);
+    QVERIFY(panel);
+    TovDBGrid *grid = panel->Grid();
+    QCOMPARE(grid->Columns(0)->FieldName(), QStringLiteral("STATUS"));
+    QCOMPARE(grid->Columns(0)->Width(), 16);
+    QVERIFY(grid->Columns(0)->isImageComboBox());
+    QVERIFY(grid->ColumnByField(QStringLiteral("SCT_WASPRINTED"))->isImageComboBox());
+    QVERIFY(panel->LocalTable()->Locate(QStringLiteral("ID"), {1}));
+    const int row = panel->LocalTable()->RecNo() - 1;
+    auto cell = [&](const QString &field) {
+        const TovColumn *c = grid->ColumnByField(field);
+        return c ? grid->GridModel()->index(row, c->Index()).data().toString() : QStringLiteral("<none>");
+    };
+    QCOMPARE(cell(QStringLiteral("SCT_IDRESOURCE_N")), QStringLiteral("Иванова Анна (массаж)"));
+    QCOMPARE(cell(QStringLiteral("SCT_RESOURCEPHONE_N")), QStringLiteral("201"));
+    QCOMPARE(cell(QStringLiteral("SCT_CHANNEL")), QStringLiteral("Телефон"));
+    QCOMPARE(cell(QStringLiteral("HOTEL_SUPPLIERCONTACTMAIL_EMAIL")), QStringLiteral("sokolova@example.ru"));
+    QVERIFY2(panel->FooterText().contains(QStringLiteral("Сумма: 1") + QChar(0xA0) + QStringLiteral("200,5")),
+             qPrintable(panel->FooterText()));
+
+    QVERIFY(panel->LocalTable()->Locate(QStringLiteral("ID"), {2}));
+    panel->OpenCard(ovEditRecordMode);
+    QPointer<TovSprKartForm> row2 = qobject_cast<TovSprKartForm *>(panel->OpenedCard.data());
+    QVERIFY(row2);
+    TypeInto(row2->EditorOf(QStringLiteral("EMAIL")), QStringLiteral("buh@example.ru"));
+    TypeInto(row2->EditorOf(QStringLiteral("IDRESOURCE")), QStringLiteral("W1"));
+    QVERIFY2(row2->Save(), qPrintable(m_messages.join(u'\n')));
+    QVERIFY(panel->PacketInputAction()->isVisible());
+    QCOMPARE(panel->AddPacket({QStringLiteral("Пакет А"), QStringLiteral("  "), QStringLiteral("Пакет Б")}),
+             2);
+    QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
+    QCOMPARE(
+        FirstText(*m_session, QStringLiteral("SELECT IDRESOURCE FROM HOTEL_SUPPLIERCONTACTS WHERE ID = 2")),
+        QStringLiteral("4"));
+    QCOMPARE(FirstText(*m_session,
+                       QStringLiteral(
+                           "SELECT LIST(ID || '=' || EMAIL) FROM (SELECT * FROM HOTEL_SUPPLIERCONTACTMAIL "
+                           "ORDER BY ID)")),
+             QStringLiteral("1=sokolova@example.ru,2=buh@example.ru"));
+    QCOMPARE(FirstText(*m_session,
+                       QStringLiteral("SELECT LIST(NAME) FROM (SELECT NAME FROM HOTEL_SUPPLIERCONTACTS "
+                                      "WHERE IDSUPPLIER = 1 AND ID > 3 ORDER BY NAME)")),
+             QStringLiteral("Пакет А,Пакет Б"));
+
+    // the Delete key on the panel's grid, then the save
+    card = openCard(kSuppliers, 1, TfEntityListForm::cmEdit);
+    panel = card->ListingPanels().value(0);
+    QVERIFY(panel->LocalTable()->Locate(QStringLiteral("SCT_NAME"), {QStringLiteral("Пакет А")}));
+    QTest::keyClick(panel->Grid()->View(), Qt::Key_Delete);
+    QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
+    QCOMPARE(FirstText(*m_session,
+                       QStringLiteral("SELECT LIST(NAME) FROM HOTEL_SUPPLIERCONTACTS WHERE IDSUPPLIER = 1 "
+                                      "AND ID > 3")),
+             QStringLiteral("Пакет Б"));
 }
 
 QTEST_MAIN(tst_SprKart)
