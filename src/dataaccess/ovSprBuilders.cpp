@@ -80,9 +80,12 @@ QString UndefinedSprMessage(const QString &FieldName)
     return QStringLiteral("Определите вид справочника для поля <") + FieldName + QStringLiteral(">");
 }
 
+// A decimal comma ("15,2") marks the decimals as the point does.
 QString NumericMask(const QString &FieldLength)
 {
-    const qsizetype dot = FieldLength.indexOf(QLatin1Char('.'));
+    qsizetype dot = FieldLength.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        dot = FieldLength.indexOf(QLatin1Char(','));
     if (dot >= 0) {
         bool ok = false;
         const int d = FieldLength.mid(dot + 1).trimmed().toInt(&ok);

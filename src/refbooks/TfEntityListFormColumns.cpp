@@ -25,7 +25,9 @@ constexpr int kMemoHeight = 150;
 // ",0" or ",0.00" as digits after the point in the field length ("15.2").
 int currencyDecimals(const QString &length)
 {
-    const int dot = length.indexOf(u'.');
+    int dot = length.indexOf(u'.');
+    if (dot < 0)
+        dot = length.indexOf(u','); // "15,2" as "15.2"
     return dot < 0 ? 0 : length.mid(dot + 1, 2).toInt();
 }
 

@@ -40,14 +40,17 @@ void TovColorBox::SetValue(std::optional<qint64> value)
     emit changed();
 }
 
+// The swatch stays enabled so that a read-only colour is still seen as it is.
 void TovColorBox::SetReadOnly(bool readOnly)
 {
-    FSwatch->setEnabled(!readOnly);
+    FReadOnly = readOnly;
     FClear->setEnabled(!readOnly);
 }
 
 void TovColorBox::Choose()
 {
+    if (FReadOnly)
+        return;
     const QColor start = FValue ? ColorFromTColor(*FValue) : QColor(Qt::white);
     const QColor chosen = QColorDialog::getColor(start, this, TextByKey(QStringLiteral("kartcolorchoose")));
     if (chosen.isValid())

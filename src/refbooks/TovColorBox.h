@@ -31,4 +31,5 @@ private:
     std::optional<qint64> FValue;
     QToolButton *FSwatch;
     QToolButton *FClear;
+    bool FReadOnly = false;
 };

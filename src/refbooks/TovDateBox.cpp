@@ -35,6 +35,7 @@ TovDateBox::TovDateBox(bool withTime, bool required, QWidget *parent) : QWidget(
     QToolButton *drop = AddButton(QStringLiteral("calendar"), QStringLiteral("kartdatecalendar"));
     drop->setText(QStringLiteral("▾"));
     drop->setPopupMode(QToolButton::InstantPopup);
+    drop->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto *menu = new QMenu(drop);
     FCalendar = new QCalendarWidget(menu);
     FCalendar->setGridVisible(true);

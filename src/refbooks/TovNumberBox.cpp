@@ -38,6 +38,7 @@ TovNumberBox::TovNumberBox(const QString &fieldLength, int maxLength, QWidget *p
     FDrop->setToolTip(TextByKey(QStringLiteral("kartcalculator")));
     FDrop->setFocusPolicy(Qt::TabFocus);
     FDrop->setPopupMode(QToolButton::InstantPopup);
+    FDrop->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto *menu = new QMenu(FDrop);
     FCalculator = new TovCalculator(menu);
     auto *holder = new QWidgetAction(menu);

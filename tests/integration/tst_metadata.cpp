@@ -175,6 +175,8 @@ void tst_Metadata::numericMask_data()
                                    << "#";
     QTest::newRow("signed") << "-15.3"
                             << "0.000";
+    QTest::newRow("decimal comma") << "15,2"
+                                   << "0.00";
 }
 
 void tst_Metadata::numericMask()
