@@ -4,6 +4,7 @@
 #include "text/TextLoading.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 
@@ -33,4 +34,16 @@ void TovGridView::paintEvent(QPaintEvent *event)
     p.setPen(palette().color(QPalette::PlaceholderText));
     p.drawText(viewport()->rect().adjusted(4, 8, -4, -4), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                TextByKey(QStringLiteral("gridnodata")));
+}
+
+bool TovGridView::CancelEdit()
+{
+    if (state() != EditingState)
+        return false;
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        editor = QApplication::focusWidget();
+    closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    setFocus();
+    return true;
 }

@@ -15,6 +15,8 @@ public:
     int band() const { return m_band; }
     int firstVisibleSection() const; // logical index, -1 when none
     QAbstractButton *cornerButton() const;
+    // An open cell editor is closed without taking its text; false when none was open.
+    bool CancelEdit();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -82,6 +82,8 @@ public:
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool value);
     bool IncSearch() const { return FIncSearch; }
+    // What Esc ends before it may close the form: a type-ahead search or an open cell editor.
+    bool EndActiveWork();
     void SetIncSearch(bool on);
     int NStartSearch = 0;
     int NLocalSearch = 0;

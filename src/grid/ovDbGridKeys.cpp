@@ -277,6 +277,15 @@ void TovDBGrid::SetIncSearch(bool on)
     }
 }
 
+bool TovDBGrid::EndActiveWork()
+{
+    if (FIncSearch) {
+        SetIncSearch(false);
+        return true;
+    }
+    return FView->CancelEdit() || FFixedView->CancelEdit();
+}
+
 // Focus gone to another control (not the other band of the grid): the search is over.
 void TovDBGrid::endSearchUnlessFocused()
 {

@@ -72,6 +72,8 @@ void TfEntityListForm::BuildCommands()
     on("unlock", [this] { UnlockCurrent(); });
     on("select", [this] { GridDblClick(); });
     on("exit", [this] {
+        if (grd->EndActiveWork()) // Esc ends a search or an edit first
+            return;
         if (!isModal || AdvModalForm() == nullptr)
             ModalReturn();
     });

@@ -6,6 +6,7 @@
 #include "dataaccess/HotelResources.h"
 #include "dataaccess/ovQuery.h"
 #include "grid/ovDbGrid.h"
+#include "grid/TovColumn.h"
 #include "grid/TovIncrementalSearch.h"
 #include "refbooks/RefBooks.h"
 #include "refbooks/TfAnyTableFiltered.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QTableView>
 #include <QToolButton>
 #include <QtTest>
 
@@ -69,6 +71,7 @@ private slots:
     void init();
     void cleanup();
     void listStatement();
+    void escEndsSearchBeforeClosing();
     void listedRows_data();
     void listedRows();
     void searchAndMarks_data();
@@ -198,6 +201,24 @@ std::unique_ptr<TfEntityListForm> tst_RefBooks::openBook(int id)
     form->SetIdTypeSpr(id);
     form->RefreshData();
     return form;
+}
+
+// Esc first ends the type-ahead search; only the next one leaves the form.
+void tst_RefBooks::escEndsSearchBeforeClosing()
+{
+    auto form = openBook(kResources);
+    form->show();
+    TovDBGrid *grid = form->grd;
+    grid->ColumnByField(QStringLiteral("RS_NAME"))->SetSort(TovColumn::SortOrder::Ascending);
+    grid->SortFieldNames = QStringList{QStringLiteral("RS_NAME")};
+    grid->View()->setFocus();
+    QTest::keyClick(grid->View(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(grid->IncSearch());
+    form->Action(QStringLiteral("exit"))->trigger();
+    QVERIFY(!grid->IncSearch());
+    QVERIFY(form->isVisible());
+    form->Action(QStringLiteral("exit"))->trigger();
+    QVERIFY(!form->isVisible());
 }
 
 void tst_RefBooks::listStatement()
