@@ -62,8 +62,15 @@ QList<Span> Split(const QList<Span> &taken, const Span &selection)
 // Each resource's rows are sorted and merged once; the days are then walked with one cursor, so the
 // cost grows with rows + days, not rows × days.
 QList<FreeStretch> FindFree(const QList<Taken> &taken, const QList<qint64> &resources, const QDate &from,
-                            const QDate &to, int minMinutes)
+                            const QDate &to, int minMinutes, const QDateTime &notBefore)
 {
+    // from the next whole minute on
+    const QDateTime earliest =
+        !notBefore.isValid() ? QDateTime()
+        : notBefore.time().second() == 0 && notBefore.time().msec() == 0
+            ? notBefore
+            : QDateTime(notBefore.date(), QTime(notBefore.time().hour(), notBefore.time().minute()))
+                  .addSecs(60);
     QHash<qint64, QList<Span>> byResource;
     for (const Taken &t : taken)
         byResource[t.resourceId].append({t.start, t.finish});
@@ -74,7 +81,11 @@ QList<FreeStretch> FindFree(const QList<Taken> &taken, const QList<qint64> &reso
         const QList<Span> merged = Merge(byResource.value(resource));
         qsizetype first = 0;
         for (QDate day = from; day <= to; day = day.addDays(1)) {
-            const Span bounds = DayBounds(day);
+            Span bounds = DayBounds(day);
+            if (earliest.isValid() && bounds.start < earliest)
+                bounds.start = earliest;
+            if (bounds.start >= bounds.finish)
+                continue;
             while (first < merged.size() && merged[first].finish <= bounds.start)
                 ++first;
             gaps.clear();

@@ -41,8 +41,9 @@ QList<Span> FreePeriods(const QList<Span> &taken, const QDate &day);
 QList<Span> Split(const QList<Span> &taken, const Span &selection);
 // Free stretches of at least `minMinutes` on each day from `from` to `to` (inclusive) of each resource,
 // by resource (in the given order), then start. `taken` may hold rows of any resources, in any order.
+// Nothing before `notBefore` (the present, for a desk) is offered; invalid: no such limit.
 QList<FreeStretch> FindFree(const QList<Taken> &taken, const QList<qint64> &resources, const QDate &from,
-                            const QDate &to, int minMinutes);
+                            const QDate &to, int minMinutes, const QDateTime &notBefore = QDateTime());
 // "h:mm:ss-h:mm:ss", the way a free period is listed.
 QString PeriodText(const Span &span);
 } // namespace TReservePeriods

@@ -144,7 +144,7 @@ QList<TReservePeriods::FreeStretch> TReservesData::FindFree(const QDate &from, c
     const TovField &finish = qPeriod->FieldByName(QStringLiteral("DATEEND"));
     for (qPeriod->First(); !qPeriod->Eof(); qPeriod->Next())
         taken.append({resource.AsInteger(), start.AsDateTime(), finish.AsDateTime()});
-    return TReservePeriods::FindFree(taken, resources, from, to, minMinutes);
+    return TReservePeriods::FindFree(taken, resources, from, to, minMinutes, QDateTime::currentDateTime());
 }
 
 bool TReservesData::openResolver(qint64 id)

@@ -119,6 +119,14 @@ void tst_ReservePeriods::findFree()
                    .arg(TReservePeriods::PeriodText(f.span));
     QCOMPARE(got, (QStringList{"6 2 6:00:00-8:00:00", "6 2 9:00:00-23:59:00", "6 3 0:00:00-23:59:00",
                                "7 3 0:00:00-23:59:00"}));
+    // what has passed is not offered: from 9:30:20 on the second day, the next whole minute
+    got.clear();
+    const QDateTime now(Day.addDays(1), QTime(9, 30, 20));
+    for (const auto &f : TReservePeriods::FindFree(taken, {6}, Day, Day.addDays(1), 120, now))
+        got << QStringLiteral("%1 %2")
+                   .arg(f.span.start.date().day())
+                   .arg(TReservePeriods::PeriodText(f.span));
+    QCOMPARE(got, QStringList{"3 9:31:00-23:59:00"});
 }
 
 // Whatever order the rows come in, they end in one order: a row without a resource has its place too.
