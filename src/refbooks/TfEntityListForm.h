@@ -120,6 +120,7 @@ private:
     void AddMemoPanel(const QString &name);
     void SetupSortReplaces();
     TSprListStatement StatementParts() const;
+    bool ShowsEveryRow(); // the list holds as many rows as its statement finds now
     void ReopenList();
     void CopyRow(const class TovDataSet &from);
     void RunCard(TCardRequest &request, std::unique_ptr<TovRecordLock> lock);

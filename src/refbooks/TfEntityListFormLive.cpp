@@ -58,6 +58,26 @@ void TfEntityListForm::WatchRows()
     FLive->WatchTable(TableName, ids);
 }
 
+bool TfEntityListForm::ShowsEveryRow()
+{
+    if (!qSpr->Active() || qSpr->state() != TovDataSet::State::Browse)
+        return false;
+    try {
+        TovStringList tables = S_TableList;
+        const QStringList lines = StatementParts().Build(tables, QStringLiteral("1 = 1"));
+        const auto from = std::find_if(lines.begin(), lines.end(),
+                                       [](const QString &l) { return l.startsWith(QLatin1String("FROM ")); });
+        if (from == lines.end())
+            return false;
+        std::unique_ptr<TovQuery> count(CreateQuery(FSession, nullptr));
+        count->SetSQL(QStringList{QStringLiteral("SELECT COUNT(*)")} + QStringList(from, lines.end()));
+        count->Open();
+        return count->Fields(0)->AsInteger() == qSpr->RecordCount();
+    } catch (const std::exception &) {
+        return false; // when in doubt, the banner
+    }
+}
+
 void TfEntityListForm::LiveChanged(const QStringList &names)
 {
     const QString table = live::tableEvent(TableName);
@@ -65,7 +85,9 @@ void TfEntityListForm::LiveChanged(const QStringList &names)
     for (const QString &n : names)
         if (live::tableOf(n) == table && live::rowOf(n) != 0)
             rows << live::rowOf(n);
-    const bool elsewhere = rows.isEmpty() && names.contains(table);
+    // A row added: announced unless the list already shows every row (the desk's own new record,
+    // or one the list's filter leaves out).
+    const bool elsewhere = rows.isEmpty() && names.contains(table) && !ShowsEveryRow();
     if (elsewhere || AdvModalForm() || qSpr->state() != TovDataSet::State::Browse) {
         FStaleBar->show();
         return;

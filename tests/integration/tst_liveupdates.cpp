@@ -12,6 +12,7 @@
 #include "net/LiveEventNames.h"
 #include "refbooks/RefBooks.h"
 #include "refbooks/TfAnyTableFiltered.h"
+#include "refbooks/TovSprKartForm.h"
 #include "scheduling/TfAppointment.h"
 #include "scheduling/TfAppointmentEventEditor.h"
 #include "scheduling/TfReserves.h"
@@ -24,6 +25,7 @@
 #include "text/TextLoading.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -56,6 +58,7 @@ private slots:
     void openEditorWarns();
     void listRefreshesRowOrGoesStale_data();
     void listRefreshesRowOrGoesStale();
+    void ownNewRecordIsNoNews();
     void subscriptionComesBackAfterRestart(); // last: it restarts the server
 
 private:
@@ -283,6 +286,10 @@ void tst_LiveUpdates::listRefreshesRowOrGoesStale_data()
     QTest::newRow("row added")
         << QStringLiteral("INSERT INTO HOTEL_RESOURCES (ID, NAME, IDRESOURCEGROUP) VALUES (12, 'Окно В', 4)")
         << QStringLiteral("Окно А") << true;
+    QTest::newRow("closed row added") // the list hides closed rows and shows every other: no news
+        << QStringLiteral("INSERT INTO HOTEL_RESOURCES (ID, NAME, IDRESOURCEGROUP, STATUS) "
+                          "VALUES (13, 'Окно закрытое', 4, -1)")
+        << QStringLiteral("Окно А") << false;
 }
 
 // The list's current row is 9; desk 2 changes the book.
@@ -313,6 +320,30 @@ void tst_LiveUpdates::listRefreshesRowOrGoesStale()
     QCOMPARE(list->qSpr->FieldByName(list->AliasName + QStringLiteral("_NAME")).AsString(), nameOf8);
     list->RefreshData();
     QVERIFY(!list->IsStale());
+}
+
+// A record the desk adds through its own list is in the list at once and is not announced as
+// another desk's change when the table's notification comes.
+void tst_LiveUpdates::ownNewRecordIsNoNews()
+{
+    auto list = std::make_unique<TfAnyTableFiltered>(*m_session1);
+    list->CardFactory = &TovSprKartForm::CreateForList;
+    list->SetIdTypeSpr(kResourcesBook);
+    list->RefreshData();
+    QVERIFY(QTest::qWaitFor([&] { return list->Live()->Subscribed(); }, WithinMs));
+    QSignalSpy notes(list->Live(), &TovLiveSubscription::notified);
+    while (m_desk1->MainSettings().GenId().GetId(QStringLiteral("HOTEL_RESOURCES")) < 20) {
+    } // past the rows the fixture and the cases above wrote with their own identifiers
+    list->OpenCard(TfEntityListForm::cmAdd);
+    auto *card = qobject_cast<TovSprKartForm *>(list->AdvModalForm());
+    QVERIFY(card);
+    const qint64 id = card->IdRecord;
+    qobject_cast<QLineEdit *>(card->EditorOf(QStringLiteral("NAME")))->setText(QStringLiteral("Своё окно"));
+    QVERIFY2(card->Save(), qPrintable(m_messages.join(u'\n')));
+    QCOMPARE(list->CurrentId(), id);
+    QVERIFY(notes.wait(WithinMs));
+    QVERIFY(!list->IsStale());
+    exec(QStringLiteral("DELETE FROM HOTEL_RESOURCES WHERE ID = %1").arg(id));
 }
 
 // The server goes away and comes back: desk 1's indicator goes grey, the subscription is taken up
