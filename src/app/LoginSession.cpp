@@ -445,7 +445,7 @@ bool TLoginSession::Logout()
 {
     if (!FHR)
         return false;
-    if (!FSessions->ConfirmEndSession())
+    if (!FSessions->ConfirmEndSession(QStringLiteral("::logout")))
         return false;
     FWindow.SetSessionState(false);
     WriteLogoutTime();

@@ -252,7 +252,7 @@ int TSessionSaving::SavableTabCount() const
     return count;
 }
 
-bool TSessionSaving::ConfirmEndSession()
+bool TSessionSaving::ConfirmEndSession(const QString &captionKey)
 {
     const int blocking = BlockingTab();
     if (blocking >= 0) {
@@ -267,8 +267,8 @@ bool TSessionSaving::ConfirmEndSession()
         SaveSession(false);
         return true;
     }
-    const int choice = Ask(TextByKey(QStringLiteral("::exitapp")), TextByKey(QStringLiteral("savepages")),
-                           QuestionImage, {1, 2, 3}, TextByKey(QStringLiteral("savenosavecont")));
+    const int choice = Ask(TextByKey(captionKey), TextByKey(QStringLiteral("savepages")), QuestionImage,
+                           {1, 2, 3}, TextByKey(QStringLiteral("savenosavecont")));
     SaveSession(choice == 1);
     return choice == 1 || choice == 2;
 }

@@ -28,7 +28,8 @@ public:
     void SaveSession(bool withTabs);
     void LoadSession();
     // Always saves; true when the session may end.
-    bool ConfirmEndSession();
+    // The question is captioned as the command that ends the session (logout or leaving the program).
+    bool ConfirmEndSession(const QString &captionKey = QStringLiteral("::exitapp"));
 
     QDomDocument BuildDocument(bool withTabs) const;
     void ApplyDocument(const QDomDocument &document);

@@ -134,6 +134,7 @@ private:
     std::unique_ptr<TfTabManager> m_window;
     std::unique_ptr<TLoginSession> m_session;
     int m_asked = 0;
+    QString m_askedCaption;
     int m_answer = 2;
     QStringList &m_errors = m_dialogs.messages;
 };
@@ -194,9 +195,10 @@ void tst_LoginSession::initTestCase()
     m_window->AddSkin(QStringLiteral("iMaginary"), QIcon(), QString());
     m_window->AddSkin(QStringLiteral("Зимний вечер"), QIcon(), QString());
     m_session = std::make_unique<TLoginSession>(*m_hc, *m_window);
-    m_session->Sessions().Ask = [this](const QString &, const QString &, int, const QList<int> &,
+    m_session->Sessions().Ask = [this](const QString &caption, const QString &, int, const QList<int> &,
                                        const QString &) {
         ++m_asked;
+        m_askedCaption = caption;
         return m_answer;
     };
     m_window->show();
@@ -627,6 +629,7 @@ void tst_LoginSession::tabsSavedWhenChosenAndRestored()
     m_answer = 1;
     QVERIFY(m_session->Logout());
     QCOMPARE(m_asked, 1);
+    QCOMPARE(m_askedCaption, TextByKey(QStringLiteral("::logout"))); // not "leaving the program"
 
     const QDomElement forms =
         storedSession(QStringLiteral("admin")).documentElement().firstChildElement("Forms");
@@ -844,6 +847,7 @@ void tst_LoginSession::closingWindowAsksAndStampsLogout()
     m_answer = 3;
     QVERIFY(!m_window->close());
     QCOMPARE(m_asked, 1);
+    QCOMPARE(m_askedCaption, TextByKey(QStringLiteral("::exitapp")));
     QVERIFY(!scalar(QStringLiteral("SELECT TIMELOGOUT FROM HOTEL_AUTHLOG WHERE ID = :ID"),
                     {intParam("ID", sessionId)})
                  .isValid());
