@@ -8,6 +8,7 @@
 #include "shell/ovCommonDialogs.h"
 #include "text/TextLoading.h"
 #include "TfReportPreview.h"
+#include "TfReportVariables.h"
 #include "TfrmReportDesigner.h"
 #include "TfSelectReport.h"
 
@@ -21,9 +22,15 @@ void InstallReportWindows(TovReport &manager)
         auto *preview = new TfReportPreview(report, DialogHostWindow());
         preview->setWindowFlag(Qt::Window);
         preview->setWindowModality(Qt::ApplicationModal);
+        preview->setAttribute(Qt::WA_DeleteOnClose);
         preview->OnClickObject = [self](const ovrep::PreparedObject &o) { self->frxReportClickObject(o); };
         preview->Init();
+        FitAndCenterOnHostWindow(preview, QSize(1275, 900));
+        preview->ShowPage(0);
         preview->show();
+    };
+    manager.AskVariables = [](ovrep::ReportDocument &report) {
+        return TfReportVariables::Ask(report, DialogHostWindow());
     };
     manager.OpenDesigner = [self](ovrep::ReportDocument &report) {
         TfrmReportDesigner designer(report, DialogHostWindow());

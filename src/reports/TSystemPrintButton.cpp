@@ -130,6 +130,9 @@ void TSystemPrintButton::RunReport(qint64 id, const QString &caption, bool desig
     }
     if (!manager->LoadReportById(id))
         return; // the manager has told why
+    FForm->InitReportVariables();
+    if (!manager->Answered(*report))
+        return;
     auto *preview = new TfReportPreview(*report);
     preview->setWindowTitle(caption);
     preview->OnClickObject = [manager](const ovrep::PreparedObject &o) { manager->frxReportClickObject(o); };
@@ -139,7 +142,6 @@ void TSystemPrintButton::RunReport(qint64 id, const QString &caption, bool desig
                 manager->OpenDesigner(r);
         };
     FForm->OpenSlaveTab(preview, true);
-    FForm->InitReportVariables();
     preview->Init();
     QPointer<TfReportPreview> shown(preview);
     preview->Prepare([manager, report] { return manager->PrepareReport(*report); });

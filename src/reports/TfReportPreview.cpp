@@ -201,6 +201,7 @@ void TfReportPreview::buildPages()
     FPreview->setBackgroundRole(QPalette::Dark);
     FPreview->setFocusPolicy(Qt::StrongFocus);
     FImage = new QLabel;
+    FImage->setObjectName(QStringLiteral("PageImage"));
     FImage->installEventFilter(this);
     FPreview->setWidget(FImage);
     FPreview->viewport()->installEventFilter(this);

@@ -58,16 +58,40 @@ QWidget *DialogHostWindow()
     return QApplication::activeWindow();
 }
 
+namespace
+{
+QScreen *hostScreen(QWidget *host)
+{
+    QScreen *screen = host ? host->screen() : nullptr;
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+} // namespace
+
 void CenterOnHostWindow(QWidget *window)
 {
     QWidget *host = DialogHostWindow();
-    QRect area;
-    if (host && host != window && host->isVisible())
-        area = host->frameGeometry();
-    else if (QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid())
-        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    QScreen *screen = hostScreen(host);
+    const QRect free = screen ? screen->availableGeometry() : QRect();
+    QRect area = host && host != window && host->isVisible() ? host->frameGeometry() : free;
+    if (!area.isValid())
+        return;
+    QRect placed(area.center() - QPoint(window->width() / 2, window->height() / 2), window->size());
+    if (free.isValid()) { // a host partly off screen must not push its dialogs off too
+        placed.moveRight(qMin(placed.right(), free.right()));
+        placed.moveBottom(qMin(placed.bottom(), free.bottom()));
+        placed.moveLeft(qMax(placed.left(), free.left()));
+        placed.moveTop(qMax(placed.top(), free.top()));
+    }
+    window->move(placed.topLeft());
+}
+
+void FitAndCenterOnHostWindow(QWidget *window, const QSize &preferred)
+{
+    QSize size = preferred;
+    if (QScreen *screen = hostScreen(DialogHostWindow()))
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    window->resize(size);
+    CenterOnHostWindow(window);
 }
 
 void ShowTextList(const QStringList &lines, const QString &caption)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -9,8 +10,11 @@ class QWidget;
 // else the active window; nullptr before any exists.
 void SetDialogHostWindow(QWidget *window);
 QWidget *DialogHostWindow();
-// Moves a top-level window so that its centre is the host window's (or the screen's) centre.
+// Moves a top-level window so that its centre is the host window's (or the screen's) centre, kept
+// inside the screen's free area.
 void CenterOnHostWindow(QWidget *window);
+// Sizes a top-level window to `preferred`, made smaller where the host's screen is smaller, and centres it.
+void FitAndCenterOnHostWindow(QWidget *window, const QSize &preferred);
 
 // The lines in a modal window with a read-only memo that scrolls both ways.
 void ShowTextList(const QStringList &lines, const QString &caption);

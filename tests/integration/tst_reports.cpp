@@ -14,10 +14,15 @@
 #include "reports/engine/ReportDocument.h"
 #include "reports/engine/ReportTexts.h"
 #include "reports/ReportWindows.h"
+#include "reports/TfReportPreview.h"
+#include "reports/TfReportVariables.h"
+#include "shell/ovCommonDialogs.h"
 #include "TestServer.h"
 #include "TestSession.h"
 #include "text/TextLoading.h"
 
+#include <QDateEdit>
+#include <QLabel>
 #include <QtTest>
 
 class tst_Reports : public QObject
@@ -35,6 +40,7 @@ private slots:
     void failures_data();
     void failures();
     void saveSendsBackAndCancelSendsNothing();
+    void menuRunAsksPeriodThenShowsFirstPage();
 
 private:
     QString serverFile(const QString &name) const
@@ -116,6 +122,7 @@ void tst_Reports::init()
     m_shown = nullptr;
     m_report->Notice = [this](const QString &text) { m_notices << text; };
     m_report->ShowPrepared = [this](ovrep::ReportDocument &r) { m_shown = &r; };
+    m_report->AskVariables = nullptr; // the report's defaults, unless a test answers the questions
 }
 
 void tst_Reports::reservationsToPdfAndSpreadsheet()
@@ -270,6 +277,68 @@ void tst_Reports::saveSendsBackAndCancelSendsNothing()
     QVERIFY(m_report->LoadFromfile(QStringLiteral("ResourceLoad.fr3")));
     QCOMPARE(m_report->FetchCount, fetched);
     QCOMPARE(m_report->FfrxReport->definition().name, QStringLiteral("Загрузка, исправлено"));
+}
+
+// From the main menu: the period is asked first (cancel prepares nothing), then the preview opens over
+// the main window, inside the screen, with its first page drawn and only the chosen period in it.
+void tst_Reports::menuRunAsksPeriodThenShowsFirstPage()
+{
+    QWidget host;
+    host.setObjectName(QStringLiteral("host"));
+    host.resize(700, 500);
+    host.move(40, 30);
+    host.show();
+    SetDialogHostWindow(&host);
+    InstallReportWindows(*m_report);
+    const QDate from = QDate::currentDate().addDays(10), to = from.addDays(1);
+    const auto answer = [](bool ok, QDate first, QDate last) {
+        QTimer::singleShot(0, [=] {
+            auto *dialog = qobject_cast<TfReportVariables *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            auto *dateFrom = dialog->findChild<QDateEdit *>(QStringLiteral("DateFrom"));
+            auto *dateTo = dialog->findChild<QDateEdit *>(QStringLiteral("DateTo"));
+            QVERIFY(dateFrom && dateTo);
+            // What it offers before the user answers: today and 30 days on.
+            QCOMPARE(dateFrom->date(), QDate::currentDate());
+            QCOMPARE(dateTo->date(), QDate::currentDate().addDays(30));
+            dateFrom->setDate(first);
+            dateTo->setDate(last);
+            ok ? dialog->accept() : dialog->reject();
+        });
+    };
+    answer(false, from, to);
+    m_report->CreateNewfrxReport();
+    m_report->ShowReport(1, true, false);
+    QVERIFY(!host.findChild<TfReportPreview *>());
+    QVERIFY(m_report->FfrxReport->prepared().pages.isEmpty());
+
+    answer(true, from, to);
+    m_report->CreateNewfrxReport();
+    m_report->ShowReport(1, true, false);
+    QVERIFY2(m_notices.isEmpty(), qPrintable(m_notices.join(u'\n')));
+    auto *preview = host.findChild<TfReportPreview *>();
+    QVERIFY(preview);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    const QRect free = preview->screen()->availableGeometry();
+    QVERIFY2(free.contains(preview->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                     .arg(preview->x())
+                                                                     .arg(preview->y())
+                                                                     .arg(preview->width())
+                                                                     .arg(preview->height())));
+    QVERIFY((preview->geometry().center() - host.geometry().center()).manhattanLength() < 40 ||
+            preview->width() > host.width()); // centred on the host unless the screen's edge stops it
+    auto *image = preview->findChild<QLabel *>(QStringLiteral("PageImage"));
+    QVERIFY(image && !image->pixmap().isNull());
+    QCOMPARE(preview->PageIndex(), 0);
+    const QString pdf = m_dir.filePath(QStringLiteral("period.pdf"));
+    m_report->FfrxReport->exportPdf(pdf);
+    const QString all = PdfPages(pdf).join(u'\n');
+    const QString fmt = QStringLiteral("dd.MM.yyyy");
+    QVERIFY2(all.contains(QStringLiteral("с %1 по %2").arg(from.toString(fmt), to.toString(fmt))),
+             qPrintable(all));
+    QVERIFY2(all.contains(QStringLiteral("Всего броней: 20")), qPrintable(all)); // 10 a day, 2 days
+    preview->close();
+    SetDialogHostWindow(nullptr);
 }
 
 QTEST_MAIN(tst_Reports)

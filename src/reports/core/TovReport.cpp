@@ -286,8 +286,13 @@ void TovReport::ShowReport(qint64 AId, bool preview, bool isDesign)
         return;
     if (isDesign)
         Designer(*FfrxReport);
-    else if (PrepareReport() && ShowPrepared)
+    else if (Answered(*FfrxReport) && PrepareReport() && ShowPrepared)
         ShowPrepared(*FfrxReport);
+}
+
+bool TovReport::Answered(ovrep::ReportDocument &report)
+{
+    return !AskVariables || AskVariables(report);
 }
 
 void TovReport::ShowReportByNAme(const QString &AReportNAme, const QString &aFileName, bool isDesign,
@@ -304,7 +309,7 @@ void TovReport::ShowReportByNAme(const QString &AReportNAme, const QString &aFil
         Designer(*FfrxReport);
     } else if (LoadFromfile(aFileName)) {
         FfrxReport->FileName = aFileName;
-        if (PrepareReport() && ShowPrepared)
+        if (Answered(*FfrxReport) && PrepareReport() && ShowPrepared)
             ShowPrepared(*FfrxReport);
     } else {
         Notice(TextByKey(QStringLiteral("ovReportNotFindReportDefinition"),

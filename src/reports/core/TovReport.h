@@ -62,11 +62,15 @@ public:
     // Prepares the current report; a failure is shown (naming object and line) and gives false.
     bool PrepareReport();
     bool PrepareReport(ovrep::ReportDocument &report);
+    // The report's questions asked (AskVariables); true when there is no one to ask.
+    bool Answered(ovrep::ReportDocument &report);
 
     // Where the manager reaches the user: notices and questions go to the session's dialogs; the
     // windows are the desk's (InstallReportWindows) and stay empty in a batch run.
-    std::function<void(const QString &text)> Notice;                   // the notice window
-    std::function<void(ovrep::ReportDocument &report)> ShowPrepared;   // the preview
+    std::function<void(const QString &text)> Notice;                 // the notice window
+    std::function<void(ovrep::ReportDocument &report)> ShowPrepared; // the preview
+    // The report's own questions (its period...) before preparing; false when the user cancelled.
+    std::function<bool(ovrep::ReportDocument &report)> AskVariables;
     std::function<void(ovrep::ReportDocument &report)> OpenDesigner;   // modal designer
     std::function<QString(ovrep::ReportDocument &report)> AskSavePath; // "" when cancelled
     // The selection window: 1 with a chosen name, 6 with a chosen local file, anything else: cancelled.

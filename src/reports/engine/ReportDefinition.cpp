@@ -20,7 +20,11 @@ void ReportDefinition::setVariable(const QString &name, const QVariant &value, c
             return;
         }
     }
-    variables.append({name, category, value});
+    ReportVariable added;
+    added.name = name;
+    added.category = category;
+    added.value = value;
+    variables.append(added);
 }
 
 } // namespace ovrep

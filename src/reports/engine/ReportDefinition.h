@@ -78,6 +78,10 @@ struct ReportVariable {
     QString name;
     QString category; // empty: no category
     QVariant value;
+    // What the user is asked before preparing (variables outside a category only).
+    QString caption;     // the question's label; empty: the name
+    QString editor;      // "Date": a date box (kept as yyyy-MM-dd in a String variable); else a line
+    int defaultDays = 0; // a date box with no value starts this many days after today
 };
 
 // A report query's parameter item: its value comes from the expression when there is one.

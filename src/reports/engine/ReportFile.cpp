@@ -182,7 +182,9 @@ void readVariables(const QDomElement &e, const QString &category, ReportDefiniti
         else
             r.variables.append(
                 {v.attribute(QStringLiteral("Name")), category,
-                 typedValue(v.attribute(QStringLiteral("Type")), v.attribute(QStringLiteral("Value")))});
+                 typedValue(v.attribute(QStringLiteral("Type")), v.attribute(QStringLiteral("Value"))),
+                 v.attribute(QStringLiteral("Caption")), v.attribute(QStringLiteral("Editor")),
+                 v.attribute(QStringLiteral("DefaultDays")).toInt()});
     }
 }
 
@@ -324,6 +326,12 @@ void writeVariables(QDomDocument &doc, QDomElement &root, const ReportDefinition
         ve.setAttribute(QStringLiteral("Name"), v.name);
         ve.setAttribute(QStringLiteral("Type"), typeOf(v.value));
         ve.setAttribute(QStringLiteral("Value"), valueText(v.value));
+        if (!v.caption.isEmpty())
+            ve.setAttribute(QStringLiteral("Caption"), v.caption);
+        if (!v.editor.isEmpty())
+            ve.setAttribute(QStringLiteral("Editor"), v.editor);
+        if (v.defaultDays != 0)
+            ve.setAttribute(QStringLiteral("DefaultDays"), v.defaultDays);
         if (v.category.isEmpty()) {
             vars.appendChild(ve);
             continue;
