@@ -439,6 +439,9 @@ void TfAdminUserManage::ConnectGrids()
     };
     spaceToggles(dbgUserHotels, [this] { ToggleHotel(); });
     spaceToggles(dbgUserRoles, [this] { ToggleRole(); });
+    dbgUserHotels->OnCheckBoxClick = [this](TovDBGrid *, TovColumn *) { ToggleHotel(); };
+    dbgUserRoles->OnCheckBoxClick = [this](TovDBGrid *, TovColumn *) { ToggleRole(); };
+    dbgUsers->OnCheckBoxClick = [this](TovDBGrid *, TovColumn *) { ToggleUserActive(); };
 }
 
 void TfAdminUserManage::LoadGlyphs()

@@ -213,7 +213,8 @@ void TovGridSetting::buildMenu()
 QTreeWidgetItem *TovGridSetting::AddEntry(const QString &title, bool checked, int position)
 {
     auto *item = new QTreeWidgetItem(csTreeView, QStringList{title});
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled |
+                   Qt::ItemIsUserCheckable);
     item->setData(0, PositionRole, position);
     setEntryState(item, checked ? StateChecked : StateUnchecked);
     csTreeView->setCurrentItem(item);
@@ -249,8 +250,7 @@ int TovGridSetting::SelectedIndex() const
     return item && item->isSelected() ? csTreeView->indexOfTopLevelItem(item) : -1;
 }
 
-// The check is drawn from the state; the entries are not user-checkable so that only the commands
-// (double-click, Space, the menu) change it.
+// A click on the box toggles it as the toolkit does; elsewhere on the row it only selects.
 void TovGridSetting::setEntryState(QTreeWidgetItem *item, int state)
 {
     item->setCheckState(0, state == StateChecked ? Qt::Checked : Qt::Unchecked);

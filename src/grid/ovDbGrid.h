@@ -160,6 +160,9 @@ public:
     bool LastHeaderShift() const { return FLastShift; } // Shift at the last header mouse-up
 
     TNotifyEvent OnDblClick;
+    // A click on a check box of a check column, its row already current. Without it an editable
+    // grid writes 1 or 0 into the record; a read-only grid does nothing.
+    std::function<void(TovDBGrid *, TovColumn *)> OnCheckBoxClick;
     TKeyEvent OnKeyDown;
     TKeyPressEvent OnKeyPress; // a typed character (Backspace as 8) after OnKeyDown; a null Key: taken
     TMouseEvent OnMouseDown;
@@ -206,6 +209,7 @@ private:
     void onViewDoubleClick(const QModelIndex &index);
     void onIndicatorDoubleClick();
     bool toggleCheckBox(QTableView *view, const QPoint &pos);
+    bool onCheckBox(QTableView *view, const QPoint &pos) const;
     void buildIndicatorMenu();
     void sortFailed();
     bool isCalculatedField(const QString &field) const;

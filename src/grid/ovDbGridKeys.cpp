@@ -85,10 +85,13 @@ bool TovDBGrid::eventFilter(QObject *watched, QEvent *event)
             if (event->type() == QEvent::MouseButtonRelease &&
                 static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
                 toggleCheckBox(view, static_cast<QMouseEvent *>(event)->position().toPoint());
-            if (event->type() == QEvent::MouseButtonDblClick &&
-                !view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()).isValid() &&
-                OnDblClick)
-                OnDblClick(this); // where nothing is hit
+            if (event->type() == QEvent::MouseButtonDblClick) {
+                const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+                if (onCheckBox(view, pos))
+                    return true; // the second click of a check box toggles it again, nothing more
+                if (!view->indexAt(pos).isValid() && OnDblClick)
+                    OnDblClick(this); // where nothing is hit
+            }
         } else if (watched == view && event->type() == QEvent::KeyPress) {
             return onKey(static_cast<QKeyEvent *>(event));
         } else if (watched == view && event->type() == QEvent::FocusOut && FIncSearch) {
@@ -150,14 +153,30 @@ void TovDBGrid::onIndicatorDoubleClick()
     OnKeyDown(this, key, AllShiftFlags);
 }
 
-// A click on an editable check box writes 1 or 0 into the record.
-bool TovDBGrid::toggleCheckBox(QTableView *view, const QPoint &pos)
+// The box as the delegate draws it, with a little room around it for the hand.
+bool TovDBGrid::onCheckBox(QTableView *view, const QPoint &pos) const
 {
     const QModelIndex index = view->indexAt(pos);
+    const TovColumn *column = Columns(index.column());
+    if (!column || !column->isCheckBox() || FModel->rowKind(index.row()) != TovGridModel::DataRow)
+        return false;
+    const QPoint centre = view->visualRect(index).center();
+    return QRect(centre - QPoint(10, 10), QSize(21, 21)).contains(pos);
+}
+
+// A click on a check box: the form's handler, else an editable check box writes 1 or 0 into the record.
+bool TovDBGrid::toggleCheckBox(QTableView *view, const QPoint &pos)
+{
+    if (!onCheckBox(view, pos))
+        return false;
+    const QModelIndex index = view->indexAt(pos);
     TovColumn *column = Columns(index.column());
-    const TovField *field = column ? column->Field() : nullptr;
-    if (FReadOnly || !field || !column->isCheckBox() || column->ReadOnly() ||
-        FModel->rowKind(index.row()) != TovGridModel::DataRow)
+    if (OnCheckBoxClick) {
+        OnCheckBoxClick(this, column);
+        return true;
+    }
+    const TovField *field = column->Field();
+    if (FReadOnly || !field || column->ReadOnly())
         return false;
     const bool checked = ovvalue::toString(index.data(Qt::EditRole)).trimmed() == QLatin1String("1");
     const QModelIndex cell = FSourceModel->index(FModel->sourceRow(index.row()), field->Index());

@@ -11,6 +11,7 @@
 #include "dataaccess/HotelResources.h"
 #include "dataaccess/ovQuery.h"
 #include "grid/ovDbGrid.h"
+#include "grid/TovGridModel.h"
 #include "net/WireClient.h"
 #include "net/WireProtocol.h"
 #include "shell/FormRegistry.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QtTest>
 
 using TCommand = std::function<QString(const TAdminRights &)>;
@@ -81,6 +83,7 @@ private slots:
     void userListCarriesNoPasswordDigest();
     void formShowsFlagsOfTheSelectedUser();
     void formTogglesHotelsButNotOwn();
+    void flagsFollowTheMouse();
     void secondWindowRefusedBySign();
     void userDialogStoresTheDigest();
     void deletingARoleAsksFirst_data();
@@ -547,6 +550,39 @@ void tst_AdminUserManage::formTogglesHotelsButNotOwn()
     QCOMPARE(Flags(form->qHotels, QStringLiteral("IDHOTEL")), (QMap<qint64, int>{{1, 1}, {2, 1}}));
     QCOMPARE(Scalar(session(), QStringLiteral("SELECT COUNT(*) FROM hotel_userallowhotels WHERE IDUSER = 1")),
              2);
+    QCOMPARE(shownErrors(), QStringList());
+}
+
+// One click on a flag's box writes it on the server; a click on the name beside it only selects.
+void tst_AdminUserManage::flagsFollowTheMouse()
+{
+    auto form = OpenForm();
+    form->resize(1000, 700);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(form->qUsers->Locate(QStringLiteral("ID"), {kDesk1Id}));
+    const QString granted =
+        QStringLiteral("SELECT COUNT(*) FROM hotel_userallowhotels WHERE IDUSER = 2 AND IDHOTEL = 2");
+    const QString member = QStringLiteral("SELECT COUNT(*) FROM hotel_userbygroups WHERE IDUSER = 2");
+    const qint64 rolesBefore = Scalar(session(), member);
+    const auto click = [](TovDBGrid *grid, int row, const char *field) {
+        const int column = grid->ColumnByField(QLatin1String(field))->Index();
+        const QRect cell = grid->View()->visualRect(grid->GridModel()->index(row, column));
+        QTest::mouseClick(grid->View()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    };
+    QVERIFY(form->qHotels->Locate(QStringLiteral("IDHOTEL"), {1}));
+    const int hotel2 = form->qHotels->RecNo() == 1 ? 1 : 0; // the other row, zero-based
+    click(form->dbgUserHotels, hotel2, "HOTELNAME");
+    QCOMPARE(form->qHotels->FieldByName(QStringLiteral("IDHOTEL")).AsInteger(), 2);
+    QCOMPARE(Scalar(session(), granted), 0);
+    click(form->dbgUserHotels, hotel2, "ISALLOWED");
+    QCOMPARE(Scalar(session(), granted), 1);
+    click(form->dbgUserHotels, hotel2, "ISALLOWED");
+    QCOMPARE(Scalar(session(), granted), 0);
+    click(form->dbgUserRoles, 0, "ISALLOWED");
+    QVERIFY(Scalar(session(), member) != rolesBefore);
+    click(form->dbgUserRoles, 0, "ISALLOWED"); // back as it was
+    QCOMPARE(Scalar(session(), member), rolesBefore);
     QCOMPARE(shownErrors(), QStringList());
 }
 

@@ -32,6 +32,7 @@ private:
     static QString entries(const TovGridSetting &d);
     static QString gridState(const TovDBGrid &grid);
     static void run(TovGridSetting &d, const QString &ops);
+    static void clickEntry(QTreeWidget *tree, int index, bool onBox);
 };
 
 void tst_GridSetting::initTestCase()
@@ -74,7 +75,22 @@ QString tst_GridSetting::gridState(const TovDBGrid &grid)
 
 // Commands through their keys and buttons: "sel2" selects entry 2, "nosel" clears the selection,
 // "up"/"down" Ctrl+Up/Down, "btup"/"btdown" the buttons, "space", "all" Ctrl+A, "none" Ctrl+D,
-// "dbl" a double-click, "drop3" drops the selected entry on entry 3, "fixed2" the fixed count.
+// "dbl" a double-click, "box1"/"text1" a mouse click on entry 1's check box / its text, "drop3" drops the
+// selected entry on entry 3, "fixed2" the fixed count. A real mouse click where the style draws the entry's
+// check box, or on its text.
+void tst_GridSetting::clickEntry(QTreeWidget *tree, int index, bool onBox)
+{
+    QTreeWidgetItem *item = tree->topLevelItem(index);
+    QStyleOptionViewItem opt;
+    opt.initFrom(tree->viewport());
+    opt.rect = tree->visualItemRect(item);
+    opt.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    opt.text = item->text(0);
+    const QRect box = tree->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, tree);
+    const QPoint at = onBox ? box.center() : QPoint(box.right() + 30, opt.rect.center().y());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
 void tst_GridSetting::run(TovGridSetting &d, const QString &ops)
 {
     QTreeWidget *tree = d.csTreeView;
@@ -100,6 +116,9 @@ void tst_GridSetting::run(TovGridSetting &d, const QString &ops)
             QTest::keyClick(d.cbHighlightAlternate, Qt::Key_D, Qt::ControlModifier);
         else if (op == QLatin1String("dbl"))
             emit tree->itemDoubleClicked(tree->currentItem(), 0);
+        else if (op.startsWith(QLatin1String("box")) || op.startsWith(QLatin1String("text")))
+            clickEntry(tree, op.mid(op.startsWith(QLatin1String("box")) ? 3 : 4).toInt(),
+                       op.startsWith(QLatin1String("box")));
         else if (op.startsWith(QLatin1String("drop")))
             d.DropOn(op.mid(4).toInt());
         else if (op.startsWith(QLatin1String("fixed")))
@@ -136,6 +155,10 @@ void tst_GridSetting::commands_data()
                                    << "A,B,C*,D";
     QTest::newRow("double-click toggles") << "sel1 dbl"
                                           << "A,B-*,C-,D";
+    QTest::newRow("click on a box toggles it") << "box0 box2"
+                                               << "A-,B,C,D*";
+    QTest::newRow("click on the text only selects") << "text1"
+                                                    << "A,B*,C-,D";
     QTest::newRow("check all") << "all"
                                << "A,B,C,D*";
     QTest::newRow("uncheck all") << "none"
@@ -195,6 +218,8 @@ void tst_GridSetting::applyToGrid_data()
                                         << "B|,C|,A-,INS-" + system;
     QTest::newRow("fixed beyond the visible") << "fixed5"
                                               << "A|,B|,C|,INS-" + system;
+    QTest::newRow("unchecked by mouse") << "box1"
+                                        << "A,B-,INS-,C" + system;
     QTest::newRow("INS stays hidden") << "all"
                                       << "A,B,INS-,C,ID,RECORDCOLOR,RECORDFONT";
 }

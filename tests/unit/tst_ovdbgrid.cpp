@@ -50,6 +50,7 @@ private slots:
     void diagnosticLines();
     void checkBoxClick_data();
     void checkBoxClick();
+    void checkBoxOnlyOnTheBox();
 
 private:
     static void addColumns(TovDBGrid &grid, const QStringList &fields);
@@ -612,6 +613,54 @@ void tst_ovDbGrid::checkBoxClick()
     const QVariant value = t.valueAt(0, 1);
     QFETCH(QVariant, after);
     QCOMPARE(value.isValid() ? value.toInt() : -1, after.isValid() ? after.toInt() : -1);
+}
+
+// Only the box toggles; the rest of the cell and the row select. A read-only grid hands the click to
+// the form with the clicked row already current.
+void tst_ovDbGrid::checkBoxOnlyOnTheBox()
+{
+    TovMemTable t;
+    t.CreateTable(
+        {col("ID", FieldType::Integer), col("NAME", FieldType::Text), col("OK", FieldType::Integer)});
+    for (int id : {1, 2}) {
+        t.Append();
+        t.FieldByName("ID").SetAsInteger(id);
+        t.FieldByName("NAME").SetAsString(QStringLiteral("n%1").arg(id));
+        t.FieldByName("OK").SetAsInteger(0);
+        t.Post();
+    }
+    TovDBGrid grid;
+    addColumns(grid, {"NAME", "OK"});
+    grid.ColumnByField("OK")->SetIsCheckBox(true);
+    grid.ColumnByField("OK")->SetWidth(80);
+    grid.SetDataSource(&t);
+    grid.resize(400, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QWidget *viewport = grid.View()->viewport();
+    const auto cell = [&](int row, int column) {
+        return grid.View()->visualRect(grid.GridModel()->index(row, column));
+    };
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, cell(0, 1).topLeft() + QPoint(3, 3));
+    QCOMPARE(t.valueAt(0, 2).toInt(), 0); // beside the box
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, cell(0, 1).center());
+    QCOMPARE(t.valueAt(0, 2).toInt(), 1);
+
+    grid.SetReadOnly(true);
+    QList<qint64> clicked;
+    grid.OnCheckBoxClick = [&](TovDBGrid *, TovColumn *c) {
+        QCOMPARE(c->FieldName(), QStringLiteral("OK"));
+        clicked << t.FieldByName("ID").AsInteger();
+    };
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, cell(1, 0).center());
+    QCOMPARE(t.FieldByName("ID").AsInteger(), 2); // the name selects the row
+    QVERIFY(clicked.isEmpty());
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, cell(0, 1).center());
+    QCOMPARE(clicked, QList<qint64>{1});
+    int doubleClicks = 0;
+    grid.OnDblClick = [&](TovDBGrid *) { ++doubleClicks; };
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, cell(0, 1).center());
+    QCOMPARE(doubleClicks, 0); // on the box it is no double-click of the row (the form's edit or toggle)
 }
 
 QTEST_MAIN(tst_ovDbGrid)
