@@ -35,6 +35,7 @@ TovDBGrid::TovDBGrid(QWidget *parent) : QFrame(parent), FSourceModel(std::make_u
     layout->addWidget(FView, 1);
     setupView(FFixedView);
     setupView(FView);
+    setFocusProxy(FView); // focus given to the grid lands where its keys are read
     FFixedView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(FView->verticalScrollBar(), &QScrollBar::valueChanged, FFixedView->verticalScrollBar(),
             &QScrollBar::setValue);

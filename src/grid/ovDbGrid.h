@@ -16,6 +16,7 @@
 class QDockWidget;
 class QDomElement;
 class QMouseEvent;
+class QLabel;
 class QTableView;
 class QXmlStreamWriter;
 class TovDataSet;
@@ -89,6 +90,9 @@ public:
     int NLocalSearch = 0;
     bool RuntimePropEditor = true;
     bool SortingDisabled = false;
+    // The field the rows come ordered by when no column is sorted (the statement's own order): Ctrl+F
+    // searches it then.
+    QString ImplicitOrderField;
     QString SearchFieldName;
     QString GridOwnerName;
     QString FieldIDName = QStringLiteral("ID");
@@ -234,7 +238,9 @@ private:
     bool FReadOnly = false;
     bool FIncSearch = false;
     QString FSearchText;
-    bool FSearchMoving = false;  // the search itself moves the row: that move does not end it
+    bool FSearchMoving = false;   // the search itself moves the row: that move does not end it
+    QLabel *FSearchBox = nullptr; // what is typed, shown over the grid's bottom edge while searching
+    void updateSearchBox(const QString &notFound = QString());
     QString FSavedStyleSheet[2]; // the bands' own look while type-ahead search runs
     TovColumn *FSearchColumn = nullptr;
     int FFixedColumn = 0;

@@ -19,6 +19,7 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -219,6 +220,9 @@ bool TovDBGrid::onKey(QKeyEvent *e)
                 if (TovColumn *c = ColumnByField(name);
                     c && c->Sort() != TovColumn::SortOrder::None && !sorted)
                     sorted = c;
+            if (TovColumn *implicit = ColumnByField(ImplicitOrderField);
+                !sorted && FSortFieldName.isEmpty() && implicit && implicit->Visible())
+                sorted = implicit;
             if (!sorted) {
                 ShowFindHint();
             } else {
@@ -294,6 +298,35 @@ void TovDBGrid::SetIncSearch(bool on)
         }
         views[i]->viewport()->update();
     }
+    updateSearchBox();
+}
+
+void TovDBGrid::updateSearchBox(const QString &notFound)
+{
+    if (!FIncSearch || !FSearchColumn) {
+        if (FSearchBox)
+            FSearchBox->hide();
+        return;
+    }
+    if (!FSearchBox) {
+        FSearchBox = new QLabel(this);
+        FSearchBox->setObjectName(QStringLiteral("SearchBox"));
+        FSearchBox->setAutoFillBackground(true);
+        FSearchBox->setBackgroundRole(QPalette::ToolTipBase);
+        FSearchBox->setForegroundRole(QPalette::ToolTipText);
+        FSearchBox->setFrameShape(QFrame::Box);
+        FSearchBox->setMargin(3);
+    }
+    const QString caption =
+        FSearchColumn->Caption().isEmpty() ? FSearchColumn->FieldName() : FSearchColumn->Caption();
+    QString text = TextByKey(QStringLiteral("gridsearchbox")).arg(caption, FSearchText + u'|');
+    if (!notFound.isEmpty())
+        text += QStringLiteral(" — ") + TextByKey(QStringLiteral("gridsearchnotfound")).arg(notFound);
+    FSearchBox->setText(text);
+    FSearchBox->adjustSize();
+    FSearchBox->move(4, qMax(0, height() - FSearchBox->height() - 4));
+    FSearchBox->raise();
+    FSearchBox->show();
 }
 
 bool TovDBGrid::EndActiveWork()
@@ -340,12 +373,14 @@ bool TovDBGrid::onSearchKey(QKeyEvent *e)
             FSearchMoving = false;
             FView->viewport()->update();
             FFixedView->viewport()->update();
+            updateSearchBox();
             return true;
         }
     }
     if (text.isEmpty())
         FSearchText.clear();
     FView->viewport()->update();
+    updateSearchBox(text);
     return true;
 }
 

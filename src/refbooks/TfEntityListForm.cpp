@@ -170,6 +170,9 @@ void TfEntityListForm::ReadDefinition(const TovMemTable &definition)
     if (AliasName.isEmpty())
         AliasName = TableName;
     FieldsPrefix = AliasName + QLatin1Char('_');
+    // Unsorted, the statement orders the rows by the name column (see the order line).
+    grd->ImplicitOrderField =
+        FieldName.contains(u'.') ? QString(FieldName).replace(u'.', u'_') : FieldsPrefix + FieldName;
     grd->NStartSearch = int(definition.FieldByName(QStringLiteral("NSTARTSEARCH")).AsInteger());
     grd->NLocalSearch = int(definition.FieldByName(QStringLiteral("NLOCALSEARCH")).AsInteger());
     FSearch->SetNStartSearch(grd->NStartSearch);

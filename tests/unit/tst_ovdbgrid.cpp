@@ -11,6 +11,7 @@
 #include "text/TextLoading.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
@@ -51,6 +52,7 @@ private slots:
     void checkBoxClick_data();
     void checkBoxClick();
     void checkBoxOnlyOnTheBox();
+    void searchShowsItsText();
 
 private:
     static void addColumns(TovDBGrid &grid, const QStringList &fields);
@@ -661,6 +663,42 @@ void tst_ovDbGrid::checkBoxOnlyOnTheBox()
     grid.OnDblClick = [&](TovDBGrid *) { ++doubleClicks; };
     QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, cell(0, 1).center());
     QCOMPARE(doubleClicks, 0); // on the box it is no double-click of the row (the form's edit or toggle)
+}
+
+// A list that comes ordered by its name searches that column at once; whatever the column, the typed
+// text stays in sight, a letter that matches nothing says so, and the box goes with the search.
+void tst_ovDbGrid::searchShowsItsText()
+{
+    TovMemTable t;
+    fillNames(t, 20);
+    TovDBGrid grid;
+    addColumns(grid, {"ID", "NAME"});
+    grid.SetDataSource(&t);
+    grid.SetGridMode(true);
+    grid.ImplicitOrderField = QStringLiteral("NAME");
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QTest::keyClick(grid.View(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(grid.IncSearch());
+    QCOMPARE(grid.SearchColumn(), grid.ColumnByField("NAME"));
+    auto *box = grid.findChild<QLabel *>(QStringLiteral("SearchBox"));
+    QVERIFY(box && box->isVisible());
+    QVERIFY(grid.rect().contains(box->geometry()));
+    QTest::keyClicks(grid.View(), "name 1");
+    QVERIFY2(box->text().contains(QStringLiteral("«NAME»: name 1")), qPrintable(box->text()));
+    QTest::keyClick(grid.View(), Qt::Key_X);
+    QCOMPARE(grid.SearchText(), QStringLiteral("name 1"));
+    QVERIFY2(box->text().contains(QStringLiteral("«name 1x»")), qPrintable(box->text()));
+    QTest::keyClick(grid.View(), Qt::Key_Escape);
+    QVERIFY(!grid.IncSearch());
+    QVERIFY(!box->isVisible());
+    // Sorted by another column, the implicit order no longer holds: that column is searched.
+    grid.ColumnByField("ID")->SetSort(TovColumn::SortOrder::Ascending);
+    grid.SortFieldNames = QStringList{"ID"};
+    QTest::keyClick(grid.View(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(grid.SearchColumn(), grid.ColumnByField("ID"));
+    QVERIFY(box->isVisible());
 }
 
 QTEST_MAIN(tst_ovDbGrid)
