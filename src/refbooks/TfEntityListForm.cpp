@@ -11,13 +11,14 @@
 #include "grid/TovInsertRecord.h"
 #include "shell/AnyDialog.h"
 #include "shell/ovCommonDialogs.h"
+#include "shell/TovCommandBar.h"
 #include "shell/TransparentMessage.h"
 #include "text/TextLoading.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
-#include <QToolBar>
+
 #include <QVBoxLayout>
 
 namespace
@@ -41,7 +42,7 @@ TfEntityListForm::TfEntityListForm(TovSession &session, QWidget *parent)
     FLayout = new QVBoxLayout(this);
     FLayout->setContentsMargins(0, 0, 0, 0);
     FLayout->setSpacing(0);
-    FToolBar = new QToolBar(this);
+    FToolBar = new TovCommandBar(this);
     FToolBar->setObjectName(QStringLiteral("tbSpr"));
     FToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     FLayout->addWidget(FToolBar);

@@ -15,7 +15,7 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QToolBar;
+class TovCommandBar;
 class QVBoxLayout;
 class TovDBGrid;
 class TovIncrementalSearch;
@@ -70,7 +70,7 @@ public:
 
     // Commands by key ("add", "edit", "delete", "unlock"...); nullptr for an unknown key.
     QAction *Action(const QString &key) const { return FActions.value(key); }
-    QToolBar *ToolBar() const { return FToolBar; }
+    TovCommandBar *ToolBar() const { return FToolBar; }
     QMenu *GridMenu() const { return FGridMenu; }
     // The bar of the typing search; hidden unless the opener shows it.
     QWidget *SearchBar() const { return FSearchBar; }
@@ -134,7 +134,7 @@ private:
     bool FLayoutStored = false; // the user has a stored layout that a failing list may clear
     QString FSystemFilterText;
     QHash<QString, QAction *> FActions;
-    QToolBar *FToolBar = nullptr;
+    TovCommandBar *FToolBar = nullptr;
     QMenu *FGridMenu = nullptr;
     QWidget *FSearchBar = nullptr;
     TovIncrementalSearch *FSearch = nullptr;

@@ -7,6 +7,7 @@
 #include "dataaccess/TovSession.h"
 #include "grid/ovDbGrid.h"
 #include "shell/ovCommonDialogs.h"
+#include "shell/TovCommandBar.h"
 #include "SprCommands.h"
 #include "text/TextLoading.h"
 #include "TfEntityListForm.h"
@@ -15,7 +16,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTableView>
-#include <QToolBar>
+
 #include <QToolButton>
 
 QAction *TfEntityListForm::AddCommand(const QString &key, const QString &textKey,
@@ -43,8 +44,7 @@ void TfEntityListForm::BuildCommands()
                               FToolBar->addSeparator();
                           FToolBar->addAction(AddCommand(QLatin1String(c.key), QLatin1String(c.text)));
                       });
-    // Becomes the print button when the form is initialised; it prints the list as shown. First on
-    // the bar, so that a narrow window does not push it behind the overflow arrow.
+    // Becomes the print button when the form is initialised; it prints the list as shown.
     QAction *first = FToolBar->actions().value(0);
     FToolBar->insertSeparator(first);
     FToolBar->insertWidget(FToolBar->actions().value(0), CreatePrintButton(FToolBar));
@@ -71,6 +71,18 @@ void TfEntityListForm::BuildCommands()
     on("delete", [this] { DeleteCurrent(); });
     on("unlock", [this] { UnlockCurrent(); });
     on("select", [this] { GridDblClick(); });
+    // Reports and Print reach what the print button offers; the commands this list has nothing for
+    // stay in their places, greyed, rather than doing nothing when pressed.
+    on("reports", [this] {
+        if (auto *button = findChild<QToolButton *>(QStringLiteral("btPrint")); button && button->menu())
+            button->showMenu();
+    });
+    on("print", [this] {
+        if (auto *item = findChild<QAction *>(QStringLiteral("itemPrintGrid")))
+            item->trigger();
+    });
+    for (const char *idle : {"export", "showclosed"})
+        FActions.value(QLatin1String(idle))->setEnabled(false);
     on("exit", [this] {
         if (grd->EndActiveWork()) // Esc ends a search or an edit first
             return;

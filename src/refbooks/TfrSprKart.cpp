@@ -3,15 +3,15 @@
 #include "SprCommands.h"
 #include "text/TextLoading.h"
 
+#include "shell/TovCommandBar.h"
 #include <QAction>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 TfrSprKart::TfrSprKart(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    FBar = new QToolBar(this);
+    FBar = new TovCommandBar(this);
     FBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(FBar);
     ForEachSprCommand(

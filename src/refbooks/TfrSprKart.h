@@ -7,7 +7,7 @@
 #include <QWidget>
 
 class QAction;
-class QToolBar;
+class TovCommandBar;
 
 class TfrSprKart : public QWidget
 {
@@ -21,7 +21,7 @@ public:
     QStringList Keys() const { return FKeys; }
 
 private:
-    QToolBar *FBar = nullptr;
+    TovCommandBar *FBar = nullptr;
     QHash<QString, QAction *> FActions;
     QStringList FKeys;
 };

@@ -15,6 +15,7 @@
 #include "refbooks/TovSprPanelCode.h"
 #include "shell/FormRegistry.h"
 #include "shell/TabManager.h"
+#include "shell/TovCommandBar.h"
 #include "TestServer.h"
 #include "TestSession.h"
 #include "TestSql.h"
@@ -80,6 +81,8 @@ private slots:
     void refreshOneRecord();
     void rightsHideCommands_data();
     void rightsHideCommands();
+    void toolbarKeepsEveryCommandInSight_data();
+    void toolbarKeepsEveryCommandInSight();
     void lockHeldElsewhereRefusesEdit();
     void cardReleasesOnlyItsOwnLock_data();
     void cardReleasesOnlyItsOwnLock();
@@ -372,6 +375,41 @@ void tst_RefBooks::rightsHideCommands()
             shown << QLatin1String(key);
     QCOMPARE(shown.join(u' '), visible);
     QVERIFY(form->Action(QStringLiteral("view"))->isVisible());
+}
+
+void tst_RefBooks::toolbarKeepsEveryCommandInSight_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("design size") << 996;
+    QTest::newRow("narrow tab") << 560;
+}
+
+// Every command the bar holds is shown, with its name, inside the form: none hides behind an
+// overflow arrow, whatever the width.
+void tst_RefBooks::toolbarKeepsEveryCommandInSight()
+{
+    QFETCH(int, width);
+    useSession(kAdmin);
+    auto form = openBook(kEquipment);
+    form->resize(width, 640);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    TovCommandBar *bar = form->ToolBar();
+    int shown = 0;
+    for (QAction *a : bar->actions()) {
+        if (!a->isVisible() || a->isSeparator())
+            continue;
+        QWidget *w = bar->widgetForAction(a);
+        QVERIFY2(w && w->isVisible(), qPrintable(a->text()));
+        const QRect at(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+        QVERIFY2(form->rect().contains(at), qPrintable(a->text()));
+        if (auto *button = qobject_cast<QToolButton *>(w))
+            QVERIFY2(!button->text().isEmpty(), qPrintable(a->objectName()));
+        ++shown;
+    }
+    QVERIFY(shown >= 15);
+    QVERIFY(form->Action(QStringLiteral("delete"))->isVisible());
+    QVERIFY(!form->grd->geometry().intersects(bar->geometry())); // the rows start below the bar
 }
 
 void tst_RefBooks::lockHeldElsewhereRefusesEdit()
