@@ -6,23 +6,17 @@
 #include "dataaccess/ovQuery.h"
 #include "shell/advTextLoading.h"
 #include "shell/TabManager.h"
+#include "shell/TovDateBox.h"
 #include "shell/TransparentMessage.h"
 #include "shell/uAdvancedForm.h"
 #include "text/TextLoading.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace
-{
-// The earliest date of the box stands for "no date".
-const QDate kNoDate(1900, 1, 1);
-} // namespace
 
 TfAdminUserEdit::TfAdminUserEdit(const TAdminRights &rights, TovDialogs &dialogs,
                                  const TAdminRights::TUser &user, QWidget *parent)
@@ -41,16 +35,22 @@ TfAdminUserEdit::TfAdminUserEdit(const TAdminRights &rights, TovDialogs &dialogs
     edTabNumber = AddBox(QStringLiteral("::TABNUMBER"), "edTabNumber", user.tabNumber);
     edPhone = AddBox(QStringLiteral("::PHONE"), "edPhone", user.phone);
     edAddress = AddBox(QStringLiteral("::address"), "edAddress", user.address);
-    edGender = AddBox(QStringLiteral("::GENDER"), "edGender", user.gender);
-    edBirthDate = new QDateEdit(this);
+    cbGender = new QComboBox(this);
+    cbGender->setObjectName(QStringLiteral("cbGender"));
+    cbGender->addItem(QString(), QString());
+    cbGender->addItem(TextByKey(QStringLiteral("gendermale")), QStringLiteral("М"));
+    cbGender->addItem(TextByKey(QStringLiteral("genderfemale")), QStringLiteral("Ж"));
+    if (cbGender->findData(user.gender) < 0) // an older free-text value is kept as it is
+        cbGender->addItem(user.gender, user.gender);
+    cbGender->setCurrentIndex(cbGender->findData(user.gender));
+    auto *gender = new QLabel(QStringLiteral("::GENDER"), this);
+    gender->setBuddy(cbGender);
+    form->addRow(gender, cbGender);
+    edBirthDate = new TovDateBox(false, false, this);
     edBirthDate->setObjectName(QStringLiteral("edBirthDate"));
-    edBirthDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    edBirthDate->setMinimumDate(kNoDate);
-    edBirthDate->setSpecialValueText(QStringLiteral(" "));
-    edBirthDate->setCalendarPopup(true);
-    edBirthDate->setDate(user.birthDate.isValid() ? user.birthDate : kNoDate);
+    edBirthDate->SetValue(QDateTime(user.birthDate, QTime()));
     auto *birth = new QLabel(QStringLiteral("::BIRTHDATE"), this);
-    birth->setBuddy(edBirthDate);
+    birth->setBuddy(edBirthDate->Edit());
     form->addRow(birth, edBirthDate);
     edPassword1 = AddBox(QStringLiteral("::newpassword1"), "edPassword1", QString());
     edPassword2 = AddBox(QStringLiteral("::newpassword2"), "edPassword2", QString());
@@ -113,8 +113,16 @@ bool TfAdminUserEdit::Save()
     user.tabNumber = edTabNumber->text().trimmed();
     user.phone = edPhone->text().trimmed();
     user.address = edAddress->text().trimmed();
-    user.gender = edGender->text().trimmed();
-    user.birthDate = edBirthDate->date() == kNoDate ? QDate() : edBirthDate->date();
+    user.gender = cbGender->currentData().toString();
+    if (!edBirthDate->IsValidText()) {
+        FDialogs.Notice(
+            TextByKey(QStringLiteral("kartbaddate"))
+                .arg(TextByKey(QStringLiteral("::BIRTHDATE")), edBirthDate->Text(), edBirthDate->Format()),
+            true);
+        edBirthDate->Edit()->setFocus();
+        return false;
+    }
+    user.birthDate = edBirthDate->Value().date();
     user.idDepartment = cbDepartment->currentData().toLongLong();
     try {
         const QString refusal = FRights.SaveUser(user, edPassword1->text(), edPassword2->text());

@@ -8,9 +8,9 @@
 #include <QDialog>
 
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
+class TovDateBox;
 class TovDialogs;
 
 class TfAdminUserEdit : public QDialog
@@ -25,9 +25,10 @@ public:
     bool Save();
     const TAdminRights::TUser &User() const { return FUser; }
 
-    QLineEdit *edLogin, *edFio, *edTabNumber, *edPhone, *edAddress, *edGender, *edPassword1, *edPassword2;
+    QLineEdit *edLogin, *edFio, *edTabNumber, *edPhone, *edAddress, *edPassword1, *edPassword2;
     QComboBox *cbDepartment;
-    QDateEdit *edBirthDate;
+    QComboBox *cbGender;
+    TovDateBox *edBirthDate;
     QPushButton *btSave, *btCancel;
 
 private:

@@ -17,6 +17,7 @@
 #include "shell/FormRegistry.h"
 #include "shell/HotelWelcome.h"
 #include "shell/TabManager.h"
+#include "shell/TovDateBox.h"
 #include "shell/uAdvancedForm.h"
 #include "TestServer.h"
 #include "TestSession.h"
@@ -86,6 +87,7 @@ private slots:
     void flagsFollowTheMouse();
     void secondWindowRefusedBySign();
     void userDialogStoresTheDigest();
+    void userCardDateAndGenderAreChecked();
     void deletingARoleAsksFirst_data();
     void deletingARoleAsksFirst();
     void workstationsWrittenAtOnce();
@@ -623,6 +625,43 @@ void tst_AdminUserManage::userDialogStoresTheDigest()
     QVERIFY(!LoggedInConnection(m_server, QStringLiteral("night1"), QStringLiteral("ночь2024"))
                  ->Token()
                  .isEmpty());
+    QCOMPARE(shownErrors(), QStringList());
+}
+
+// The birth date takes digits only, lets Tab through and refuses a day that does not exist; the
+// gender is one of two, stored as the book stores it.
+void tst_AdminUserManage::userCardDateAndGenderAreChecked()
+{
+    m_desk->dialogs.notices.clear();
+    TfAdminUserEdit dialog(*m_rights, m_desk->dialogs, TAdminRights::TUser{});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.edLogin->setText(QStringLiteral("night2"));
+    dialog.edFio->setText(QStringLiteral("Ночной администратор"));
+    dialog.edPassword1->setText(QStringLiteral("ночь2024"));
+    dialog.edPassword2->setText(QStringLiteral("ночь2024"));
+    QCOMPARE(dialog.cbGender->count(), 3); // none, male, female
+    dialog.cbGender->setCurrentIndex(dialog.cbGender->findData(QStringLiteral("Ж")));
+    QLineEdit *date = dialog.edBirthDate->Edit();
+    date->setFocus();
+    QTest::keyClicks(date, QStringLiteral("3l.O2.199O"));
+    QVERIFY2(!date->text().contains(QRegularExpression(QStringLiteral("[^0-9. ]"))),
+             qPrintable(date->text()));
+    date->setText(QStringLiteral("31.02.1990"));
+    QTest::keyClick(date, Qt::Key_Tab);
+    QVERIFY(!date->hasFocus());
+    QVERIFY(!dialog.Save());
+    QCOMPARE(m_desk->dialogs.notices.size(), 1);
+    QVERIFY2(m_desk->dialogs.notices.first().startsWith(QStringLiteral("kartbaddate")), // no text table here
+             qPrintable(m_desk->dialogs.notices.first()));
+    QCOMPARE(Scalar(session(), QStringLiteral("SELECT COUNT(*) FROM hotel_users WHERE USERLOGIN = 'night2'")),
+             0);
+    date->setText(QStringLiteral("03.09.1992"));
+    QVERIFY(dialog.Save());
+    const QString row = QStringLiteral("SELECT COUNT(*) FROM hotel_users WHERE ID = %1 AND GENDER = '%2' AND "
+                                       "BIRTHDATE = '1992-09-03'");
+    QCOMPARE(Scalar(session(), row.arg(dialog.User().id).arg(QStringLiteral("Ж"))), 1);
+    m_desk->dialogs.notices.clear();
     QCOMPARE(shownErrors(), QStringList());
 }
 

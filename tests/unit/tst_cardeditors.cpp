@@ -3,8 +3,8 @@
 
 #include "refbooks/TovCalculator.h"
 #include "refbooks/TovColorBox.h"
-#include "refbooks/TovDateBox.h"
 #include "refbooks/TovNumberBox.h"
+#include "shell/TovDateBox.h"
 #include "text/TextLoading.h"
 
 #include <QCalendarWidget>
