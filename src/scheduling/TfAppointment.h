@@ -90,6 +90,9 @@ private:
     QList<TSchedulerEvent> readEvents() const;
     QList<TAppointmentSlots::Item> dayItems() const;
     std::unique_ptr<TfAppointmentEventEditor> makeEditor(const QString &caption);
+    void placeEditor(QWidget &editor, const QRect &target) const; // target: viewport coordinates
+    QList<QDateTime> dayStarts(const QDate &date) const;
+    bool tryWrite(qint64 resource, const QDateTime &start, const QString &comment, const QString &phone);
     bool openItem(qint64 id);
     bool itemAsShown(qint64 id, const TSchedulerEvent *expected = nullptr);
     void watchDay();

@@ -7,12 +7,16 @@
 
 #include "dataaccess/baseMainSettings.h"
 #include "dataaccess/ovQuery.h"
+#include "SchedulingRun.h"
 #include "shell/TransparentMessage.h"
 #include "text/TextLoading.h"
 #include "TfAppointmentEventEditor.h"
 #include "TSchedulerModel.h"
+#include "TSchedulerView.h"
 
-#include <QCursor>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 
 std::unique_ptr<TfAppointmentEventEditor> TfAppointment::makeEditor(const QString &caption)
@@ -26,8 +30,65 @@ std::unique_ptr<TfAppointmentEventEditor> TfAppointment::makeEditor(const QStrin
     editor->SetHolidays(*qHolidays);
     editor->SetResourceId(0);
     editor->SetCaptions(groupText("RESOURCENAME"), groupText("COMMENTNAME"));
-    editor->move(QCursor::pos());
     return editor;
+}
+
+// Beside the cell or booking it is about (right, left, below or above: the first that fits), whether the
+// command came from the mouse or the keyboard; centred over the book when that is out of sight.
+void TfAppointment::placeEditor(QWidget &editor, const QRect &target) const
+{
+    editor.adjustSize();
+    const QSize size = editor.sizeHint().expandedTo(editor.size());
+    const QRect free = FScheduler->screen()->availableGeometry();
+    const QRect shown = FScheduler->viewport()->rect();
+    QPoint at;
+    if (target.isEmpty() || !shown.intersects(target)) {
+        at = FScheduler->mapToGlobal(FScheduler->rect().center()) -
+             QPoint(size.width() / 2, size.height() / 2);
+    } else {
+        const QRect cell(FScheduler->viewport()->mapToGlobal(target.topLeft()), target.size());
+        const QList<QPoint> sides = {{cell.right() + 8, cell.top()},
+                                     {cell.left() - 8 - size.width(), cell.top()},
+                                     {cell.left(), cell.bottom() + 8},
+                                     {cell.left(), cell.top() - 8 - size.height()}};
+        at = sides.first();
+        for (const QPoint &side : sides)
+            if (free.contains(QRect(side, size))) {
+                at = side;
+                break;
+            }
+    }
+    at.setX(qBound(free.left(), at.x(), qMax(free.left(), free.right() - size.width())));
+    at.setY(qBound(free.top(), at.y(), qMax(free.top(), free.bottom() - size.height() - 30)));
+    editor.move(at);
+}
+
+// The cell starts of the date whose slot still ends within the working day.
+QList<QDateTime> TfAppointment::dayStarts(const QDate &date) const
+{
+    QList<QDateTime> starts;
+    const QDateTime finish(date, FModel->DayFinish().time());
+    for (int row = 0; row < FModel->RowCount(); ++row) {
+        const QDateTime start(date, FModel->RowStart(row).time());
+        if (start.addSecs(SlotLength() * 60) <= finish)
+            starts << start;
+    }
+    return starts;
+}
+
+// A refusal (the database's no-overlap rule, a lost connection) is shown and the book reloaded; the
+// editor then opens again with what was typed.
+bool TfAppointment::tryWrite(qint64 resource, const QDateTime &start, const QString &comment,
+                             const QString &phone)
+{
+    try {
+        writeItem(resource, start, start.addSecs(SlotLength() * 60), comment, phone);
+        return true;
+    } catch (const std::exception &error) {
+        SchedulingRun::ShowError(FSession.Dialogs(), error);
+    }
+    RefreshGroup();
+    return false;
 }
 
 // True when the row exists; the writing query then stands on it.
@@ -101,15 +162,30 @@ void TfAppointment::CreateAppointment()
             return;
         }
     }
-    const QDateTime finish = start.addSecs(SlotLength() * 60);
     run([&] {
         auto editor = makeEditor(TextByKey(QStringLiteral("createappointment")) + QStringLiteral(" (") +
                                  GroupName() + QLatin1Char(')'));
-        const bool accepted = ExecEditor(*editor) == QDialog::Accepted;
-        const qint64 resource = editor->ResourceId();
-        FReentryGuard->start();
-        if (accepted && resource != 0 && placeIsFree(0, resource, start, finish))
-            writeItem(resource, start, finish, editor->Comment(), editor->Phone());
+        const qint64 selected = FModel->SelectionResource();
+        if (!editor->IsOnHoliday(selected))
+            editor->SetResourceId(selected);
+        // Typing starts where the desk has something to type.
+        (editor->ResourceId() != 0 ? static_cast<QWidget *>(editor->edComment) : editor->cbResource)
+            ->setFocus();
+        editor->SetTimes(dayStarts(start.date()), start, SlotLength(), IsQueue());
+        placeEditor(*editor, FScheduler->CellRect(FModel->SelectionColumn(), FModel->RowOf(start)));
+        // Until it is written or the user gives up: a taken time keeps the name and phone typed,
+        // for another time or resource.
+        while (ExecEditor(*editor) == QDialog::Accepted) {
+            FReentryGuard->start();
+            const qint64 resource = editor->ResourceId();
+            const QDateTime from = editor->Start();
+            if (resource == 0)
+                break;
+            if (!placeIsFree(0, resource, from, from.addSecs(SlotLength() * 60)))
+                continue;
+            if (tryWrite(resource, from, editor->Comment(), editor->Phone()))
+                break;
+        }
         editor.reset();
         RefreshGroup();
     });
@@ -123,6 +199,8 @@ void TfAppointment::EditAppointment(qint64 id)
     const TSchedulerEvent event = *shown;
     run([&] {
         auto editor = makeEditor(TextByKey(QStringLiteral("editappointment")));
+        editor->SetTimes({}, event.start, int(event.start.secsTo(event.finish) / 60), true);
+        placeEditor(*editor, FScheduler->EventRect(id));
         editor->SetResourceId(event.resourceId);
         editor->SetComment(event.message);
         editor->SetPhone(event.hint);

@@ -11,12 +11,15 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 TfAppointmentEventEditor::TfAppointmentEventEditor(TovDialogs &dialogs, QWidget *parent)
     : QDialog(parent, Qt::Tool), FDialogs(dialogs)
 {
     setObjectName(QStringLiteral("fAppointmentEventEditor"));
+    cbTime = new QComboBox(this);
+    cbTime->setObjectName(QStringLiteral("cbTime"));
     cbResource = new QComboBox(this);
     cbResource->setObjectName(QStringLiteral("cbResource"));
     cbResource->setMinimumWidth(260);
@@ -37,6 +40,9 @@ TfAppointmentEventEditor::TfAppointmentEventEditor(TovDialogs &dialogs, QWidget 
     connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *form = new QFormLayout(this);
+    auto *timeCaption = new QLabel(TextByKey(QStringLiteral("appointmentwhen")), this);
+    timeCaption->setBuddy(cbTime);
+    form->addRow(timeCaption, cbTime);
     form->addRow(FResourceCaption, cbResource);
     form->addRow(FCommentCaption, edComment);
     form->addRow(TextByKey(QStringLiteral("::PHONE")), edPhone);
@@ -100,6 +106,29 @@ void TfAppointmentEventEditor::resourceChanged(int index)
     cbResource->setCurrentIndex(0);
     if (FFromPopup)
         FDialogs.Notice(TextByKey(QStringLiteral("resourceisholyday")), true);
+}
+
+void TfAppointmentEventEditor::SetTimes(const QList<QDateTime> &starts, const QDateTime &current, int minutes,
+                                        bool fixed)
+{
+    cbTime->clear();
+    const auto add = [this, minutes](const QDateTime &start) {
+        cbTime->addItem(QLocale().toString(start, QStringLiteral("dd.MM.yyyy, HH:mm")) + QStringLiteral("–") +
+                            QLocale().toString(start.addSecs(minutes * 60), QStringLiteral("HH:mm")),
+                        start);
+    };
+    if (!fixed)
+        for (const QDateTime &start : starts)
+            add(start);
+    if (cbTime->findData(current) < 0)
+        add(current);
+    cbTime->setCurrentIndex(cbTime->findData(current));
+    cbTime->setEnabled(!fixed);
+}
+
+QDateTime TfAppointmentEventEditor::Start() const
+{
+    return cbTime->currentData().toDateTime();
 }
 
 qint64 TfAppointmentEventEditor::ResourceId() const

@@ -27,6 +27,11 @@ public:
     bool IsOnHoliday(qint64 resourceId) const { return FHolidays.contains(resourceId); }
     void SetCaptions(const QString &resourceCaption, const QString &commentCaption);
 
+    // The booking's day and time: the starts to choose from (one slot each) and the current one; a
+    // fixed time (a queue place, an existing booking) is shown and cannot be changed here.
+    void SetTimes(const QList<QDateTime> &starts, const QDateTime &current, int minutes, bool fixed);
+    QDateTime Start() const;
+
     qint64 ResourceId() const;
     void SetResourceId(qint64 id); // 0: no resource
     QString Comment() const;
@@ -37,6 +42,7 @@ public:
     void WarnChanged(bool vanished);
     QString Warning() const; // the warning shown, empty when none
 
+    QComboBox *cbTime = nullptr;
     QComboBox *cbResource = nullptr;
     QLineEdit *edComment = nullptr;
     QLineEdit *edPhone = nullptr;

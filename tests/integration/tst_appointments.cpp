@@ -57,6 +57,7 @@ private slots:
     void holidaysInTheEditor_data();
     void holidaysInTheEditor();
     void twoDesksBookOneSlot();
+    void editorStartsFromTheCellAndKeepsTyping();
     void concurrentInsertsOneWins();
     void changedElsewhere_data();
     void changedElsewhere();
@@ -184,7 +185,11 @@ void tst_Appointments::selectTime(TfAppointment &book, qint64 resource, const QT
 
 std::function<int(TfAppointmentEventEditor &)> tst_Appointments::answer(qint64 resource, int result)
 {
-    return [resource, result](TfAppointmentEventEditor &editor) {
+    // Once: a desk shown a refusal gives up (the editor opens again after one).
+    auto calls = std::make_shared<int>(0);
+    return [resource, result, calls](TfAppointmentEventEditor &editor) {
+        if ((*calls)++ > 0)
+            return int(QDialog::Rejected);
         editor.SetResourceId(resource);
         editor.SetComment(QStringLiteral("Гость"));
         editor.SetPhone(QStringLiteral("+7 900 000-00-00"));
@@ -325,6 +330,62 @@ void tst_Appointments::twoDesksBookOneSlot()
     QCOMPARE(m_messages, QStringList{TextByKey(QStringLiteral("err_resourcebusy"))});
     QCOMPARE(rowsOf(day).size(), 1);
     QCOMPARE(eventsOn(*second, day), 1);
+}
+
+// The editor opened on a cell names its resource and time and stands beside it; a time found taken
+// keeps the name and phone typed, and another time from the editor books them.
+void tst_Appointments::editorStartsFromTheCellAndKeepsTyping()
+{
+    const QDate day(2030, 5, 20);
+    addRows(day, {{191, 2, "15:00", "15:20"}});
+    auto book = openBook(*m_session, SpaGroup, day);
+    book->resize(640, 480);
+    book->show();
+    QVERIFY(QTest::qWaitForWindowExposed(book.get()));
+    selectTime(*book, 2, QTime(15, 0));
+    // The client has not seen row 191 yet: the first try reaches the database, which refuses it.
+    book->SchedulerModel()->SetEvents({});
+    book->Scheduler()->EnsureCellVisible(book->SchedulerModel()->SelectionColumn(),
+                                         book->SchedulerModel()->SelectionRow());
+    const QRect cell = book->Scheduler()->CellRect(book->SchedulerModel()->SelectionColumn(),
+                                                   book->SchedulerModel()->SelectionRow());
+    const QRect shownCell(book->Scheduler()->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+    QStringList seen;
+    int calls = 0;
+    book->ExecEditor = [&](TfAppointmentEventEditor &editor) {
+        ++calls;
+        seen << QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(editor.ResourceId())
+                    .arg(editor.Start().toString(QStringLiteral("hh:mm")), editor.Comment(), editor.Phone())
+                    .arg(editor.cbTime->isEnabled());
+        if (calls == 1) {
+            const QRect at(editor.pos(), editor.size());
+            if (at.intersects(shownCell) ||
+                !at.intersects(shownCell.adjusted(-40, -40, 40, 40))) // next to it
+                seen << QStringLiteral("not beside the cell: %1,%2 %3x%4 / %5,%6")
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(at.width())
+                            .arg(at.height())
+                            .arg(shownCell.x())
+                            .arg(shownCell.y());
+            editor.SetComment(QStringLiteral("Белова"));
+            editor.SetPhone(QStringLiteral("+7 900 111-22-33"));
+        } else {
+            editor.cbTime->setCurrentIndex(editor.cbTime->findData(QDateTime(day, QTime(16, 0))));
+        }
+        return calls <= 2 ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    book->CreateAppointment();
+    QCOMPARE(seen.join(u'|'), QStringLiteral("2 15:00   1|2 15:00 Белова +7 900 111-22-33 1"));
+    QCOMPARE(m_messages, QStringList{TextByKey(QStringLiteral("err_resourcebusy"))});
+    const QList<Row> rows = rowsOf(day);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).resource, qint64(2));
+    QCOMPARE(rows.at(1).from + "-" + rows.at(1).to, QStringLiteral("16:00-16:20"));
+    const TSchedulerEvent *made = book->SchedulerModel()->FindEvent(rows.at(1).id);
+    QVERIFY(made);
+    QCOMPARE(made->message, QStringLiteral("Белова"));
 }
 
 // Two connections insert the same slot of one resource at the same moment, round after round:
