@@ -127,6 +127,7 @@ TovDBGrid *TfAdminUserManage::NewGrid(const char *name, TovQuery *query, const T
         TovColumn *c = grid->CreateColumn();
         c->SetFieldName(field);
         c->SetCaption(caption.isEmpty() ? QString() : TextByKey(caption));
+        c->SettingsTitle = TextByKey(QStringLiteral("gridflagcolumn"));
         c->SetWidth(ColumnWidth(field));
         if (field == QLatin1String("ISALLOWED") || field == QLatin1String("ISACTIVE"))
             c->SetIsCheckBox(true);

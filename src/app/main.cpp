@@ -127,6 +127,7 @@ void runMainWindow(TmHC &hc, TovDialogs &dialogs)
 int main(int argc, char *argv[])
 {
     ovnet::pinLocalTimeZone();
+    UseRussianTimeLocale();
     TovApplication app(argc, argv);
     TSingleInstanceLock instanceLock;
     TWidgetDialogs dialogs;

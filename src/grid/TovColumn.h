@@ -64,6 +64,10 @@ public:
     // The sum in a group's footer: unset, the plain sum of a numeric field that is no identifier
     // ("ID", a name with "NDOC"); empty, none; else a number format such as ",0.00" or ",0.###".
     std::optional<QString> GroupSummaryFormat;
+    // The settings dialog lists a column by its caption, by this when the header is blank, and never
+    // a system column (the record's id, colour, font and mark are the grid's own business).
+    QString SettingsTitle;
+    bool System = false;
     bool HasGroupSummary() const;
     // Alignment of the cells; none: the field's own.
     Qt::Alignment Alignment;

@@ -379,12 +379,19 @@ void TovGridSetting::Fill(TovGridSetting &dialog, const TovDBGrid &grid)
     dialog.cbHighlightAlternate->setChecked(grid.HighlightAlternationRows);
     dialog.SetAlternateColor(grid.HighlightAlternationRowsColor);
     for (int p = 0; p < grid.ColumnCount(); ++p)
-        if (const TovColumn *c = grid.ColumnByPos(p)) {
-            const QString title = c->Caption().trimmed().isEmpty()
-                                      ? c->FieldName()
-                                      : QStringLiteral("%1 (%2)").arg(c->Caption(), c->FieldName());
+        if (const TovColumn *c = grid.ColumnByPos(p); c && !IsSystemColumn(grid, *c)) {
+            QString title = c->Caption().trimmed().isEmpty() ? c->SettingsTitle : c->Caption().trimmed();
+            if (title.isEmpty())
+                title = TextByKey(QStringLiteral("gridcolumnnocaption")).arg(dialog.EntryCount() + 1);
             dialog.AddEntry(title, c->Visible(), p);
         }
+}
+
+bool TovGridSetting::IsSystemColumn(const TovDBGrid &grid, const TovColumn &column)
+{
+    const int i = column.Index();
+    return column.System || i == grid.IDIndex || i == grid.INSIndex || i == grid.RECORDCOLORIndex ||
+           i == grid.RECORDFONTIndex;
 }
 
 // Entries carry the display position they were filled from, so two columns with one title stay
@@ -402,10 +409,19 @@ void TovGridSetting::Apply(const TovGridSetting &dialog, TovDBGrid &grid)
     int place = 0;
     for (int i = 0; i < byEntry.size(); ++i)
         if (TovColumn *c = byEntry[i]) {
-            c->SetVisible(dialog.EntryState(i) == StateChecked &&
-                          c->FieldName().compare(QLatin1String("INS"), Qt::CaseInsensitive) != 0);
+            c->SetVisible(dialog.EntryState(i) == StateChecked);
             c->SetBand(1, place++);
         }
+    // The unlisted system columns follow, as they were.
+    QList<TovColumn *> system;
+    for (int p = 0; p < grid.ColumnCount(); ++p)
+        if (TovColumn *c = grid.ColumnByPos(p); c && !byEntry.contains(c))
+            system << c;
+    for (TovColumn *c : std::as_const(system)) {
+        if (c->Index() == grid.INSIndex)
+            c->SetVisible(false);
+        c->SetBand(1, place++);
+    }
     QList<TovColumn *> fixed;
     for (int i = 0; i < grid.ColumnCount() && fixed.size() < grid.FixedColumn(); ++i)
         if (TovColumn *c = grid.ColumnByPos(i); c && c->Visible())

@@ -15,6 +15,7 @@ class QSpinBox;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TovColumn;
 class TovDBGrid;
 
 class TovGridSetting : public QDialog
@@ -31,6 +32,7 @@ public:
     // a modal run (true when the user saved).
     static void Fill(TovGridSetting &dialog, const TovDBGrid &grid);
     static void Apply(const TovGridSetting &dialog, TovDBGrid &grid);
+    static bool IsSystemColumn(const TovDBGrid &grid, const TovColumn &column);
     static bool Edit(TovDBGrid &grid);
 
     // Entries: a title, a state and the column's display position as the grid filled them.

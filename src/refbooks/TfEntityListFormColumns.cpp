@@ -61,6 +61,7 @@ void TfEntityListForm::BuildColumns()
     grd->ClearColumns();
     TovColumn *status = grd->CreateColumn();
     status->SetFieldName(FieldsPrefix + QStringLiteral("Status"));
+    status->SettingsTitle = TextByKey(QStringLiteral("sprstatus"));
     if (IsStatusAsDocument) {
         status->SetCaption(TextByKey(QStringLiteral("sprstatus")));
         status->SetWidth(40);
@@ -82,6 +83,7 @@ void TfEntityListForm::BuildColumns()
     for (const char *system : {"RECORDCOLOR", "RECORDFONT"}) {
         TovColumn *c = grd->CreateColumn();
         c->SetFieldName(QLatin1String(system));
+        c->System = true;
         c->SetWidth(0);
         c->SetVisible(false);
     }

@@ -5,8 +5,13 @@
 #include "ovCommonDialogs.h"
 #include "text/TextLoading.h"
 
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
+#include <QSplitter>
+#include <QTreeView>
 
 namespace
 {
@@ -56,8 +61,29 @@ void TovApplication::ReportUncaught(const QString &errorMessage)
     showing = false;
 }
 
+// The toolkit's file dialog opens too narrow for its date column; the first time each is shown it
+// gets room (within the screen) and its columns are fitted.
+static void widenFileDialog(QObject *receiver)
+{
+    auto *dialog = qobject_cast<QFileDialog *>(receiver);
+    if (!dialog || dialog->property("ovWidened").toBool())
+        return;
+    dialog->setProperty("ovWidened", true);
+    QSize size = dialog->size().expandedTo(QSize(900, 540));
+    if (const QScreen *screen = dialog->screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    dialog->resize(size);
+    if (auto *list = dialog->findChild<QTreeView *>(QStringLiteral("treeView")))
+        list->header()->resizeSection(0, qMax(250, size.width() - 600)); // names get the room left
+    if (auto *split = dialog->findChild<QSplitter *>(QStringLiteral("splitter")))
+        split->setSizes({170, size.width() - 170}); // the places' names in full
+    CenterOnHostWindow(dialog);
+}
+
 bool TovApplication::notify(QObject *receiver, QEvent *event)
 {
+    if (event->type() == QEvent::Show)
+        widenFileDialog(receiver);
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -154,6 +154,38 @@ QString TextByKey(const QString &key, const QString &defaultText)
     return defaultText.isEmpty() ? key : defaultText;
 }
 
+namespace
+{
+// The toolkit's texts its installed translation lacks (the file type names of the file dialogs).
+class TToolkitSupplement : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        const QString key =
+            QStringLiteral("qt:") + QLatin1String(context) + u':' + QString::fromUtf8(sourceText);
+        const QString text = TextByKey(key);
+        return text == key ? QString() : text;
+    }
+};
+} // namespace
+
+void UseRussianTimeLocale()
+{
+    const char *names[] = {"LC_ALL", "LC_TIME", "LANG"};
+    for (const char *name : names) {
+        const QByteArray value = qgetenv(name);
+        if (value.isEmpty())
+            continue;
+        if (!value.startsWith("ru"))
+            qputenv(qstrcmp(name, "LC_ALL") == 0 ? "LC_ALL" : "LC_TIME", "ru_RU.UTF-8");
+        return;
+    }
+    qputenv("LC_TIME", "ru_RU.UTF-8");
+}
+
 bool InstallToolkitTranslation()
 {
     static bool installed = false;
@@ -169,6 +201,8 @@ bool InstallToolkitTranslation()
                                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     if (found && QCoreApplication::installTranslator(translator)) {
         installed = true;
+        // Installed last, asked first; it answers only for what the table holds.
+        QCoreApplication::installTranslator(new TToolkitSupplement(QCoreApplication::instance()));
         return true;
     }
     delete translator;

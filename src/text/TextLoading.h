@@ -49,5 +49,9 @@ void UnloadTextTable();
 // otherwise the key itself.
 QString TextByKey(const QString &key, const QString &defaultText = QString());
 
-// Switches the toolkit's own dialogs and menus to Russian when its translation is installed.
+// Switches the toolkit's own dialogs and menus to Russian when its translation is installed; texts
+// the installed translation lacks come from the text table as "qt:<context>:<source text>".
 bool InstallToolkitTranslation();
+// Before the application object exists: the toolkit writes file dates (the file dialogs) in the
+// system locale's time format, so the time locale of the process is made Russian.
+void UseRussianTimeLocale();

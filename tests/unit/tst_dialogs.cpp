@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -21,6 +23,9 @@ namespace
 {
 
 // Runs the action on the modal dialog as soon as it is shown.
+// The process's time locale is set before the application object exists, as the program does.
+const bool kRussianTime = (UseRussianTimeLocale(), true);
+
 void WhenModal(std::function<void(QWidget *)> action)
 {
     auto *poll = new QTimer;
@@ -78,6 +83,7 @@ private slots:
     void showTextList();
     void selectFileToOpen();
     void fileDialogCheckBox();
+    void fileDialogSpeaksRussian();
     void fileFilters_data();
     void fileFilters();
     void reportExceptionSilent();
@@ -291,6 +297,29 @@ void TestDialogs::fileDialogCheckBox()
 }
 
 // clang-format off
+// What the file dialogs list: type names and dates in Russian, whatever the session's locale.
+void TestDialogs::fileDialogSpeaksRussian()
+{
+    QVERIFY(kRussianTime);
+    QVERIFY(InstallToolkitTranslation());
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QFile file(dir.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QFileSystemModel model;
+    const QModelIndex root = model.setRootPath(dir.path());
+    QTRY_COMPARE(model.rowCount(root), 2);
+    const QModelIndex folder = model.index(dir.filePath(QStringLiteral("folder")));
+    const QModelIndex notes = model.index(dir.filePath(QStringLiteral("notes.txt")));
+    QCOMPARE(model.type(folder), QStringLiteral("Папка"));
+    QVERIFY2(!model.type(notes).contains(QLatin1String("File")), qPrintable(model.type(notes)));
+    const QString date = model.index(notes.row(), 3, root).data().toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}")).match(date).hasMatch(), qPrintable(date));
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+}
+
 void TestDialogs::fileFilters_data()
 {
     QTest::addColumn<QString>("filter");

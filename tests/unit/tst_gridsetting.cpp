@@ -180,21 +180,23 @@ void tst_GridSetting::commands()
     QTEST(entries(d), "expected");
 }
 
-// Titles "caption (FIELD)" or the field alone, in display order; the grid's look comes along.
+// Titles in display order; the grid's look comes along.
 void tst_GridSetting::fillShowsTheGrid()
 {
     TovDBGrid grid;
     addColumns(grid, {"A", "B"});
+    grid.MakeSystemColumns();
     grid.ColumnByField("B")->SetBand(0);
     grid.SetFixedColumn(1);
     grid.HighlightAlternationRows = true;
     grid.HighlightAlternationRowsColor = QColor(0x12, 0x34, 0x56);
     TovGridSetting d;
     TovGridSetting::Fill(d, grid);
-    QCOMPARE(d.EntryTitle(0), QStringLiteral("B"));
-    QCOMPARE(d.EntryTitle(1), QStringLiteral("a (A)"));
-    QCOMPARE(d.EntryCount(), grid.ColumnCount()); // the hidden system columns too
-    QCOMPARE(d.EntryState(2), TovGridSetting::StateUnchecked);
+    // Captions only; a blank header gets a name; the system columns are not listed.
+    QCOMPARE(d.EntryTitle(0), TextByKey(QStringLiteral("gridcolumnnocaption")).arg(1));
+    QCOMPARE(d.EntryTitle(1), QStringLiteral("a"));
+    QCOMPARE(d.EntryCount(), 2);
+    QVERIFY(grid.ColumnCount() > 2);
     QCOMPARE(d.SelectedIndex(), d.EntryCount() - 1);
     QCOMPARE(d.edFixed->maximum(), grid.ColumnCount());
     QCOMPARE(d.edFixed->value(), 1);
@@ -207,21 +209,22 @@ void tst_GridSetting::applyToGrid_data()
 {
     QTest::addColumn<QString>("ops");
     QTest::addColumn<QString>("expected");
-    const QString system = QStringLiteral(",ID-,RECORDCOLOR-,RECORDFONT-");
+    // The system columns (never listed) follow the listed ones, hidden as they were; INS too.
+    const QString system = QStringLiteral(",INS-,ID-,RECORDCOLOR-,RECORDFONT-");
     QTest::newRow("unchanged") << ""
-                               << "A,B,INS-,C" + system;
-    QTest::newRow("unchecked and moved") << "sel1 space down down"
-                                         << "A,INS-,C,B-" + system;
+                               << "A,B,C" + system;
+    QTest::newRow("unchecked and moved") << "sel1 space down"
+                                         << "A,C,B-" + system;
     QTest::newRow("two fixed") << "fixed2"
-                               << "A|,B|,INS-,C" + system;
+                               << "A|,B|,C" + system;
     QTest::newRow("fixed skips hidden") << "sel0 space fixed2"
-                                        << "B|,C|,A-,INS-" + system;
+                                        << "B|,C|,A-" + system;
     QTest::newRow("fixed beyond the visible") << "fixed5"
-                                              << "A|,B|,C|,INS-" + system;
+                                              << "A|,B|,C|" + system;
     QTest::newRow("unchecked by mouse") << "box1"
-                                        << "A,B-,INS-,C" + system;
-    QTest::newRow("INS stays hidden") << "all"
-                                      << "A,B,INS-,C,ID,RECORDCOLOR,RECORDFONT";
+                                        << "A,B-,C" + system;
+    QTest::newRow("check all leaves the system columns hidden") << "all"
+                                                                << "A,B,C" + system;
 }
 
 void tst_GridSetting::applyToGrid()
