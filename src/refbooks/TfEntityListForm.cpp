@@ -164,6 +164,11 @@ void TfEntityListForm::ReadDefinition(const TovMemTable &definition)
         return definition.FieldByName(QLatin1String(name)).AsString().trimmed();
     };
     FieldName = text("FIELDNAME").toUpper();
+    // A list opened without a caption of its own (a pick list) is named after its book.
+    const QString bookName = text("NAME");
+    if (!bookName.isEmpty() && (windowTitle() == TextByKey(QStringLiteral("::TfEntityListForm")) ||
+                                windowTitle() == TextByKey(QStringLiteral("::TfAnyTableFiltered"))))
+        setWindowTitle(bookName);
     FirstFilterText = text("FILTERTEXT");
     SetSystemFilterText(FSystemFilterText);
     TableName = text("TABLENAME").toUpper();

@@ -57,8 +57,10 @@ QString TfTabManager::BuildTitle(const QString &appTitle, const QString &caption
 
 void TfTabManager::RefreshTitle()
 {
-    if (!FLoggedIn)
+    if (!FLoggedIn) { // the login panel: no form, no user
+        setWindowTitle(FAppTitle);
         return;
+    }
     TAdvancedForm *form = ActiveForm();
     setWindowTitle(BuildTitle(FAppTitle, form ? form->CaptionChain() : QString(), usernamecaption, FUserName,
                               datetimecaption, QDateTime::currentDateTime()));

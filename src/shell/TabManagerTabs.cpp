@@ -149,11 +149,16 @@ TAdvancedForm *TfTabManager::RunFormSprBySprID(int idSpr, const QString &caption
     return form;
 }
 
+// A form shown inside another one (a pick list) names the tab of the form it was opened from.
 void TfTabManager::UpdateTabCaption(TAdvancedForm *form, const QString &caption)
 {
-    const int index = TabIndexOfForm(form);
+    TAdvancedForm *inTab = form;
+    while (inTab && TabIndexOfForm(inTab) < 0)
+        inTab = inTab->ModalCaller();
+    const int index = inTab ? TabIndexOfForm(inTab) : -1;
     if (index >= 0)
         FTabControl->setTabText(index, caption);
+    RefreshTitle();
 }
 
 void TfTabManager::DeletePageByForm(TAdvancedForm *form)

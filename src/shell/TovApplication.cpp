@@ -5,8 +5,11 @@
 #include "ovCommonDialogs.h"
 #include "text/TextLoading.h"
 
+#include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -80,10 +83,37 @@ static void widenFileDialog(QObject *receiver)
     CenterOnHostWindow(dialog);
 }
 
+// A dialog at least as wide as its title (with room for the frame's buttons), so that no message box
+// shows its caption cut. Done before the box lays itself out for showing.
+static void fitTitle(QObject *receiver)
+{
+    auto *dialog = qobject_cast<QDialog *>(receiver);
+    if (!dialog || !dialog->isWindow() || dialog->windowTitle().isEmpty() ||
+        dialog->property("ovTitleFitted").toBool())
+        return;
+    dialog->setProperty("ovTitleFitted", true);
+    QFont bold = dialog->font();
+    bold.setBold(true);
+    int needed = QFontMetrics(bold).horizontalAdvance(dialog->windowTitle()) + 140;
+    if (const QScreen *screen = dialog->screen())
+        needed = qMin(needed, screen->availableGeometry().width() * 9 / 10);
+    if (dialog->width() >= needed)
+        return;
+    if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+        // The box sizes itself from its text: the text is given the room.
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            label->setMinimumWidth(qMax(label->minimumWidth(), needed - 90));
+        return;
+    }
+    dialog->resize(needed, dialog->height());
+}
+
 bool TovApplication::notify(QObject *receiver, QEvent *event)
 {
-    if (event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show) {
         widenFileDialog(receiver);
+        fitTitle(receiver);
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

@@ -1,9 +1,11 @@
-// An exception that escapes an event handler or a queued call is shown once and the program goes on.
+// What the application object does for every window: an exception that escapes an event handler or a
+// queued call is shown once and the program goes on; a message box is never narrower than its title.
 
 #include "net/OvError.h"
 #include "shell/TovApplication.h"
 #include "text/TextLoading.h"
 
+#include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
 #include <QWidget>
@@ -32,6 +34,7 @@ class tst_LastResort : public QObject
 private slots:
     void initTestCase();
     void escapedErrorsAreShownAndWorkGoesOn();
+    void messageBoxShowsItsWholeTitle();
 
 private:
     QStringList m_shown;
@@ -59,6 +62,18 @@ void tst_LastResort::escapedErrorsAreShownAndWorkGoesOn()
     QVERIFY(m_shown[1].contains(QLatin1String("queued")));
     QCOMPARE(m_shown[2],
              TextByKey(QStringLiteral("err_uncaught")).arg(TextByKey(QStringLiteral("err_unknown"))));
+}
+
+void tst_LastResort::messageBoxShowsItsWholeTitle()
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Orvanta — бронирование ресурсов"),
+                    QStringLiteral("Готово"), QMessageBox::Ok);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QFont bold = box.font();
+    bold.setBold(true);
+    QVERIFY2(box.width() >= QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 100,
+             qPrintable(QString::number(box.width())));
 }
 
 int main(int argc, char *argv[])

@@ -442,6 +442,23 @@ void TstTabManager::titleIsBuiltFromChainUserAndTime()
     QVERIFY(tm->windowTitle().startsWith(tm->ApplicationTitle() +
                                          QStringLiteral(" -> Form   [::username: Иванов")));
     QCOMPARE(tm->ClockTimer()->interval(), 60000);
+
+    // A form shown inside the tab (a pick list) names the tab and the title while it is open, even
+    // when it is named after it opened, and not after it is gone.
+    auto *caller = qobject_cast<TAdvancedForm *>(tm->ActiveForm());
+    QPointer<TfTabTestForm> sub = new TfTabTestForm(caller);
+    sub->setWindowTitle(QStringLiteral("Справочник"));
+    caller->ShowAdvModal(sub, [](TAdvancedForm *) {});
+    sub->setWindowTitle(QStringLiteral("Ресурсы"));
+    QCOMPARE(tm->TabControl()->tabText(tm->TabControl()->currentIndex()), QStringLiteral("Ресурсы"));
+    QVERIFY2(tm->windowTitle().contains(QStringLiteral("Form -> Ресурсы   [")),
+             qPrintable(tm->windowTitle()));
+    sub->ModalReturn();
+    FlushDeletes();
+    QVERIFY2(tm->windowTitle().contains(QStringLiteral(" -> Form   [")), qPrintable(tm->windowTitle()));
+    // Logged out, the login panel's title names neither a form nor a user.
+    tm->SetSessionState(false);
+    QCOMPARE(tm->windowTitle(), tm->ApplicationTitle());
 }
 
 void TstTabManager::loggedOutMenuStates()
