@@ -21,7 +21,6 @@
 
 namespace
 {
-constexpr int MinColumnWidth = 110;
 constexpr int EventMargin = 2;
 constexpr int ResizeGrip = 5; // pixels above an event's lower edge that grip it for resizing
 } // namespace
@@ -101,7 +100,7 @@ int TSchedulerView::ColumnWidth() const
     const int room = viewport()->width() - RulerWidth();
     const int groups = FModel->GroupCount();
     const int shown = ColumnsPerPage > 0 ? qMin(ColumnsPerPage, groups) : groups;
-    return qMax(MinColumnWidth, room / qMax(1, shown * FModel->DayCount()));
+    return qMax(MinimumColumnWidth, room / qMax(1, shown * FModel->DayCount()));
 }
 
 QPoint TSchedulerView::contentOffset() const
@@ -503,6 +502,8 @@ bool TSchedulerView::viewportEvent(QEvent *event)
         const TSchedulerEvent *e = hit.kind == Hit::Event ? FModel->FindEvent(hit.eventId) : nullptr;
         if (e && !e->hint.isEmpty())
             QToolTip::showText(help->globalPos(), e->hint, viewport(), EventRect(e->id));
+        else if (hit.kind == Hit::Header) // the name in full, however the header had to cut it
+            QToolTip::showText(help->globalPos(), FModel->ColumnCaption(hit.column), viewport());
         else
             QToolTip::hideText();
         return true;

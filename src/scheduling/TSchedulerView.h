@@ -37,6 +37,7 @@ public:
     bool AllowResize = false;
     // Resource columns shown side by side before the view scrolls across; 0: all of them.
     int ColumnsPerPage = 0;
+    int MinimumColumnWidth = 110; // narrower columns scroll instead
     // Events read "caption (message)"; off: the caption alone.
     bool ShowMessages = true;
     // Lines a resource's name may take in the header before it is cut with an ellipsis.

@@ -66,6 +66,7 @@ TfReserves::TfReserves(TovSession &session, QWidget *parent)
     FScheduler->ColumnsPerPage = ResourcesPerPage;
     FScheduler->ShowMessages = false;
     FScheduler->HeaderLines = 3;
+    FScheduler->MinimumColumnWidth = 80; // a page of resources beside the calendars at 1000 pixels
     FNavigator = new TSchedulerMonthsNavigator(FModel, this);
     FNavigator->setObjectName(QStringLiteral("dnReserves"));
 
@@ -82,6 +83,7 @@ TfReserves::TfReserves(TovSession &session, QWidget *parent)
     spBody->addWidget(FScheduler);
     spBody->addWidget(corner);
     spBody->setStretchFactor(1, 1);
+    connect(spBody, &QSplitter::splitterMoved, this, &TfReserves::fitListColumns);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(buildTopBar());
@@ -96,8 +98,10 @@ TfReserves::TfReserves(TovSession &session, QWidget *parent)
 
     run([this] {
         FData->LoadResources();
-        for (const TSchedulerResource &r : FData->Resources())
+        for (const TSchedulerResource &r : FData->Resources()) {
             lbResources->addItem(r.name);
+            lbResources->item(lbResources->count() - 1)->setToolTip(r.name);
+        }
         LoadReservations();
     });
     ShowAllResources();
@@ -154,6 +158,10 @@ QWidget *TfReserves::buildResourceSide()
     btAllResources->setFont(bold);
     lbResources = new QListWidget(side);
     lbResources->setObjectName(QStringLiteral("lbResources"));
+    // A long name wraps onto a second line rather than running under the edge.
+    lbResources->setWordWrap(true);
+    lbResources->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbResources->setTextElideMode(Qt::ElideRight);
     column->addWidget(btAllResources);
     column->addWidget(lbResources, 1);
     connect(btAllResources, &QPushButton::clicked, this, &TfReserves::ShowAllResources);
@@ -195,6 +203,18 @@ void TfReserves::connectScheduler()
     connect(FModel, &TSchedulerModel::dateChanged, this, &TfReserves::navigatorMoved);
 }
 
+// The design widths at least, wider where a text would be cut; in a narrow list the two names share
+// what is in sight (cut names read in full from the tip) and the dates follow by scrolling.
+void TfReserves::fitListColumns()
+{
+    tvReserves->resizeColumnsToContents();
+    const int nameLimit = std::min(NameColumnLimit, std::max(80, tvReserves->viewport()->width() / 2 - 2));
+    for (int c = 0; c < 4; ++c) {
+        const int wanted = std::max(ListWidths[c], tvReserves->columnWidth(c));
+        tvReserves->setColumnWidth(c, c < 2 ? std::min(wanted, nameLimit) : wanted);
+    }
+}
+
 // Once the width is known: the list its design width, the scheduler the rest.
 void TfReserves::showEvent(QShowEvent *event)
 {
@@ -203,13 +223,17 @@ void TfReserves::showEvent(QShowEvent *event)
         return;
     FSplitPlaced = true;
     QTimer::singleShot(0, this, [this] { // after the layout has given the splitter its width
-        // The list's design width where there is room; on a narrow window the scheduler keeps at
-        // least half of what the resources leave (the splitter gives the rest back on demand).
+        // The resources as wide as their names (within limits), the calendars and the list what the
+        // calendars need or the list's design width where the window is wide, the scheduler the rest.
         const int width = spBody->width();
-        const int resources = qMin(ResourceListWidth, width / 6);
-        const int list =
-            qMin(ListWidths[0] + ListWidths[1] + ListWidths[2] + ListWidths[3], (width - resources) / 2);
+        int names = 0;
+        for (int i = 0; i < lbResources->count(); ++i)
+            names = qMax(names, lbResources->fontMetrics().horizontalAdvance(lbResources->item(i)->text()));
+        const int resources = qBound(120, names + 30, qMin(ResourceListWidth, width / 7)); // long ones wrap
+        const int design = ListWidths[0] + ListWidths[1] + ListWidths[2] + ListWidths[3];
+        const int list = qMax(FNavigator->minimumSizeHint().width() + 12, qMin(design, width * 3 / 10));
         spBody->setSizes({resources, qMax(0, width - resources - list), list});
+        fitListColumns();
     });
 }
 
@@ -319,12 +343,7 @@ void TfReserves::rebuildList()
         if (r.id == FModel->SelectedEvent())
             selected = i;
     }
-    // The design widths at least; wider where a text would be cut.
-    tvReserves->resizeColumnsToContents();
-    for (int c = 0; c < 4; ++c) {
-        const int wanted = std::max(ListWidths[c], tvReserves->columnWidth(c));
-        tvReserves->setColumnWidth(c, c < 2 ? std::min(wanted, NameColumnLimit) : wanted);
-    }
+    fitListColumns();
     tvReserves->selectRow(selected);
     FRebuildingList = false;
 }

@@ -70,6 +70,7 @@ private:
     void connectScheduler();
     void showResources(const QList<qint64> &ids);
     void refreshScheduler();
+    void fitListColumns();
     void rebuildList();
     void focusReservation(qint64 id, qint64 resourceId, const QDate &day);
     void focusResource(qint64 resourceId);

@@ -14,6 +14,7 @@
 #include "scheduling/TReservesData.h"
 #include "scheduling/TSchedulerModel.h"
 #include "scheduling/TSchedulerMonthsNavigator.h"
+#include "scheduling/TSchedulerView.h"
 #include "TestServer.h"
 #include "TestSession.h"
 #include "text/TextLoading.h"
@@ -76,6 +77,7 @@ private slots:
     void doReserveForm();
     void cancelForm();
     void windowWithEmptyDateLoadsAll();
+    void designSizeShowsAPageOfResources();
     void findFreeReservesAStretch();
     void chooseListRowFocuses_data();
     void chooseListRowFocuses();
@@ -428,6 +430,34 @@ void tst_Reserves::windowWithEmptyDateLoadsAll()
     QCOMPARE(window.ReservationList()->rowCount(), int(window.Data()->Reservations().size()));
     window.SetAtDate(QDate(2031, 1, 1)); // nothing then: the list keeps one empty row
     QCOMPARE(window.ReservationList()->rowCount(), 1);
+}
+
+// At the main window's design size the scheduler shows a whole page of resources beside the
+// calendars, and no resource name runs out of sight without a way to read it.
+void tst_Reserves::designSizeShowsAPageOfResources()
+{
+    TfReserves window(*m_session);
+    window.resize(992, 640);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50); // the splitter is shared out once the width is known
+    TSchedulerView *view = window.Scheduler();
+    const int page = qMin(5, window.SchedulerModel()->GroupCount());
+    QVERIFY2(view->RulerWidth() + page * view->ColumnWidth() <= view->viewport()->width(),
+             qPrintable(QStringLiteral("%1 + %2 x %3 > %4")
+                            .arg(view->RulerWidth())
+                            .arg(page)
+                            .arg(view->ColumnWidth())
+                            .arg(view->viewport()->width())));
+    auto *names = window.findChild<QListWidget *>(QStringLiteral("lbResources"));
+    QVERIFY(names && names->wordWrap());
+    for (int i = 0; i < names->count(); ++i) {
+        QCOMPARE(names->item(i)->toolTip(), names->item(i)->text());
+        QVERIFY2(names->visualItemRect(names->item(i)).right() <= names->viewport()->width(),
+                 qPrintable(names->item(i)->text()));
+    }
+    for (int column = 0; column < window.SchedulerModel()->ColumnCount(); ++column)
+        QVERIFY(!window.SchedulerModel()->ColumnCaption(column).isEmpty()); // the header's tip
 }
 
 // Stretches of two hours or more of two resources over two days, and one activation books a stretch.
