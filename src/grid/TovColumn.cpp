@@ -82,13 +82,17 @@ void TovColumn::SetImageComboBox(int nImageIndex)
 {
     FKind = Kind::ImageCombo;
     FImageIndex = nImageIndex;
-    if (nImageIndex == TovGridImages::DF_DISABLED)
-        FImageValue = QStringLiteral("-1");
-    else if (nImageIndex == TovGridImages::DF_LOCKED)
-        FImageValue = QStringLiteral("-10");
-    else
-        FImageValue = QStringLiteral("1");
+    FImageValue = ImageValueFor(nImageIndex);
     FGrid->columnsChanged();
+}
+
+QString TovColumn::ImageValueFor(int imageIndex)
+{
+    if (imageIndex == TovGridImages::DF_DISABLED)
+        return QStringLiteral("-1");
+    if (imageIndex == TovGridImages::DF_LOCKED)
+        return QStringLiteral("-10");
+    return QStringLiteral("1");
 }
 
 int TovColumn::ImageForValue(const QVariant &value) const

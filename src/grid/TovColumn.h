@@ -56,6 +56,8 @@ public:
     bool isImageComboBox() const { return FKind == Kind::ImageCombo; }
     int ImageIndex() const { return isImageComboBox() ? FImageIndex : -1; }
     QString ImageComboValue() const { return FImageValue; }
+    // The value that shows an image: "-1" for DF_DISABLED, "-10" for DF_LOCKED, else "1".
+    static QString ImageValueFor(int imageIndex);
     // The image a cell value shows, -1 for none.
     int ImageForValue(const QVariant &value) const;
 

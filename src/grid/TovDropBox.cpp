@@ -337,8 +337,7 @@ void TovDropBox::showValue(const TItem &it)
         break;
     }
     case ckImageComboBox: {
-        const QString shown =
-            it.param == TovGridImages::DF_DISABLED ? QStringLiteral("-1") : QStringLiteral("1");
+        const QString shown = TovColumn::ImageValueFor(it.param); // as the column it came from
         const int image = !isNull && text.trimmed() == shown ? it.param : -1;
         auto *label = static_cast<QLabel *>(it.editor);
         label->setProperty("imageNumber", image);

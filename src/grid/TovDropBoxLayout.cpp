@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QMainWindow>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QXmlStreamWriter>
 
@@ -47,15 +48,25 @@ QList<TovDropBox *> panelsOf(const TovDBGrid &grid)
     return panels;
 }
 
+// owner + "_" + grid + "_DropBox_" + n: n the smallest from 1 that no component of the owner form
+// (nor another panel of the grid, which may live in the dock site) is named with.
 QString freePanelName(const TovDBGrid &grid)
 {
+    const QWidget *owner = grid.window();
+    for (QWidget *w = grid.parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<TAdvancedForm *>(w)) {
+            owner = w;
+            break;
+        }
+    const QString prefix = owner->objectName() + u'_' + grid.objectName() + QStringLiteral("_DropBox_");
     QStringList taken;
     for (const TovDropBox *p : panelsOf(grid))
         taken << p->objectName();
     int n = 1;
-    while (taken.contains(QStringLiteral("FloatPanel%1").arg(n)))
+    while (taken.contains(prefix + QString::number(n)) ||
+           owner->findChild<QObject *>(prefix + QString::number(n)))
         ++n;
-    return QStringLiteral("FloatPanel%1").arg(n);
+    return prefix + QString::number(n);
 }
 } // namespace
 
@@ -196,9 +207,10 @@ TovDropBox *TovDropBox::CreateFor(TovDBGrid &grid)
     else
         panel->setFeatures(DockWidgetClosable | DockWidgetMovable);
     panel->setFloating(true);
-    QRect r(0, 0, 320, 200);
-    r.moveCenter(grid.mapToGlobal(grid.rect().center()));
-    panel->setGeometry(r);
+    // Somewhere new each time, so that one panel does not hide the last; 250 wide.
+    QRandomGenerator *random = QRandomGenerator::global();
+    const QRect r(300 + random->bounded(400), 300 + random->bounded(300), 250, 200 + 50);
+    panel->setGeometry(onScreen(r, grid));
     return panel;
 }
 

@@ -54,8 +54,8 @@ void TSchedulerModel::SetResources(const QList<TSchedulerResource> &resources)
 void TSchedulerModel::SetEvents(const QList<TSchedulerEvent> &events)
 {
     FEvents = events;
-    if (FSelectedEvent != 0 && !FindEvent(FSelectedEvent))
-        FSelectedEvent = 0;
+    FSelectedEvents.removeIf([this](qint64 id) { return !FindEvent(id); });
+    FSelectedEvent = FSelectedEvents.isEmpty() ? 0 : FSelectedEvents.first();
     emit layoutChanged();
 }
 
@@ -189,9 +189,15 @@ QDateTime TSchedulerModel::SelectionFinish() const
 
 void TSchedulerModel::SetSelectedEvent(qint64 id)
 {
-    if (id == FSelectedEvent)
+    SetSelectedEvents(id == 0 ? QList<qint64>{} : QList<qint64>{id});
+}
+
+void TSchedulerModel::SetSelectedEvents(const QList<qint64> &ids)
+{
+    if (ids == FSelectedEvents)
         return;
-    FSelectedEvent = id;
+    FSelectedEvents = ids;
+    FSelectedEvent = ids.isEmpty() ? 0 : ids.first();
     emit selectionChanged();
 }
 

@@ -76,6 +76,10 @@ public:
     qint64 SelectionResource() const { return ColumnResource(FSelColumn); }
     qint64 SelectedEvent() const { return FSelectedEvent; }
     void SetSelectedEvent(qint64 id);
+    // Several events at once (the pieces of a split reservation); the first is SelectedEvent().
+    void SetSelectedEvents(const QList<qint64> &ids);
+    bool IsEventSelected(qint64 id) const { return id != 0 && FSelectedEvents.contains(id); }
+    const QList<qint64> &SelectedEvents() const { return FSelectedEvents; }
 
 signals:
     void layoutChanged(); // day, hours, scale, resources, events or layout
@@ -97,4 +101,5 @@ private:
     int FSelAnchor = 0;
     int FSelRow = 0;
     qint64 FSelectedEvent = 0;
+    QList<qint64> FSelectedEvents;
 };

@@ -637,7 +637,7 @@ void TSchedulerView::paintEventBox(QPainter &p, const TSchedulerEvent &e, const 
 {
     const QColor fill = TSchedulerPalette::EventColor(e.id);
     p.fillRect(r, fill);
-    const bool selected = e.id == FModel->SelectedEvent();
+    const bool selected = FModel->IsEventSelected(e.id);
     p.setPen(QPen(selected ? palette().color(QPalette::Text) : fill.darker(150), selected ? 2 : 0));
     p.drawRect(selected ? r.adjusted(1, 1, -1, -1) : r.adjusted(0, 0, -1, -1));
     p.setPen(TSchedulerPalette::TextColorOn(fill));

@@ -175,7 +175,7 @@ QWidget *TfReserves::buildReservationList()
     tvReserves = new QTableWidget(1, 4, this);
     tvReserves->setObjectName(QStringLiteral("tvReserves"));
     tvReserves->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tvReserves->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvReserves->setSelectionMode(QAbstractItemView::ExtendedSelection); // a split's pieces together
     tvReserves->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvReserves->verticalHeader()->hide();
     tvReserves->verticalHeader()->setDefaultSectionSize(ListRowHeight);
@@ -345,6 +345,10 @@ void TfReserves::rebuildList()
     }
     fitListColumns();
     tvReserves->selectRow(selected);
+    for (int i = 0; i < rows.size(); ++i) // the other pieces of a split reservation too
+        if (i != selected && FModel->IsEventSelected(rows[i].id))
+            tvReserves->selectionModel()->select(tvReserves->model()->index(i, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
     FRebuildingList = false;
 }
 
@@ -407,7 +411,7 @@ bool TfReserves::MoveReservation(qint64 id, const QDateTime &start, const QDateT
 void TfReserves::OpenReserve()
 {
     const qint64 resource = FModel->SelectionResource();
-    const qsizetype before = FData->Reservations().size();
+    const QSet<qint64> before = reservationIds();
     auto *sub = new TfDoReserve(FData, resource, {FModel->SelectionStart(), FModel->SelectionFinish()});
     ShowAdvModal(sub, [this, before](TAdvancedForm *sender) {
         auto *form = static_cast<TfDoReserve *>(sender);
@@ -418,7 +422,7 @@ void TfReserves::OpenReserve()
 
 void TfReserves::OpenFindFree()
 {
-    const qsizetype before = FData->Reservations().size();
+    const QSet<qint64> before = reservationIds();
     auto *sub = new TfFindFree(FData, AtDate().isValid() ? AtDate() : QDate::currentDate());
     ShowAdvModal(sub, [this, before](TAdvancedForm *sender) {
         auto *form = static_cast<TfFindFree *>(sender);
@@ -427,16 +431,27 @@ void TfReserves::OpenFindFree()
     });
 }
 
-void TfReserves::afterReserve(qint64 resourceId, const QDate &day, qsizetype countBefore)
+QSet<qint64> TfReserves::reservationIds() const
+{
+    QSet<qint64> ids;
+    for (const TSchedulerEvent &e : FData->Reservations())
+        ids.insert(e.id);
+    return ids;
+}
+
+void TfReserves::afterReserve(qint64 resourceId, const QDate &day, const QSet<qint64> &before)
 {
     run([this] { LoadReservations(); });
     focusResource(resourceId);
     showDay(day);
-    // The rows added since the sub-form opened: the new reservations (and any another desk made).
+    // The rows that were not there when the sub-form opened: the new reservations (and any another
+    // desk made), wherever the reload sorts them.
     const QList<TSchedulerEvent> &all = FData->Reservations();
-    for (qsizetype i = countBefore; i < all.size(); ++i)
-        if (all[i].resourceId == resourceId && all[i].start.date() == day)
-            FModel->SetSelectedEvent(all[i].id);
+    QList<qint64> made; // every piece of a split reservation
+    for (const TSchedulerEvent &e : all)
+        if (!before.contains(e.id) && e.resourceId == resourceId && e.start.date() == day)
+            made << e.id;
+    FModel->SetSelectedEvents(made);
     rebuildList();
 }
 

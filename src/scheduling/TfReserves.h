@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSet>
+
 // The reservations window: the rows of every resource from the date in the date box on, in a day
 // scheduler grouped by resource, a list of resources to show one or all of them, and the reservation
 // list in the corner. Reserving and cancelling open sub-forms in the same tab; after each that did
@@ -77,7 +79,8 @@ private:
     void showDay(const QDate &day);
     void markBusyDays();
     void navigatorMoved(const QDate &date);
-    void afterReserve(qint64 resourceId, const QDate &day, qsizetype countBefore);
+    void afterReserve(qint64 resourceId, const QDate &day, const QSet<qint64> &before);
+    QSet<qint64> reservationIds() const;
     bool run(const std::function<void()> &action);
 
     TReservesData *FData;

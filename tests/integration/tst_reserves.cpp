@@ -78,6 +78,7 @@ private slots:
     void cancelForm();
     void windowWithEmptyDateLoadsAll();
     void designSizeShowsAPageOfResources();
+    void splitSelectsEveryPiece();
     void findFreeReservesAStretch();
     void chooseListRowFocuses_data();
     void chooseListRowFocuses();
@@ -458,6 +459,34 @@ void tst_Reserves::designSizeShowsAPageOfResources()
     }
     for (int column = 0; column < window.SchedulerModel()->ColumnCount(); ++column)
         QVERIFY(!window.SchedulerModel()->ColumnCaption(column).isEmpty()); // the header's tip
+}
+
+// Reserved around another booking from the window: both new pieces come back selected, in the
+// scheduler and in the list.
+void tst_Reserves::splitSelectsEveryPiece()
+{
+    const QDate day(2030, 7, 4); // the hall is taken 12:00-13:00
+    TfReserves window(*m_session);
+    window.resize(992, 640);
+    window.show();
+    window.SetAtDate(day);
+    TSchedulerModel *model = window.SchedulerModel();
+    model->SetDays(day, 1);
+    const int column = model->ColumnOf(Hall, day);
+    QVERIFY(column >= 0);
+    model->SetSelection(column, model->RowOf(at(day, QStringLiteral("11:00"))),
+                        model->RowOf(at(day, QStringLiteral("13:30"))));
+    window.OpenReserve();
+    auto *form = qobject_cast<TfDoReserve *>(window.AdvModalForm());
+    QVERIFY(form);
+    form->CustomerBox()->setText(QStringLiteral("Вокруг"));
+    QVERIFY(form->Rent());
+    QTRY_COMPARE(model->SelectedEvents().size(), 2);
+    for (qint64 id : model->SelectedEvents()) {
+        const TSchedulerEvent *e = model->FindEvent(id);
+        QVERIFY(e && e->resourceId == Hall && e->start.date() == day);
+    }
+    QCOMPARE(window.ReservationList()->selectionModel()->selectedRows().size(), 2);
 }
 
 // Stretches of two hours or more of two resources over two days, and one activation books a stretch.

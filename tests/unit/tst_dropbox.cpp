@@ -12,6 +12,7 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -97,6 +98,8 @@ private slots:
     void damagedPanels_data();
     void damagedPanels();
     void panelsWaitForTheirGridsPlace();
+    void newPanelsNamedAndPlaced();
+    void lockStateShowsItsImage();
 };
 
 void tst_DropBox::initTestCase()
@@ -390,6 +393,41 @@ void tst_DropBox::panelsWaitForTheirGridsPlace()
     QPointer<TovDropBox> guard = panel;
     delete late; // the grid's panels go with it
     QVERIFY(guard.isNull());
+}
+
+// owner + "_" + grid + "_DropBox_" + the first number no component of the owner uses; 250 wide, at
+// left 300-699 and top 300-599.
+void tst_DropBox::newPanelsNamedAndPlaced()
+{
+    TFixture f;
+    f.grid->setObjectName(QStringLiteral("grd"));
+    auto *taken = new QLabel(&f.window);
+    taken->setObjectName(QStringLiteral("DockSite_grd_DropBox_2"));
+    QStringList names;
+    for (int i = 0; i < 3; ++i) {
+        TovDropBox *panel = TovDropBox::CreateFor(*f.grid);
+        names << panel->objectName();
+        QCOMPARE(panel->width(), 250);
+        QVERIFY2(panel->x() >= 300 && panel->x() < 700 && panel->y() >= 300 && panel->y() < 600,
+                 qPrintable(QStringLiteral("%1,%2").arg(panel->x()).arg(panel->y())));
+    }
+    QCOMPARE(names,
+             (QStringList{"DockSite_grd_DropBox_1", "DockSite_grd_DropBox_3", "DockSite_grd_DropBox_4"}));
+}
+
+// A lock-state column shows its lock on a panel as in the grid ("-10"), not only the "1" of others.
+void tst_DropBox::lockStateShowsItsImage()
+{
+    TFixture f;
+    f.table.First();
+    f.table.Edit();
+    f.table.FieldByName(QStringLiteral("STATUS")).SetAsInteger(-10);
+    f.table.Post();
+    TovDropBox *panel = f.dockedPanel();
+    panel->AddItem(ckImageComboBox, TovGridImages::DF_LOCKED);
+    panel->SetItemDataSource(0, &f.table);
+    panel->SetItemFieldName(0, QStringLiteral("STATUS"));
+    QCOMPARE(panel->ItemText(0), QString::number(TovGridImages::DF_LOCKED));
 }
 
 QTEST_MAIN(tst_DropBox)
