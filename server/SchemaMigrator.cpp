@@ -25,6 +25,9 @@ const QList<SchemaMigrator::Step> &SchemaMigrator::steps()
         {6,
          QStringLiteral("listing panel demo: look-up, list choice, printed mark, added table"),
          {QStringLiteral(":/schema/096b_demo_panel.sql")}},
+        {7,
+         QStringLiteral("one named row of encoder parameters per workstation"),
+         {QStringLiteral(":/schema/076_lockparams_one_row.sql")}},
     };
     return list;
 }

@@ -94,6 +94,7 @@ private:
                                 QLineEdit *&name, QSpinBox *&code, QList<QPushButton *> buttons);
     void ShowWorkstation();
     void StoreWorkstation(bool isNew);
+    bool WorkstationAcceptable(qint64 ownId);
     void ReloadRoleFunctions();
     qint64 CurrentId(TovQuery *query, const QString &field = QStringLiteral("ID")) const;
     QString CurrentText(TovQuery *query, const QString &field) const;

@@ -18,6 +18,7 @@
 #include "shell/uAdvancedForm.h"
 #include <QDir>
 #include <QFileDialog>
+#include <QSysInfo>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -368,7 +369,10 @@ void TfAdminUserManage::DeleteUser()
 
 void TfAdminUserManage::ShowWorkstation()
 {
-    edWorkstation->setText(CurrentText(qLockParams, QStringLiteral("WORKSTATION")));
+    // With no row yet the form offers this computer, the name a desk here logs in with.
+    edWorkstation->setPlaceholderText(QSysInfo::machineHostName());
+    edWorkstation->setText(qLockParams->IsEmpty() ? QSysInfo::machineHostName()
+                                                  : CurrentText(qLockParams, QStringLiteral("WORKSTATION")));
     edIp->setText(CurrentText(qLockParams, QStringLiteral("IP")));
     edPort->setValue(int(CurrentId(qLockParams, QStringLiteral("PORT"))));
 }
@@ -387,6 +391,8 @@ void TfAdminUserManage::SaveWorkstation()
 // Each change is written back as soon as it is posted; a refused one leaves the list as the table is.
 void TfAdminUserManage::StoreWorkstation(bool isNew)
 {
+    if (!WorkstationAcceptable(isNew ? 0 : CurrentId(qLockParams)))
+        return;
     Run([&] {
         if (isNew) {
             const qint64 id = FSession.Settings().GenId().GetId(QStringLiteral("hotel_lockparams"));
@@ -409,9 +415,32 @@ void TfAdminUserManage::StoreWorkstation(bool isNew)
     });
 }
 
+// A name, an address, and no other row of the same workstation (the database refuses those too).
+bool TfAdminUserManage::WorkstationAcceptable(qint64 ownId)
+{
+    const QString name = edWorkstation->text().trimmed();
+    QString refusal;
+    if (name.isEmpty() || edIp->text().trimmed().isEmpty())
+        refusal = TextByKey(QStringLiteral("lockwsrequired"));
+    for (int i = 0; refusal.isEmpty() && i < qLockParams->RecordCount(); ++i) {
+        const qint64 id =
+            qLockParams->valueAt(i, qLockParams->FieldByName(QStringLiteral("ID")).Index()).toLongLong();
+        const QString other =
+            qLockParams->valueAt(i, qLockParams->FieldByName(QStringLiteral("WORKSTATION")).Index())
+                .toString();
+        if (id != ownId && other.trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            refusal = TextByKey(QStringLiteral("lockwsduplicate")).arg(name);
+    }
+    if (refusal.isEmpty())
+        return true;
+    FSession.Dialogs().Notice(refusal, true);
+    return false;
+}
+
 void TfAdminUserManage::DeleteWorkstation()
 {
-    if (qLockParams->IsEmpty())
+    if (qLockParams->IsEmpty() || !Confirm("deletingworkstation", "deleteworkstation?",
+                                           CurrentText(qLockParams, QStringLiteral("WORKSTATION"))))
         return;
     Run([this] {
         qLockParams->Delete();

@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 
 namespace
@@ -95,10 +96,22 @@ void TEncoderMenu::ReadCard()
     }
 }
 
+QString AskRoomNumber(QWidget *parent, const QString &title, TovDialogs &dialogs)
+{
+    for (;;) {
+        bool ok = false;
+        const QString room = QInputDialog::getText(parent, title, TextByKey(QStringLiteral("encoderroom")),
+                                                   QLineEdit::Normal, QString(), &ok)
+                                 .trimmed();
+        if (!ok || !room.isEmpty())
+            return ok ? room : QString();
+        dialogs.Notice(TextByKey(QStringLiteral("encoderroomempty")), true);
+    }
+}
+
 QString TEncoderMenu::AskRoom() const
 {
-    return QInputDialog::getText(DialogHostWindow(), FMenu->title(), TextByKey(QStringLiteral("encoderroom")))
-        .trimmed();
+    return AskRoomNumber(DialogHostWindow(), FMenu->title(), FDialogs);
 }
 
 void TEncoderMenu::WriteCard(int kind)

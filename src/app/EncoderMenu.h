@@ -9,6 +9,7 @@ class TfTabManager;
 class TovDialogs;
 class TIniFile;
 class TLockSystem;
+class QWidget;
 
 // The workstation's encoder client, made at login from hotel_lockparams and the time-outs of
 // settings.ini ([LOCKSYSTEM] CONNECTTIMEOUT, STATUSTIMEOUT, ANSWERTIMEOUT in seconds); the data
@@ -16,6 +17,9 @@ class TLockSystem;
 // An empty host leaves the client's defaults (the encoder is then off for this workstation).
 TLockSystem *CreateLockSystem(const QString &host, quint16 port, const QString &encoder,
                               const TIniFile &settings, TdHR &owner);
+
+// The room number for a card command, asked until it is given; "" when the user cancels.
+QString AskRoomNumber(QWidget *parent, const QString &title, TovDialogs &dialogs);
 
 // The encoder's commands in the main menu, until the guest forms that issue them exist; shown to
 // users with the administrator task on a workstation that has an encoder.

@@ -64,7 +64,15 @@ void TLockSystemWaitForm::Poll()
 
 void TLockSystemWaitForm::CancelClicked()
 {
-    FTimer->stop();
-    FLock.CancelCurrentOperation();
     reject();
+}
+
+// Esc and "Отмена" alike: the encoder is told to stop waiting for a card, or it would go on waiting
+// while the desk believes the operation cancelled.
+void TLockSystemWaitForm::reject()
+{
+    FTimer->stop();
+    if (FLock.PollAnswer() == TLockSystem::TWaitState::Waiting)
+        FLock.CancelCurrentOperation();
+    QDialog::reject();
 }

@@ -19,6 +19,8 @@ public:
     // The encoder's wait window hook: modal, centred on the active window.
     static void Exec(TLockSystem &lock);
 
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -15,7 +15,6 @@ using ovutil::ToCp1251;
 
 namespace
 {
-const QString kNoAnswer = QStringLiteral("Нет ответа");
 const QString kLineEnd = QStringLiteral("\n\r");
 
 void addLine(TKeyCardData &data, const QString &label, const QString &value)
@@ -139,7 +138,7 @@ QString frameErrorText(ovlock::TFrameScan scan)
 {
     switch (scan) {
     case ovlock::TFrameScan::Empty:
-        return kNoAnswer;
+        return TextByKey(QStringLiteral("locknoanswer"));
     case ovlock::TFrameScan::BadCheck:
         return TextByKey(QStringLiteral("lockbadcheck"));
     default:

@@ -139,14 +139,20 @@ TKeyCardData TLockSystem::RunCardCommand(TCommand command, const QByteArray &cod
     FReceived.clear();
     FWaitState = TWaitState::Waiting;
     TErrorData refused;
+    bool cancelled = false;
     if (Send(ovlock::BuildFrame(fields), &refused)) {
         WaitForAnswer();
+        cancelled = FWaitState == TWaitState::Cancelled;
         TakeAnswer();
     }
     FBusy = false;
     DecodeAnswer(command, code, LastAnswerBin, data);
     if (refused.Error && LastAnswerBin.isEmpty())
         data.ErrorDescription = refused.ErrorDescription;
+    if (cancelled) { // the user's own choice, not a silent encoder
+        data.Error = true;
+        data.ErrorDescription = TextByKey(QStringLiteral("lockcancelled"));
+    }
     return data;
 }
 

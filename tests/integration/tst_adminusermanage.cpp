@@ -92,6 +92,7 @@ private slots:
     void deletingARoleAsksFirst();
     void workstationsWrittenAtOnce();
     void auditShownAndExported();
+    void workstationRowsChecked();
 
 private:
     TovSession &session() const { return *m_desk->session; }
@@ -663,6 +664,49 @@ void tst_AdminUserManage::userCardDateAndGenderAreChecked()
     QCOMPARE(Scalar(session(), row.arg(dialog.User().id).arg(QStringLiteral("Ж"))), 1);
     m_desk->dialogs.notices.clear();
     QCOMPARE(shownErrors(), QStringList());
+}
+
+// One named row per workstation: the form refuses an empty or repeated name (any case), the engine
+// refuses them whatever the client; deleting asks first; an empty list offers this computer.
+void tst_AdminUserManage::workstationRowsChecked()
+{
+    auto form = OpenForm();
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM hotel_lockparams");
+    const qint64 rows = Scalar(session(), count);
+    m_desk->dialogs.notices.clear();
+    m_desk->dialogs.questions.clear();
+    form->edWorkstation->setText(QStringLiteral("  "));
+    form->edIp->setText(QStringLiteral("10.0.0.5"));
+    form->AddWorkstation();
+    form->edWorkstation->setText(QStringLiteral("reception-1")); // the demo's RECEPTION-1
+    form->AddWorkstation();
+    QCOMPARE(m_desk->dialogs.notices, (QStringList{"lockwsrequired", "lockwsduplicate"}));
+    QCOMPARE(Scalar(session(), count), rows);
+    for (const char *name : {"' '", "'Reception-1'"}) {
+        QString refused;
+        try {
+            Exec(session(),
+                 QStringLiteral("INSERT INTO hotel_lockparams (ID, WORKSTATION, IP, PORT, ENCODERNUMBER) "
+                                "VALUES (990, %1, '10.0.0.5', 5000, 1)")
+                     .arg(QLatin1String(name)));
+        } catch (const std::exception &e) {
+            refused = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(refused.contains(QLatin1String("HOTEL_LOCKPARAMS_")), name);
+    }
+    form->edWorkstation->setText(QStringLiteral("DESK-8"));
+    form->AddWorkstation();
+    QCOMPARE(Scalar(session(), count), rows + 1);
+    QVERIFY(form->qLockParams->Locate(QStringLiteral("WORKSTATION"), {QStringLiteral("DESK-8")}));
+    m_desk->dialogs.answer = false;
+    form->DeleteWorkstation();
+    QCOMPARE(Scalar(session(), count), rows + 1);
+    m_desk->dialogs.answer = true;
+    form->DeleteWorkstation();
+    QCOMPARE(Scalar(session(), count), rows);
+    QCOMPARE(m_desk->dialogs.questions.size(), 2);
+    m_desk->dialogs.notices.clear();
+    m_desk->dialogs.questions.clear();
 }
 
 // Each workstation change reaches the table before the next command; the lock log loads on demand.

@@ -144,7 +144,14 @@ void tst_SchemaUpgrade::upgradeKeepsEveryRow()
 {
     TestServer server;
     const QString db = server.dataDir() + QLatin1Char('/') + kDbName;
-    buildRelease1(db);
+    // Encoder rows an old database may hold: the same workstation twice, and one without a name.
+    buildRelease1(
+        db, QStringLiteral("INSERT INTO HOTEL_LOCKPARAMS (ID, WORKSTATION, IP, PORT, ENCODERNUMBER) VALUES "
+                           "(901, 'DESK-9', '10.0.0.9', 5000, 1);\n"
+                           "INSERT INTO HOTEL_LOCKPARAMS (ID, WORKSTATION, IP, PORT, ENCODERNUMBER) VALUES "
+                           "(902, 'desk-9 ', '10.0.0.9', 5001, 1);\n"
+                           "INSERT INTO HOTEL_LOCKPARAMS (ID, WORKSTATION, IP, PORT, ENCODERNUMBER) VALUES "
+                           "(903, '', '10.0.0.8', 5000, 1);\n"));
     QMap<QString, qint64> before;
     {
         FbConnection conn;
@@ -172,6 +179,14 @@ void tst_SchemaUpgrade::upgradeKeepsEveryRow()
         QVERIFY2(n == it.value() + added,
                  qPrintable(QStringLiteral("%1: %2 of %3").arg(it.key()).arg(n).arg(it.value() + added)));
     }
+    // Kept, each under a name of its own that says what to correct.
+    QStringList workstations;
+    for (const QVariantList &r :
+         admin
+             ->open(QStringLiteral("SELECT WORKSTATION FROM HOTEL_LOCKPARAMS WHERE ID > 900 ORDER BY ID"), {})
+             .rows)
+        workstations << r.value(0).toString();
+    QCOMPARE(workstations, (QStringList{"DESK-9", "desk-9 (повтор 902)", "БЕЗ ИМЕНИ 903"}));
     QCOMPARE(admin->open(QStringLiteral("SELECT COUNT(*) FROM HOTEL_USERS"), {})
                  .rows.value(0)
                  .value(0)

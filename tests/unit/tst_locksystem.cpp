@@ -209,9 +209,9 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("text");
-        QTest::newRow("silent encoder") << "noAnswer" << QStringLiteral("Нет ответа");
-        QTest::newRow("dropped link") << "drop" << QStringLiteral("Нет ответа");
-        QTest::newRow("nothing listens") << "closed" << QStringLiteral("Нет ответа");
+        QTest::newRow("silent encoder") << "noAnswer" << TextByKey(QStringLiteral("locknoanswer"));
+        QTest::newRow("dropped link") << "drop" << TextByKey(QStringLiteral("locknoanswer"));
+        QTest::newRow("nothing listens") << "closed" << TextByKey(QStringLiteral("locknoanswer"));
         QTest::newRow("refused command") << "nak" << TextByKey(QStringLiteral("lockrefused"));
         QTest::newRow("bad check byte") << "badCheck" << TextByKey(QStringLiteral("lockbadcheck"));
         QTest::newRow("junk") << "garbage" << TextByKey(QStringLiteral("lockbadframe"));
@@ -254,16 +254,29 @@ private slots:
         QCOMPARE(read.OperatorName, QStringLiteral("Ivanova"));
     }
 
+    // "Отмена" and Esc alike tell the encoder to stop (EX) and the desk that it was cancelled.
+    void cancelInWaitWindow_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("button") << false;
+        QTest::newRow("Esc") << true;
+    }
+
     void cancelInWaitWindow()
     {
+        QFETCH(bool, escape);
+        FSim->Received.clear();
         FSim->Options().delayMs = 10000;
         FLock->AnswerTimeoutMs = 20000;
         FLock->SetShowWaitForm(true);
-        FLock->WaitWindow = [](TLockSystem &lock) {
-            QTimer::singleShot(300, [] {
+        FLock->WaitWindow = [escape](TLockSystem &lock) {
+            QTimer::singleShot(300, [escape] {
                 auto *form = qobject_cast<TLockSystemWaitForm *>(QApplication::activeModalWidget());
                 QVERIFY(form);
-                form->findChild<QPushButton *>(QStringLiteral("bCancel"))->click();
+                if (escape)
+                    QTest::keyClick(form, Qt::Key_Escape);
+                else
+                    form->findChild<QPushButton *>(QStringLiteral("bCancel"))->click();
             });
             TLockSystemWaitForm::Exec(lock);
         };
@@ -271,7 +284,8 @@ private slots:
         clock.start();
         const TKeyCardData read = FLock->ReadKeyData();
         QVERIFY(clock.elapsed() < 5000);
-        QCOMPARE(read.ErrorDescription, QStringLiteral("Нет ответа"));
+        QVERIFY(read.Error);
+        QCOMPARE(read.ErrorDescription, TextByKey(QStringLiteral("lockcancelled")));
         QTRY_COMPARE(FSim->Received.size(), 2);
         QCOMPARE(ovlock::FrameFields(FSim->Received.last()), (QList<QByteArray>{"EX", "1"}));
         // The link still serves the next command, and the cancelled answer never shows up in it.
