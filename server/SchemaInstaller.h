@@ -14,4 +14,5 @@ public:
 
     // One script, one committed transaction per statement; errors name the label and statement.
     static void runScript(FbConnection &conn, const QString &path, const QString &label);
+    static void registerThisWorkstation(FbConnection &conn);
 };

@@ -427,7 +427,8 @@ void TLoginSession::ShowAdminItem()
 {
     if (QAction *item = FWindow.MenuItem(QStringLiteral("::admin!usersmanage")))
         item->setVisible(FHR->TaskAllowed(AdminTask, kRightsModule) >= 1);
-    FEncoderMenu->SetSession(FHR.get(), FHR->TaskAllowed(AdminTask, kRightsModule) >= 1);
+    FEncoderMenu->SetSession(FHR.get(), FHR->TaskAllowed(AdminTask, kRightsModule) >= 1 ||
+                                            FHR->TaskAllowed(KeyCardsTask, kRightsModule) >= 1);
     FReportMenu->SetSession(FSession.get());
 }
 

@@ -30,6 +30,7 @@ class TLoginSession : public QObject
 public:
     static constexpr int MaxComputerNameLength = 256;
     static constexpr int AdminTask = 777;
+    static constexpr int KeyCardsTask = 24; // the key-card commands, for a desk without administration
 
     // Connects itself to the login panel, the logout signal and the window's close question.
     TLoginSession(TmHC &hc, TfTabManager &window, QObject *parent = nullptr);
