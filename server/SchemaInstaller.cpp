@@ -41,13 +41,14 @@ void SchemaInstaller::registerThisWorkstation(FbConnection &conn)
     conn.commit();
 }
 
-void SchemaInstaller::install(FbConnection &conn, const QString &extraScript)
+void SchemaInstaller::install(FbConnection &conn, const QString &extraScript, bool registerWorkstation)
 {
     const QDir dir(QStringLiteral(":/schema"));
     const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
     for (const QString &name : files)
         runScript(conn, dir.filePath(name), name);
-    registerThisWorkstation(conn);
+    if (registerWorkstation)
+        registerThisWorkstation(conn);
     if (!extraScript.isEmpty())
         runScript(conn, extraScript, extraScript);
 }

@@ -71,7 +71,7 @@ void ServerApp::buildDatabase(const QString &name)
         QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     FbConnection conn;
     conn.attach(name, m_config.dbUser, m_config.dbPassword);
-    SchemaInstaller::install(conn, m_config.extraSchema);
+    SchemaInstaller::install(conn, m_config.extraSchema, m_config.registerWorkstation);
     Privileges::install(conn);
     SchemaMigrator::stampNew(conn);
 }

@@ -57,6 +57,7 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     };
     tls = flag("tls", tls);
     statementFilter = flag("statement_filter", statementFilter);
+    registerWorkstation = flag("demo_workstation", registerWorkstation);
     tlsCertificate = ini.value(QStringLiteral("tls_certificate"), tlsCertificate).toString();
     tlsKey = ini.value(QStringLiteral("tls_key"), tlsKey).toString();
     const auto limit = [&ini](const char *key, auto *value) {

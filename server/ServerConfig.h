@@ -17,6 +17,8 @@ struct ServerConfig {
     QString dbPassword;
     QString identityPassword;
     QString extraSchema; // extra_schema: a script run once, after the schema, when the database is created
+    // demo_workstation: a new database registers this computer with the encoder simulator beside the server
+    bool registerWorkstation = true;
     int compressionLevel = 0; // 0: level 9, or 1 for bulk replies (WireFrame::kAutoLevel)
     // TLS on the port (tls = false for plain TCP); tls_certificate and tls_key name PEM files,
     // else the server makes server.crt and server.key in its data directory.

@@ -73,10 +73,11 @@ int main(int argc, char *argv[])
                                       QStringLiteral("PATH"));
     const QCommandLineOption config(
         QStringLiteral("config"),
-        QStringLiteral("INI file with a [server] section: listen, port, data_dir, "
-                       "database, db_user, db_password, identity_password, compression, extra_schema, "
-                       "tls, tls_certificate, tls_key "
-                       "and the limits (see README)."),
+        QStringLiteral(
+            "INI file with a [server] section: listen, port, data_dir, "
+            "database, db_user, db_password, identity_password, compression, extra_schema, demo_workstation, "
+            "tls, tls_certificate, tls_key "
+            "and the limits (see README)."),
         QStringLiteral("FILE"));
     const QCommandLineOption backup(
         QStringLiteral("backup"),

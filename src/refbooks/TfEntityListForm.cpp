@@ -166,7 +166,8 @@ void TfEntityListForm::ReadDefinition(const TovMemTable &definition)
     FieldName = text("FIELDNAME").toUpper();
     // A list opened without a caption of its own (a pick list) is named after its book.
     const QString bookName = text("NAME");
-    if (!bookName.isEmpty() && (windowTitle() == TextByKey(QStringLiteral("::TfEntityListForm")) ||
+    if (!bookName.isEmpty() && (windowTitle() == QLatin1String("::") ||
+                                windowTitle() == TextByKey(QStringLiteral("::TfEntityListForm")) ||
                                 windowTitle() == TextByKey(QStringLiteral("::TfAnyTableFiltered"))))
         setWindowTitle(bookName);
     FirstFilterText = text("FILTERTEXT");

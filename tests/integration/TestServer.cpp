@@ -78,6 +78,7 @@ void TestServer::writeConfig()
     QSettings ini(m_dir.filePath(QStringLiteral("server.ini")), QSettings::IniFormat);
     ini.clear();
     ini.beginGroup(QStringLiteral("server"));
+    ini.setValue(QStringLiteral("demo_workstation"), false); // the tests choose their workstations
     for (auto it = m_settings.cbegin(); it != m_settings.cend(); ++it)
         ini.setValue(it.key(), it.value());
     if (!m_fixture.isEmpty())

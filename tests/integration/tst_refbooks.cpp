@@ -532,6 +532,7 @@ void tst_RefBooks::pickListHandsBackRow()
     QCOMPARE(host.AdvModalForm(), list);
     QVERIFY(list->CancelButton()->isVisibleTo(list));
     QVERIFY(list->SearchBar()->isVisibleTo(list));
+    QCOMPARE(list->windowTitle(), QStringLiteral("Ресурсы")); // named after its book, not "Справочник"
     QVERIFY(list->qSpr->Locate(QStringLiteral("RS_CODE"), {QStringLiteral("SPA2")}));
     list->grd->OnDblClick(list->grd);
     QCOMPARE(picked, 1);

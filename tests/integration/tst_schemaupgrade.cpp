@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -207,9 +208,21 @@ void tst_SchemaUpgrade::upgradeKeepsEveryRow()
     QVERIFY2(refused.contains(QLatin1String("no permission")), qPrintable(refused));
     server.stop();
 
-    // The upgraded database is shaped and granted exactly like a new one.
+    // The upgraded database is shaped and granted exactly like a new one. A new demo database also
+    // registers the computer it is made on with the encoder simulator.
     TestServer fresh;
+    fresh.setSetting(QStringLiteral("demo_workstation"), true);
     QVERIFY2(fresh.start(&error), qPrintable(error));
+    {
+        auto freshAdmin = fresh.client(QStringLiteral("admin"), QStringLiteral("admin"));
+        QStringList rows;
+        for (const QVariantList &r :
+             freshAdmin->open(QStringLiteral("SELECT WORKSTATION, IP, PORT FROM HOTEL_LOCKPARAMS"), {}).rows)
+            rows << QStringLiteral("%1 %2:%3")
+                        .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+        QVERIFY2(rows.contains(QSysInfo::machineHostName() + QStringLiteral(" 127.0.0.1:5000")),
+                 qPrintable(rows.join(u'|')));
+    }
     fresh.stop();
     const QStringList upgradedShape = shape(db);
     const QStringList freshShape = shape(fresh.dataDir() + QLatin1Char('/') + kDbName);
