@@ -79,4 +79,14 @@ QByteArray ServerTrust::fromText(const QString &text)
     return bytes.size() == kFingerprintBytes && hex.size() == 2 * kFingerprintBytes ? bytes : QByteArray();
 }
 
+bool ServerTrust::same(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
 } // namespace ovnet

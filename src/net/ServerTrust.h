@@ -28,6 +28,8 @@ public:
     // Hex as settings keep it; fromText gives empty for anything but 32 bytes of hex.
     static QString toText(const QByteArray &fingerprint);
     static QByteArray fromText(const QString &text);
+    // Equal fingerprints, compared in a time that does not depend on where they differ.
+    static bool same(const QByteArray &a, const QByteArray &b);
 };
 
 } // namespace ovnet

@@ -100,7 +100,7 @@ void WireClient::checkCertificate(const QList<QSslError> &errors)
     const QByteArray pinned = ServerTrust::pinned(ServerTrust::serverName(m_host, m_port));
     if (pinned.isEmpty()) {
         m_trust = PeerTrust::FirstContact;
-    } else if (pinned != m_offered) {
+    } else if (!ServerTrust::same(pinned, m_offered)) {
         m_trust = PeerTrust::Changed;
     } else {
         m_trust = PeerTrust::Pinned;

@@ -231,7 +231,8 @@ void tst_Reports::failures_data()
     QTest::newRow("path in the file name") << qint64(52) << QStringList{"Файл не найден: ", "../escape.fr3"};
     QTest::newRow("file missing on the server")
         << qint64(53) << QStringList{"Файл не найден: ", "Missing.fr3"};
-    QTest::newRow("not among the user's reports") << qint64(999) << QStringList{" (Id = 999)"};
+    QTest::newRow("not among the user's reports")
+        << qint64(999) << QStringList{"Не найдено описание отчета (Id = 999)"};
 }
 
 void tst_Reports::failures()

@@ -4,9 +4,12 @@
 #include "dataaccess/baseMainSettings.h"
 #include "dataaccess/HotelConnection.h"
 #include "dataaccess/HotelResources.h"
+#include "dataaccess/IniFile.h"
+#include "dataaccess/StartupSettings.h"
 #include "dataaccess/TovDialogs.h"
 #include "dataaccess/TovSession.h"
 #include "net/OvError.h"
+#include "net/ServerTrust.h"
 #include "net/WireProtocol.h"
 #include "reports/core/TovReport.h"
 #include "reports/engine/ReportDocument.h"
@@ -36,12 +39,31 @@ bool load(TovReport &manager, const TReportBatchOptions &o)
 }
 } // namespace
 
+// The desk's trust: the servers pinned in its settings, and the fingerprint given on the command
+// line for this server. Nothing is asked and nothing is written.
+static void trustAsTheDesk(const TReportBatchOptions &o)
+{
+    if (!o.settingsPath.isEmpty()) {
+        const TIniFile ini(o.settingsPath);
+        for (const QString &server : ini.ReadSection(ovsettings::kCertificates)) {
+            const QByteArray pinned =
+                ovnet::ServerTrust::fromText(ini.ReadString(ovsettings::kCertificates, server, QString()));
+            if (!pinned.isEmpty())
+                ovnet::ServerTrust::pin(server, pinned);
+        }
+    }
+    if (!o.fingerprint.isEmpty())
+        ovnet::ServerTrust::pin(ovnet::ServerTrust::serverName(o.host, o.port), o.fingerprint);
+}
+
 int TReportBatch::Run(const TReportBatchOptions &o, QString &error)
 {
     TovLogDialogs dialogs;
     TmHC hc(dialogs);
     hc.SetHost(o.host, o.port);
     hc.SetIdentityPassword(o.identityPassword);
+    hc.Transport().setPlainTcp(o.plainTcp);
+    trustAsTheDesk(o);
     try {
         hc.SetToken(hc.Transport()
                         .callFunction(ovnet::kQueryService, ovnet::kServiceVersion, QStringLiteral("LOGIN"),
@@ -49,6 +71,10 @@ int TReportBatch::Run(const TReportBatchOptions &o, QString &error)
                         .toString());
     } catch (const ovnet::OvError &e) {
         error = TextByKey(QStringLiteral("canntconnect")) + QStringLiteral(" (") + e.message() + u')';
+        const QByteArray seen = hc.Transport().offeredFingerprint();
+        if (!seen.isEmpty()) // what a person compares with the administrator's word before trusting it
+            error += u'\n' + TextByKey(QStringLiteral("repclifingerprintseen"))
+                                 .arg(ovnet::ServerTrust::readable(seen), ovnet::ServerTrust::toText(seen));
         return 1;
     }
     if (hc.Token().isEmpty()) {

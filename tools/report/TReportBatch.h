@@ -10,6 +10,9 @@ struct TReportBatchOptions {
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 3005;
     QString identityPassword;
+    bool plainTcp = false;  // [HOST] TLS=0 of the settings
+    QString settingsPath;   // its [CERTIFICATES]: the servers the desk trusts
+    QByteArray fingerprint; // --fingerprint: the server's certificate as its administrator gave it
     QString login, password;
     qint64 reportId = 0;
     QString serverFile, localFile;

@@ -2,6 +2,7 @@
 // runs. The password comes from the ORVANTA_PASSWORD variable, a file, or the first line of input.
 #include "dataaccess/IniFile.h"
 #include "dataaccess/StartupSettings.h"
+#include "net/ServerTrust.h"
 #include "net/WireProtocol.h"
 #include "reports/core/TfrxOVComponents.h"
 #include "reports/core/TFunctions.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTextStream>
 
 namespace
@@ -69,7 +71,10 @@ int main(int argc, char *argv[])
                                     QStringLiteral("file.pdf|file.xlsx"));
     const QCommandLineOption format(QStringLiteral("format"), text("repcliformat"),
                                     QStringLiteral("pdf|xlsx"));
-    parser.addOptions({server, settings, login, passwordFile, id, file, local, param, output, format});
+    const QCommandLineOption fingerprint(QStringLiteral("fingerprint"), text("repclifingerprint"),
+                                         QStringLiteral("HEX"));
+    parser.addOptions(
+        {server, settings, login, passwordFile, id, file, local, param, output, format, fingerprint});
     parser.process(app);
 
     TReportBatchOptions o;
@@ -78,6 +83,16 @@ int main(int argc, char *argv[])
     o.host = startup.host;
     o.port = quint16(startup.port);
     o.identityPassword = startup.identityPassword;
+    o.plainTcp = startup.plainTcp;
+    o.settingsPath = parser.isSet(settings) ? parser.value(settings) : QString();
+    if (parser.isSet(fingerprint)) {
+        // As read aloud or copied: groups, spaces, colons and line breaks are all the same digits.
+        QString digits = parser.value(fingerprint);
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9A-Fa-f]")));
+        o.fingerprint = ovnet::ServerTrust::fromText(digits);
+        if (o.fingerprint.isEmpty())
+            return fail(text("repclibadfingerprint"), 2);
+    }
     if (parser.isSet(server)) {
         const QString value = parser.value(server);
         o.host = value.section(u':', 0, 0);

@@ -261,7 +261,7 @@ bool TovReport::LoadReportById(qint64 AId, bool isDesign)
     const QString key = QStringLiteral("ovReportNotFindReportDefinition");
     QString fileName;
     if (!FindReport(AId, &fileName)) {
-        Notice(TextByKey(key, QStringLiteral("Не найдено описание отчета")) +
+        Notice(TextByKey(QStringLiteral("ovReportNotFindReportDescription")) +
                QStringLiteral(" (Id = %1)").arg(AId));
         return false;
     }
@@ -275,7 +275,7 @@ bool TovReport::LoadReportById(qint64 AId, bool isDesign)
     }
     if (LoadFromfile(fileName))
         return true;
-    Notice(TextByKey(key, QStringLiteral("Не найден файл отчета")) + QStringLiteral(" (Id = %1)").arg(AId));
+    Notice(TextByKey(key) + QStringLiteral(" (Id = %1)").arg(AId));
     return false;
 }
 
@@ -312,9 +312,8 @@ void TovReport::ShowReportByNAme(const QString &AReportNAme, const QString &aFil
         if (Answered(*FfrxReport) && PrepareReport() && ShowPrepared)
             ShowPrepared(*FfrxReport);
     } else {
-        Notice(TextByKey(QStringLiteral("ovReportNotFindReportDefinition"),
-                         QStringLiteral("Не найдено описание отчета")) +
-               QStringLiteral(" (") + aFileName + u')');
+        Notice(TextByKey(QStringLiteral("ovReportNotFindReportDescription")) + QStringLiteral(" (") +
+               aFileName + u')');
     }
 }
 
