@@ -21,6 +21,7 @@ private slots:
     void plainServerWithTlsOff();
     void everyDemoReport_data();
     void everyDemoReport();
+    void localReportSeesTheSession();
 
 private:
     struct TRun {
@@ -28,6 +29,7 @@ private:
         QString out;
     };
     TRun run(quint16 port, const QStringList &extra, const QString &output, qint64 id = 4);
+    static TRun runArgs(const QStringList &args);
     QString settings(const QString &lines);
 
     TestServer m_server;
@@ -43,17 +45,22 @@ void tst_ReportCli::initTestCase()
 tst_ReportCli::TRun tst_ReportCli::run(quint16 port, const QStringList &extra, const QString &output,
                                        qint64 id)
 {
+    return runArgs(QStringList{QStringLiteral("-s"), QStringLiteral("127.0.0.1:%1").arg(port),
+                               QStringLiteral("-u"), QStringLiteral("desk1"), QStringLiteral("--id"),
+                               QString::number(id), QStringLiteral("-o"), output} +
+                   extra);
+}
+
+// desk1's password comes the way the README recommends, from the environment.
+tst_ReportCli::TRun tst_ReportCli::runArgs(const QStringList &args)
+{
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ORVANTA_PASSWORD"), QStringLiteral("desk1"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(ORVANTA_REPORT_BINARY),
-            QStringList{QStringLiteral("-s"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-u"),
-                        QStringLiteral("desk1"), QStringLiteral("--id"), QString::number(id),
-                        QStringLiteral("-o"), output} +
-                extra);
+    p.start(QStringLiteral(ORVANTA_REPORT_BINARY), args);
     if (!p.waitForFinished(60000))
         p.kill();
     return {p.exitCode(), QString::fromUtf8(p.readAll())};
@@ -157,6 +164,31 @@ void tst_ReportCli::everyDemoReport()
     const QString text =
         format == QLatin1String("pdf") ? PdfPages(path).join(u'\n') : XlsxCells(path).values().join(u'\n');
     QVERIFY2(text.contains(title), qPrintable(text.left(500)));
+}
+
+// A report file of the user's own computer declares no variables: the session's are given to it all the same.
+void tst_ReportCli::localReportSeesTheSession()
+{
+    const QString local = m_dir.filePath(QStringLiteral("own.fr3"));
+    QFile f(local);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"(<?xml version="1.0" encoding="utf-8"?>
+<Report Version="1" Name="Свой">
+ <Page Name="Page1">
+  <Band Name="T" Type="ReportTitle" Height="8">
+   <Text Name="S" Width="180" Height="6">[IdUser]|[NAMEDatabase]|[IsTestDatabase]</Text>
+  </Band>
+ </Page>
+</Report>)");
+    f.close();
+    const QString pdf = m_dir.filePath(QStringLiteral("own.pdf"));
+    const TRun r = runArgs({QStringLiteral("-s"), QStringLiteral("127.0.0.1:%1").arg(m_server.port()),
+                            QStringLiteral("-u"), QStringLiteral("desk1"), QStringLiteral("--local"), local,
+                            QStringLiteral("-o"), pdf, QStringLiteral("--fingerprint"),
+                            ovnet::ServerTrust::toText(m_server.fingerprint())});
+    QVERIFY2(r.code == 0, qPrintable(r.out));
+    const QString text = PdfPages(pdf).join(u'\n');
+    QVERIFY2(text.contains(QStringLiteral("2|Orvanta: демонстрационная база|false")), qPrintable(text));
 }
 
 QTEST_MAIN(tst_ReportCli)

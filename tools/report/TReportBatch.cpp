@@ -5,6 +5,7 @@
 #include "dataaccess/HotelConnection.h"
 #include "dataaccess/HotelResources.h"
 #include "dataaccess/IniFile.h"
+#include "dataaccess/ovQuery.h"
 #include "dataaccess/StartupSettings.h"
 #include "dataaccess/TovDialogs.h"
 #include "dataaccess/TovSession.h"
@@ -25,6 +26,13 @@ void readSession(TmHC &hc, TdHR &hr)
                                   QStringLiteral("GetUserIDByToken"), {hc.Token()})
                     .toLongLong();
     hr.LoadUserRights();
+    TovQuery &q = hc.qTmp();
+    q.Close();
+    q.SetSQLText(QStringLiteral("SELECT NAME, ISTEST FROM HOTEL_SETTINGS"));
+    q.Open();
+    hr.NameDataBase = q.FieldByName(QStringLiteral("NAME")).AsString();
+    // HOTEL_SETTINGS.ISTEST holds 1 for the working database and 0 for a test one.
+    hr.IsTestDatabase = !q.IsEmpty() && q.FieldByName(QStringLiteral("ISTEST")).AsInteger() == 0;
 }
 
 bool load(TovReport &manager, const TReportBatchOptions &o)

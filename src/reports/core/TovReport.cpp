@@ -208,6 +208,8 @@ bool TovReport::PrepareReport()
 
 bool TovReport::PrepareReport(ovrep::ReportDocument &report)
 {
+    // Whatever brought the report in (the server, a local file, the designer), it sees the session.
+    ApplySystemVariables(report);
     // The report's queries go to this manager's session, whoever made the document.
     report.OnQueryCreated = [this](ovrep::ReportQuery &query) {
         if (auto *ov = dynamic_cast<TfrxOVQuery *>(&query))
