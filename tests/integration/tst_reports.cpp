@@ -155,9 +155,21 @@ void tst_Reports::reservationsToPdfAndSpreadsheet()
 
     const QString xlsx = m_dir.filePath(QStringLiteral("reserves.xlsx"));
     m_shown->exportXlsx(xlsx);
-    const QStringList values = XlsxCells(xlsx).values();
+    const QMap<QString, QString> cells = XlsxCells(xlsx);
+    const QStringList values = cells.values();
     for (const char *expected : {"ООО «Ромашка»", "Гость 119", "Всего броней: 124", "125", "4", "129"})
         QVERIFY2(values.contains(QString::fromUtf8(expected)), expected);
+    // Dates are date cells: the day's serial number with a date format, not a text.
+    const QMap<QString, QString> formats = XlsxFormats(xlsx);
+    const double serial = QDate(1899, 12, 30).daysTo(QDate::currentDate().addDays(1)) + 14.0 / 24;
+    QString dateCell;
+    for (auto it = cells.cbegin(); it != cells.cend() && dateCell.isEmpty(); ++it)
+        if (qAbs(it.value().toDouble() - serial) < 1e-6)
+            dateCell = it.key();
+    QVERIFY2(!dateCell.isEmpty(), "no date cell for tomorrow 14:00");
+    QVERIFY2(formats.value(dateCell).contains(QLatin1String("dd.mm.yyyy")),
+             qPrintable(formats.value(dateCell)));
+    QVERIFY(!values.contains(tomorrow + QStringLiteral(" 14:00")));
 }
 
 void tst_Reports::appointmentsOfADay()
