@@ -283,6 +283,8 @@ void tst_ReportFunctions::fromScript_data()
     QTest::newRow("date group yields empty") << "DayOf(new Date())" << QVariant();
     QTest::newRow("registered without branch") << "GetFileSize('/etc/hostname')" << QVariant();
     QTest::newRow("md5") << "MD5String('abc')" << QVariant("900150983cd24fb0d6963f7d28e17f72");
+    QTest::newRow("md5 of a stream's bytes")
+        << "MD5Stream(new Uint8Array([97, 98, 99]).buffer)" << QVariant("900150983cd24fb0d6963f7d28e17f72");
     QTest::newRow("no process object")
         << "typeof Qt + typeof require + typeof XMLHttpRequest" << QVariant("undefinedundefinedundefined");
 }

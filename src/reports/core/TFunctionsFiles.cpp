@@ -176,6 +176,12 @@ QVariant TFunctions::CallFileMethod(const QString &m, const QVariantList &p)
         return MD5String(arg(p, 0));
     if (m == QLatin1String("MD5FILE"))
         return MD5File(arg(p, 0));
+    if (m == QLatin1String("MD5STREAM")) { // a stream here is its bytes (a blob field, an ArrayBuffer)
+        const QVariant &stream = p.value(0);
+        const QByteArray bytes =
+            stream.typeId() == QMetaType::QByteArray ? stream.toByteArray() : ToCp1251(stream.toString());
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+    }
     if (m == QLatin1String("CHANGEFILEEXT"))
         return ChangeFileExt(arg(p, 0), arg(p, 1));
     if (m == QLatin1String("EXTRACTFILENAME"))
