@@ -202,6 +202,7 @@ void TfReportPreview::buildPages()
     FPreview->setFocusPolicy(Qt::StrongFocus);
     FImage = new QLabel;
     FImage->setObjectName(QStringLiteral("PageImage"));
+    FImage->setMouseTracking(true); // the hand over tagged objects
     FImage->installEventFilter(this);
     FPreview->setWidget(FImage);
     FPreview->viewport()->installEventFilter(this);

@@ -227,6 +227,14 @@ bool TfReportPreview::eventFilter(QObject *watched, QEvent *event)
         if (const auto *o = ovrep::PageRenderer::objectAt(*page(FPage), px / (kDotsPerMm * FZoom)))
             OnClickObject(*o);
     }
+    if (watched == FImage && event->type() == QEvent::MouseMove && page(FPage)) {
+        // A tagged object answers a click: the hand says so.
+        const QPointF px = static_cast<QMouseEvent *>(event)->position();
+        const auto *o = ovrep::PageRenderer::objectAt(*page(FPage), px / (kDotsPerMm * FZoom));
+        const bool tagged = o && o->source && !o->source->tag.isEmpty();
+        if (tagged != (FImage->cursor().shape() == Qt::PointingHandCursor))
+            tagged ? FImage->setCursor(Qt::PointingHandCursor) : FImage->unsetCursor();
+    }
     if (event->type() == QEvent::MouseButtonDblClick && FFullScreen) {
         SetFullScreen(false);
         return true;

@@ -51,6 +51,7 @@ private slots:
     void previewToolbarAndZoom_data();
     void previewToolbarAndZoom();
     void previewPagingAndFind();
+    void handOverTaggedObjects();
 };
 
 void tst_Printing::initTestCase()
@@ -257,6 +258,39 @@ void tst_Printing::previewPagingAndFind()
     QVERIFY(!preview.ToolBar->isVisibleTo(&preview));
     QTest::mouseDClick(preview.FPreview->viewport(), Qt::LeftButton);
     QVERIFY(preview.ToolBar->isVisibleTo(&preview));
+}
+
+// Over an object with a tag (one that answers a click) the pointer is a hand; elsewhere it is not.
+void tst_Printing::handOverTaggedObjects()
+{
+    ovrep::ReportDocument report;
+    report.load(R"(<Report Name="Метки"><Page Name="P"><Band Name="B" Type="ReportTitle" Height="20">
+<Text Name="Tagged" Width="60" Height="6" Tag="42">Открыть</Text>
+<Text Name="Plain" Top="10" Width="60" Height="6">Просто текст</Text></Band></Page></Report>)");
+    TfReportPreview preview(report);
+    preview.Init();
+    preview.resize(900, 700);
+    preview.show();
+    QVERIFY(preview.Prepare([&] {
+        report.prepare();
+        return true;
+    }));
+    preview.SetZoom(1.0);
+    auto *image = preview.findChild<QLabel *>(QStringLiteral("PageImage"));
+    QVERIFY(image);
+    const double dots = 96 / 25.4;
+    const auto &objects = report.prepared().pages.at(0).objects;
+    const auto at = [&](int i) { return (objects.at(i).rect.center() * dots).toPoint(); };
+    QCOMPARE(objects.at(0).source->tag, QStringLiteral("42"));
+    const auto move = [image](QPoint pos) {
+        QMouseEvent e(QEvent::MouseMove, pos, image->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(image, &e);
+    };
+    move(at(0));
+    QCOMPARE(image->cursor().shape(), Qt::PointingHandCursor);
+    move(at(1));
+    QVERIFY(image->cursor().shape() != Qt::PointingHandCursor);
 }
 
 QTEST_MAIN(tst_Printing)
