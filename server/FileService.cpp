@@ -147,18 +147,31 @@ void FileService::writeBlock(const QString &clientPath, qint64 offset, const QBy
     }
 }
 
-QStringList FileService::list(const QString &mask) const
+QString FileService::listFolder(const QString &mask, QString *pattern) const
 {
     QString m = mask;
     m.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const int slash = int(m.lastIndexOf(QLatin1Char('/')));
-    const QString pattern = slash < 0 ? m : m.mid(slash + 1);
-    QString folder = canonicalRoot();
-    if (slash > 0)
-        folder = resolve(m.left(slash));
-    QDir dir(folder);
+    if (pattern)
+        *pattern = slash < 0 ? m : m.mid(slash + 1);
+    return slash > 0 ? resolve(m.left(slash)) : canonicalRoot();
+}
+
+QStringList FileService::list(const QString &mask) const
+{
+    QString pattern;
+    QDir dir(listFolder(mask, &pattern));
     QStringList names = dir.entryList({pattern.isEmpty() ? QStringLiteral("*") : pattern},
                                       QDir::Files | QDir::NoSymLinks, QDir::Name);
     names.removeIf([](const QString &n) { return n.endsWith(QLatin1String(".part")); });
     return names;
+}
+
+QList<QDateTime> FileService::changed(const QString &mask, const QStringList &names) const
+{
+    const QDir dir(listFolder(mask, nullptr));
+    QList<QDateTime> times;
+    for (const QString &name : names)
+        times << QFileInfo(dir.filePath(name)).lastModified().toUTC();
+    return times;
 }

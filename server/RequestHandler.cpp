@@ -430,9 +430,15 @@ QByteArray RequestHandler::fileRequest(const QCborMap &request, const QString &o
             m_tokens.audit(*m_session, QStringLiteral("file"), path, {});
         return okReply([](QCborStreamWriter &) {});
     }
-    const QStringList names = m_files.list(request.value(key::mask).toString());
+    const QString mask = request.value(key::mask).toString();
+    const QStringList names = m_files.list(mask);
+    QStringList changed; // clients that know only the names pass the key over
+    for (const QDateTime &t : m_files.changed(mask, names))
+        changed << t.toString(Qt::ISODate);
     return okReply([&](QCborStreamWriter &w) {
         w.append(key::files);
         QCborArray::fromStringList(names).toCborValue().toCbor(w);
+        w.append(key::changed);
+        QCborArray::fromStringList(changed).toCborValue().toCbor(w);
     });
 }

@@ -459,15 +459,22 @@ void WireClient::filePutBlock(const QString &path, qint64 offset, const QByteArr
     request(body);
 }
 
-QStringList WireClient::fileList(const QString &mask)
+QStringList WireClient::fileList(const QString &mask, QList<QDateTime> *changed)
 {
     QCborMap body;
     body.insert(key::op, op::fileList);
     body.insert(key::service, kFileService);
     body.insert(key::mask, mask);
+    const QCborMap reply = request(body);
     QStringList out;
-    for (const QCborValue &v : request(body).value(key::files).toArray())
+    for (const QCborValue &v : reply.value(key::files).toArray())
         out << v.toString();
+    if (changed) {
+        const QCborArray times = reply.value(key::changed).toArray();
+        changed->clear();
+        for (qsizetype i = 0; i < out.size(); ++i)
+            changed->append(QDateTime::fromString(times.at(i).toString(), Qt::ISODate));
+    }
     return out;
 }
 

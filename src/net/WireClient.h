@@ -6,6 +6,7 @@
 #include "WireFrame.h"
 
 #include <QCborMap>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QObject>
 #include <QStringList>
@@ -80,7 +81,8 @@ public:
     // One block of at most 8192 bytes from offset; total receives the file size.
     QByteArray fileGetBlock(const QString &path, qint64 offset, qint64 *total);
     void filePutBlock(const QString &path, qint64 offset, const QByteArray &data, bool last);
-    QStringList fileList(const QString &mask);
+    // The names; with `changed`, when each last changed (invalid where the server does not say).
+    QStringList fileList(const QString &mask, QList<QDateTime> *changed = nullptr);
 
     // Raw request: adds the identity, returns the reply map or throws WireError with the server's text.
     QCborMap request(QCborMap body);

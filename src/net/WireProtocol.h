@@ -92,6 +92,7 @@ inline constexpr QLatin1StringView total{"total"};
 inline constexpr QLatin1StringView final_{"final"};
 inline constexpr QLatin1StringView mask{"mask"};
 inline constexpr QLatin1StringView files{"files"};
+inline constexpr QLatin1StringView changed{"changed"}; // beside files: when each last changed (ISO 8601, UTC)
 inline constexpr QLatin1StringView events{"ev"};
 inline constexpr QLatin1StringView note{"note"}; // the only key of a notification
 } // namespace key

@@ -5,42 +5,69 @@
 #include "text/TextLoading.h"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QListWidget>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
-TfSelectReport::TfSelectReport(const QStringList &names, QWidget *parent) : QDialog(parent)
+TfSelectReport::TfSelectReport(const QList<TServerFile> &files, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfSelectReport"));
     setWindowTitle(TextByKey(QStringLiteral("::reporttemplates")));
+    resize(540, 500);
     auto *layout = new QVBoxLayout(this);
-    FList = new QListWidget(this);
-    FList->addItems(names);
-    layout->addWidget(FList);
+    auto *send = new QPushButton(TextByKey(QStringLiteral("::sendfiletoserver")), this);
+    send->setObjectName(QStringLiteral("btSendFileToServer"));
+    send->setMinimumSize(199, 27);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(send);
+    bar->addStretch(1);
+    layout->addLayout(bar);
+    FGrid = new QTreeWidget(this);
+    FGrid->setObjectName(QStringLiteral("grFiles"));
+    FGrid->setRootIsDecorated(false);
+    FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FGrid->setHeaderLabels({TextByKey(QStringLiteral("::filename")), TextByKey(QStringLiteral("::Date"))});
+    FGrid->header()->setDefaultAlignment(Qt::AlignCenter);
+    FGrid->setColumnWidth(0, 405);
+    for (const TServerFile &f : files) {
+        auto *row = new QTreeWidgetItem(
+            FGrid, {f.name, f.changed.isValid()
+                                ? f.changed.toLocalTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"))
+                                : QString()});
+        row->setData(1, Qt::UserRole, f.changed);
+    }
+    FGrid->sortItems(0, Qt::AscendingOrder);
+    if (FGrid->topLevelItemCount() > 0)
+        FGrid->setCurrentItem(FGrid->topLevelItem(0));
+    layout->addWidget(FGrid, 1);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    QPushButton *local =
-        buttons->addButton(TextByKey(QStringLiteral("replocalfile")), QDialogButtonBox::ActionRole);
     layout->addWidget(buttons);
-    const auto chooseListed = [this] {
-        if (QListWidgetItem *item = FList->currentItem()) {
-            FChosen = item->text();
-            done(mrListed);
-        }
-    };
-    connect(buttons, &QDialogButtonBox::accepted, this, chooseListed);
-    connect(FList, &QListWidget::itemDoubleClicked, this, chooseListed);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfSelectReport::chooseListed);
+    connect(FGrid, &QTreeWidget::itemDoubleClicked, this, &TfSelectReport::chooseListed);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(local, &QPushButton::clicked, this, [this] {
-        FChosen = SelectFileToOpen(QString(), TextByKey(QStringLiteral("repfilter")));
-        if (!FChosen.isEmpty())
-            done(mrLocalFile);
-    });
+    connect(send, &QPushButton::clicked, this, &TfSelectReport::chooseLocal);
 }
 
-int TfSelectReport::Select(const QStringList &names, QString &chosen)
+void TfSelectReport::chooseListed()
 {
-    TfSelectReport window(names, DialogHostWindow());
+    if (QTreeWidgetItem *item = FGrid->currentItem()) {
+        FChosen = item->text(0);
+        done(mrListed);
+    }
+}
+
+// Whether or not a file was chosen, the window closes with result 6; the manager sees an empty path.
+void TfSelectReport::chooseLocal()
+{
+    FChosen = SelectFileToOpen(QString(), QString());
+    done(mrLocalFile);
+}
+
+int TfSelectReport::Select(const QList<TServerFile> &files, QString &chosen)
+{
+    TfSelectReport window(files, DialogHostWindow());
     const int result = window.exec();
     chosen = window.Chosen();
     return result;

@@ -16,6 +16,7 @@
 #include "reports/ReportWindows.h"
 #include "reports/TfReportPreview.h"
 #include "reports/TfReportVariables.h"
+#include "reports/TfSelectReport.h"
 #include "shell/ovCommonDialogs.h"
 #include "TestServer.h"
 #include "TestSession.h"
@@ -23,6 +24,8 @@
 
 #include <QDateEdit>
 #include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 class tst_Reports : public QObject
@@ -41,6 +44,7 @@ private slots:
     void failures();
     void saveSendsBackAndCancelSendsNothing();
     void menuRunAsksPeriodThenShowsFirstPage();
+    void selectionWindowListsFilesWithDates();
 
 private:
     QString serverFile(const QString &name) const
@@ -352,6 +356,44 @@ void tst_Reports::menuRunAsksPeriodThenShowsFirstPage()
     QVERIFY2(all.contains(QStringLiteral("Всего броней: 20")), qPrintable(all)); // 10 a day, 2 days
     preview->close();
     SetDialogHostWindow(nullptr);
+}
+
+// The designer's open window: the server's files with when each changed; a double-click takes one; the
+// send button closes with 6 even when its file dialog is cancelled (the path then empty).
+void tst_Reports::selectionWindowListsFilesWithDates()
+{
+    const QList<TServerFile> files = m_report->ListServerFilesDated(QStringLiteral("Reports/*.fr3"));
+    QStringList names;
+    for (const TServerFile &f : files) {
+        names << f.name;
+        const QDateTime onDisk = QFileInfo(serverFile(f.name)).lastModified();
+        QVERIFY2(f.changed.isValid() && qAbs(f.changed.secsTo(onDisk)) <= 1, qPrintable(f.name));
+    }
+    QVERIFY2(names.contains(QStringLiteral("Resources.fr3")), qPrintable(names.join(u',')));
+    TfSelectReport window(files);
+    QCOMPARE(window.Grid()->topLevelItemCount(), files.size());
+    QCOMPARE(window.Grid()->columnCount(), 2);
+    QVERIFY(!window.Grid()->topLevelItem(0)->text(1).isEmpty());
+    QTimer::singleShot(0, [&window] {
+        QTreeWidgetItem *row =
+            window.Grid()->findItems(QStringLiteral("Resources.fr3"), Qt::MatchExactly).value(0);
+        QVERIFY(row);
+        window.Grid()->setCurrentItem(row);
+        emit window.Grid()->itemDoubleClicked(row, 0);
+    });
+    QCOMPARE(window.exec(), int(TfSelectReport::mrListed));
+    QCOMPARE(window.Chosen(), QStringLiteral("Resources.fr3"));
+
+    TfSelectReport again(files);
+    QTimer::singleShot(0, [&again] {
+        QTimer::singleShot(50, [] { // the file dialog the button opens: cancelled
+            if (QWidget *dialog = QApplication::activeModalWidget())
+                QMetaObject::invokeMethod(dialog, "reject");
+        });
+        again.findChild<QPushButton *>(QStringLiteral("btSendFileToServer"))->click();
+    });
+    QCOMPARE(again.exec(), int(TfSelectReport::mrLocalFile));
+    QVERIFY(again.Chosen().isEmpty());
 }
 
 QTEST_MAIN(tst_Reports)

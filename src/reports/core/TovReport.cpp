@@ -131,6 +131,21 @@ bool TovReport::Upload(const QString &localPath)
     }
 }
 
+QList<TServerFile> TovReport::ListServerFilesDated(const QString &mask)
+{
+    QList<TServerFile> files;
+    if (!FkbmFileclient)
+        return files;
+    try {
+        QList<QDateTime> changed;
+        const QStringList names = FkbmFileclient->fileList(mask, &changed);
+        for (qsizetype i = 0; i < names.size(); ++i)
+            files.append({QFileInfo(QString(names[i]).replace(u'\\', u'/')).fileName(), changed.value(i)});
+    } catch (const ovnet::OvError &) {
+    }
+    return files;
+}
+
 QStringList TovReport::ListServerFiles(const QString &mask)
 {
     QStringList names;
@@ -352,10 +367,10 @@ bool TovReport::LoadReportEvent(ovrep::ReportDocument &Report)
         return false;
     QString chosen;
     const int result =
-        SelectReport(ListServerFiles(ReportsTemplateServerPath + QStringLiteral("*.*")), chosen);
+        SelectReport(ListServerFilesDated(ReportsTemplateServerPath + QStringLiteral("*.*")), chosen);
     if (result == 1)
         return LoadReport(Report, chosen);
-    if (result != 6)
+    if (result != 6 || chosen.isEmpty()) // the file dialog cancelled: nothing to send
         return false;
     const QString question = TextByKey(QStringLiteral("repcopyfile")) + u' ' + chosen + u'\r' + u' ' +
                              TextByKey(QStringLiteral("repwillcopy"));

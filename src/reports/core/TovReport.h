@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -22,6 +23,12 @@ namespace ovrep
 class ReportDocument;
 struct PreparedObject;
 } // namespace ovrep
+
+// A file of the server's report folder as the selection window lists it.
+struct TServerFile {
+    QString name;
+    QDateTime changed; // invalid when the server does not say
+};
 
 class TovReport : public QObject
 {
@@ -74,7 +81,10 @@ public:
     std::function<void(ovrep::ReportDocument &report)> OpenDesigner;   // modal designer
     std::function<QString(ovrep::ReportDocument &report)> AskSavePath; // "" when cancelled
     // The selection window: 1 with a chosen name, 6 with a chosen local file, anything else: cancelled.
-    std::function<int(const QStringList &names, QString &chosen)> SelectReport;
+    // The report files of the server with when each changed; 1: `chosen` names one of them, 6: the user
+    // went for a local file, its path in `chosen` (empty when he cancelled the file dialog).
+    std::function<int(const QList<TServerFile> &files, QString &chosen)> SelectReport;
+    QList<TServerFile> ListServerFilesDated(const QString &mask);
     std::function<bool(const QString &question)> Confirm;
     // A report script's SELECTDIRECTORY; empty: nobody to ask, the script gets "".
     std::function<QString(const QString &caption, const QString &start)> ChooseDirectory;
