@@ -14,6 +14,24 @@
 
 #include <QFileDialog>
 
+void ConnectDesigner(TfrmReportDesigner &designer, TovReport &manager)
+{
+    TovReport *self = &manager;
+    designer.OnSave = [self](ovrep::ReportDocument &r, bool saveAs) {
+        return self->SaveReportEvent(r, saveAs);
+    };
+    designer.OnOpen = [self](ovrep::ReportDocument &r) { return self->LoadReportEvent(r); };
+    designer.OnListTemplates = [self] {
+        QStringList names;
+        self->GetTemplates(names);
+        return names;
+    };
+    designer.OnLoadTemplate = [self](ovrep::ReportDocument &r, const QString &name) {
+        return self->LoadTemplate(r, name);
+    };
+    designer.OnPreview = self->ShowPrepared;
+}
+
 void InstallReportWindows(TovReport &manager)
 {
     TovReport *self = &manager;
@@ -34,11 +52,7 @@ void InstallReportWindows(TovReport &manager)
     };
     manager.OpenDesigner = [self](ovrep::ReportDocument &report) {
         TfrmReportDesigner designer(report, DialogHostWindow());
-        designer.OnSave = [self](ovrep::ReportDocument &r, bool saveAs) {
-            return self->SaveReportEvent(r, saveAs);
-        };
-        designer.OnOpen = [self](ovrep::ReportDocument &r) { return self->LoadReportEvent(r); };
-        designer.OnPreview = self->ShowPrepared;
+        ConnectDesigner(designer, *self);
         designer.exec();
     };
     manager.SelectReport = &TfSelectReport::Select;

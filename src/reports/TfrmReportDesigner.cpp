@@ -96,6 +96,7 @@ void TfrmReportDesigner::CreateActions(QToolBar *bar)
         return a;
     };
     add("repdopen", QKeySequence::Open, [this] { Open(); });
+    add("repdnewfromtemplate", QKeySequence::New, [this] { NewFromTemplate(); });
     add("repdsave", QKeySequence::Save, [this] { Save(false); });
     add("repdsaveas", QKeySequence::SaveAs, [this] { Save(true); });
     add("repdundo", QKeySequence::Undo, [this] { Undo(); });

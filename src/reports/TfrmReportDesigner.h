@@ -28,6 +28,11 @@ public:
     // The manager's save (with "save as") and open commands; without them local files are used.
     std::function<bool(ovrep::ReportDocument &, bool saveAs)> OnSave;
     std::function<bool(ovrep::ReportDocument &)> OnOpen;
+    // The manager's templates: their names, and one loaded into a report (false when it failed).
+    std::function<QStringList()> OnListTemplates;
+    std::function<bool(ovrep::ReportDocument &, const QString &name)> OnLoadTemplate;
+    // Asks which template to start from; "" when none is chosen.
+    std::function<QString(const QStringList &names)> AskTemplate;
     // Shows a prepared copy of the report; a failure is shown and the designer keeps its report.
     std::function<void(ovrep::ReportDocument &)> OnPreview;
     // Asked before unsaved changes would be lost: 0 save, 1 discard, anything else stay.
@@ -49,6 +54,8 @@ public:
     void DeleteSelected();
     bool Save(bool saveAs);
     void Open();
+    // A new report made from a template of the server: a copy, without the template's file name.
+    void NewFromTemplate();
     bool HasUnsavedChanges();
     // Closing (the close box, Esc) asks first when something is unsaved.
     void reject() override;

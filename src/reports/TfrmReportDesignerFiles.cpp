@@ -10,6 +10,7 @@
 #include "text/TextLoading.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -85,6 +86,32 @@ bool TfrmReportDesigner::Save(bool saveAs)
         DialogsFor(this).Message(e.message());
         return false;
     }
+}
+
+void TfrmReportDesigner::NewFromTemplate()
+{
+    if (!OnListTemplates || !OnLoadTemplate || !MayDiscardChanges())
+        return;
+    const QStringList names = OnListTemplates();
+    if (names.isEmpty()) {
+        DialogsFor(this).Message(TextByKey(QStringLiteral("repdnotemplates")));
+        return;
+    }
+    const QString chosen =
+        AskTemplate ? AskTemplate(names)
+                    : QInputDialog::getItem(this, TextByKey(QStringLiteral("repdnewfromtemplate")),
+                                            TextByKey(QStringLiteral("::reporttemplates")), names, 0, false);
+    if (chosen.isEmpty())
+        return;
+    ovrep::ReportDocument made;
+    if (!OnLoadTemplate(made, chosen))
+        return; // the manager has said why
+    FReport.setDefinition(made.definition());
+    FReport.FileName.clear(); // a new report: saving asks where
+    FUndo.clear();
+    FRedo.clear();
+    Reload();
+    MarkSaved();
 }
 
 void TfrmReportDesigner::Open()

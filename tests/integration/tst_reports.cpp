@@ -16,6 +16,7 @@
 #include "reports/ReportWindows.h"
 #include "reports/TfReportPreview.h"
 #include "reports/TfReportVariables.h"
+#include "reports/TfrmReportDesigner.h"
 #include "reports/TfSelectReport.h"
 #include "shell/ovCommonDialogs.h"
 #include "TestServer.h"
@@ -45,6 +46,7 @@ private slots:
     void saveSendsBackAndCancelSendsNothing();
     void menuRunAsksPeriodThenShowsFirstPage();
     void selectionWindowListsFilesWithDates();
+    void designerStartsFromATemplate();
 
 private:
     QString serverFile(const QString &name) const
@@ -394,6 +396,29 @@ void tst_Reports::selectionWindowListsFilesWithDates()
     });
     QCOMPARE(again.exec(), int(TfSelectReport::mrLocalFile));
     QVERIFY(again.Chosen().isEmpty());
+}
+
+// "Новый из шаблона": the server's templates offered, the chosen one loaded as a new, unnamed report.
+void tst_Reports::designerStartsFromATemplate()
+{
+    ovrep::ReportDocument *report = m_report->CreateNewfrxReport();
+    TfrmReportDesigner designer(*report);
+    ConnectDesigner(designer, *m_report);
+    QStringList offered;
+    designer.AskTemplate = [&offered](const QStringList &names) {
+        offered = names;
+        return QStringLiteral("Resources.fr3");
+    };
+    designer.findChild<QAction *>(QStringLiteral("repdnewfromtemplate"))->trigger();
+    QVERIFY(offered.contains(QStringLiteral("Resources.fr3")));
+    QCOMPARE(report->definition().name, QStringLiteral("Список ресурсов"));
+    QVERIFY(report->FileName.isEmpty());
+    QVERIFY(!designer.HasUnsavedChanges());
+    designer.AskTemplate = [](const QStringList &) { return QStringLiteral("Missing.fr3"); };
+    designer.findChild<QAction *>(QStringLiteral("repdnewfromtemplate"))->trigger();
+    QCOMPARE(report->definition().name, QStringLiteral("Список ресурсов")); // kept
+    QVERIFY2(!m_notices.isEmpty() && m_notices.last().contains(QStringLiteral("Missing.fr3")),
+             qPrintable(m_notices.join(u'\n')));
 }
 
 QTEST_MAIN(tst_Reports)

@@ -203,12 +203,12 @@ bool TovReport::LoadFromfile(const QString &aFileName)
     return LoadReport(*FfrxReport, aFileName);
 }
 
-void TovReport::LoadTemplate(ovrep::ReportDocument &Report, const QString &TemplateName)
+bool TovReport::LoadTemplate(ovrep::ReportDocument &Report, const QString &TemplateName)
 {
     if (TemplateName.trimmed().isEmpty())
-        return;
-    LoadCached(Report, QFileInfo(TemplateName).fileName(), ReportsTemplateServerPath,
-               ReportsTemplateLocalPath, QStringLiteral("reptemplatenotfound"));
+        return false;
+    return LoadCached(Report, QFileInfo(TemplateName).fileName(), ReportsTemplateServerPath,
+                      ReportsTemplateLocalPath, QStringLiteral("reptemplatenotfound"));
 }
 
 void TovReport::GetTemplates(QStringList &List)

@@ -63,7 +63,8 @@ public:
     bool SaveReportEvent(ovrep::ReportDocument &Report, bool SaveAs);
     bool LoadReportEvent(ovrep::ReportDocument &Report);
     void GetTemplates(QStringList &List);
-    void LoadTemplate(ovrep::ReportDocument &Report, const QString &TemplateName);
+    // True when the template was loaded; a missing one is told in the notice window.
+    bool LoadTemplate(ovrep::ReportDocument &Report, const QString &TemplateName);
     void frxReportClickObject(const ovrep::PreparedObject &object);
     void ClearCashe() { slCashe.clear(); }
     // Prepares the current report; a failure is shown (naming object and line) and gives false.
