@@ -45,7 +45,7 @@ void InstallReportWindows(TovReport &manager)
         preview->Init();
         FitAndCenterOnHostWindow(preview, QSize(1275, 900));
         preview->ShowPage(0);
-        preview->show();
+        report.definition().preview.maximized ? preview->showMaximized() : preview->show();
     };
     manager.AskVariables = [](ovrep::ReportDocument &report) {
         return TfReportVariables::Ask(report, DialogHostWindow());

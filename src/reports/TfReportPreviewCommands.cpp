@@ -38,6 +38,15 @@ void TfReportPreview::Init()
         connect(item, &QAction::triggered, this, [this, pdf] { exportWithDialog(pdf); });
     }
     Button(QStringLiteral("DesignerB"))->setVisible(bool(OnDesign));
+    // The report's own wishes: fewer commands, another zoom (the window's size is the opener's).
+    const ovrep::ReportPreviewOptions &options = frxReport1.definition().preview;
+    if (!options.buttons.isEmpty())
+        for (const QString &name : std::as_const(FNames))
+            if (QAction *a = Button(name);
+                a && name != QLatin1String("CancelB") && !options.buttons.contains(name))
+                a->setVisible(false);
+    if (options.zoomPercent > 0)
+        SetZoom(options.zoomPercent / 100.0);
     if (!frxReport1.definition().name.isEmpty() &&
         windowTitle() == TextByKey(QStringLiteral("::TfReportPreview")))
         setWindowTitle(frxReport1.definition().name);

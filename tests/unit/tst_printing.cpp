@@ -7,6 +7,7 @@
 #include "reports/core/TMailPDF.h"
 #include "reports/engine/ReportDocument.h"
 #include "reports/engine/ReportError.h"
+#include "reports/engine/ReportFile.h"
 #include "reports/engine/ReportTexts.h"
 #include "reports/TfDxPrintForm.h"
 #include "reports/TfReportPreview.h"
@@ -52,6 +53,7 @@ private slots:
     void previewToolbarAndZoom();
     void previewPagingAndFind();
     void handOverTaggedObjects();
+    void reportsOwnPreviewOptions();
 };
 
 void tst_Printing::initTestCase()
@@ -291,6 +293,35 @@ void tst_Printing::handOverTaggedObjects()
     QCOMPARE(image->cursor().shape(), Qt::PointingHandCursor);
     move(at(1));
     QVERIFY(image->cursor().shape() != Qt::PointingHandCursor);
+}
+
+// A report that asks for its zoom and fewer commands gets them, and keeps asking after a save.
+void tst_Printing::reportsOwnPreviewOptions()
+{
+    ovrep::ReportDocument report;
+    report.load(R"(<Report Name="Свой вид"><Preview Zoom="150" Buttons="PrintB, PdfB" Maximized="1"/>
+<Page Name="P"><Band Name="B" Type="ReportTitle" Height="20"><Text Name="T" Width="60" Height="6">Текст</Text>
+</Band></Page></Report>)");
+    const ovrep::ReportPreviewOptions &o = report.definition().preview;
+    QVERIFY(o.maximized);
+    QCOMPARE(o.zoomPercent, 150);
+    QCOMPARE(o.buttons, (QStringList{"PrintB", "PdfB"}));
+    ovrep::ReportDocument again;
+    again.load(ovrep::ReportFile::write(report.definition(), false));
+    QCOMPARE(again.definition().preview.buttons, o.buttons);
+    QCOMPARE(again.definition().preview.zoomPercent, 150);
+    QVERIFY(again.definition().preview.maximized);
+
+    TfReportPreview preview(report);
+    preview.Init();
+    QCOMPARE(preview.Zoom(), 1.5);
+    for (const char *shown : {"PrintB", "PdfB", "CancelB"})
+        QVERIFY2(preview.Button(QLatin1String(shown))->isVisible() || !preview.isVisible(), shown);
+    preview.show();
+    for (const char *shown : {"PrintB", "PdfB", "CancelB"})
+        QVERIFY2(preview.Button(QLatin1String(shown))->isVisible(), shown);
+    for (const char *hidden : {"xlsb", "FindB", "MailPDF", "ZoomPlusB"})
+        QVERIFY2(!preview.Button(QLatin1String(hidden))->isVisible(), hidden);
 }
 
 QTEST_MAIN(tst_Printing)

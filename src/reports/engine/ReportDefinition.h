@@ -102,8 +102,16 @@ struct ReportQueryDef {
     int line = 0;
 };
 
+// How the report wants its preview: all as the preview starts unless the file says otherwise.
+struct ReportPreviewOptions {
+    bool maximized = false;
+    int zoomPercent = 0; // 0: the preview's own
+    QStringList buttons; // the toolbar's commands by name; empty: all
+};
+
 struct ReportDefinition {
     QString name;
+    ReportPreviewOptions preview;
     QList<ReportVariable> variables;
     QList<ReportQueryDef> queries;
     QString script;

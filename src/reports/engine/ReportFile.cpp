@@ -368,6 +368,14 @@ ReportDefinition ReportFile::read(const QByteArray &bytes)
         throw ReportError::at(QStringLiteral("reperrfile"), root.tagName(), root.lineNumber(), {});
     ReportDefinition r;
     r.name = root.attribute(QStringLiteral("Name"));
+    const QDomElement preview = root.firstChildElement(QStringLiteral("Preview"));
+    if (!preview.isNull()) {
+        r.preview.maximized = preview.attribute(QStringLiteral("Maximized")) == QLatin1String("1");
+        r.preview.zoomPercent = qBound(0, preview.attribute(QStringLiteral("Zoom")).toInt(), 400);
+        r.preview.buttons = preview.attribute(QStringLiteral("Buttons")).split(u',', Qt::SkipEmptyParts);
+        for (QString &b : r.preview.buttons)
+            b = b.trimmed();
+    }
     readVariables(root.firstChildElement(QStringLiteral("Variables")), {}, r);
     const QDomElement ds = root.firstChildElement(QStringLiteral("Datasets"));
     for (QDomElement q = ds.firstChildElement(QStringLiteral("Query")); !q.isNull();
@@ -391,6 +399,17 @@ QByteArray ReportFile::write(const ReportDefinition &report, bool compressed)
     root.setAttribute(QStringLiteral("Version"), 1);
     root.setAttribute(QStringLiteral("Name"), report.name);
     doc.appendChild(root);
+    const ReportPreviewOptions &o = report.preview;
+    if (o.maximized || o.zoomPercent > 0 || !o.buttons.isEmpty()) {
+        QDomElement preview = doc.createElement(QStringLiteral("Preview"));
+        if (o.maximized)
+            preview.setAttribute(QStringLiteral("Maximized"), 1);
+        if (o.zoomPercent > 0)
+            preview.setAttribute(QStringLiteral("Zoom"), o.zoomPercent);
+        if (!o.buttons.isEmpty())
+            preview.setAttribute(QStringLiteral("Buttons"), o.buttons.join(u','));
+        root.appendChild(preview);
+    }
     writeVariables(doc, root, report);
     writeQueries(doc, root, report);
     QDomElement script = doc.createElement(QStringLiteral("Script"));
