@@ -207,12 +207,20 @@ void TfReserves::connectScheduler()
 // what is in sight (cut names read in full from the tip) and the dates follow by scrolling.
 void TfReserves::fitListColumns()
 {
-    tvReserves->resizeColumnsToContents();
     const int nameLimit = std::min(NameColumnLimit, std::max(80, tvReserves->viewport()->width() / 2 - 2));
     for (int c = 0; c < 4; ++c) {
-        const int wanted = std::max(ListWidths[c], tvReserves->columnWidth(c));
+        const int wanted = std::max(ListWidths[c], FContentWidths[c]);
         tvReserves->setColumnWidth(c, c < 2 ? std::min(wanted, nameLimit) : wanted);
     }
+}
+
+// The texts are measured once a rebuild; moving the splitter only shares the width out again.
+void TfReserves::measureListColumns()
+{
+    tvReserves->resizeColumnsToContents();
+    for (int c = 0; c < 4; ++c)
+        FContentWidths[c] = tvReserves->columnWidth(c);
+    fitListColumns();
 }
 
 // Once the width is known: the list its design width, the scheduler the rest.
@@ -343,7 +351,7 @@ void TfReserves::rebuildList()
         if (r.id == FModel->SelectedEvent())
             selected = i;
     }
-    fitListColumns();
+    measureListColumns();
     tvReserves->selectRow(selected);
     for (int i = 0; i < rows.size(); ++i) // the other pieces of a split reservation too
         if (i != selected && FModel->IsEventSelected(rows[i].id))

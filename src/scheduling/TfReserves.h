@@ -73,6 +73,8 @@ private:
     void showResources(const QList<qint64> &ids);
     void refreshScheduler();
     void fitListColumns();
+    void measureListColumns();
+    int FContentWidths[4] = {0, 0, 0, 0}; // the list's texts, measured at the last rebuild
     void rebuildList();
     void focusReservation(qint64 id, qint64 resourceId, const QDate &day);
     void focusResource(qint64 resourceId);
