@@ -106,10 +106,10 @@ void TfReportPreview::buildToolBar()
             b->showMenu();
     });
     connect(addButton("xlsb", icon("ExportToXLS", QStyle::SP_FileIcon, this), text("repexportxlshint")),
-            &QAction::triggered, this, [this] { exportWithDialog(false); });
+            &QAction::triggered, this, [this] { exportWithDialog(QStringLiteral("xlsx")); });
     connect(
         addButton("PdfB", icon(nullptr, QStyle::SP_FileDialogDetailedView, this), text("repexportpdfhint")),
-        &QAction::triggered, this, [this] { exportWithDialog(true); });
+        &QAction::triggered, this, [this] { exportWithDialog(QStringLiteral("pdf")); });
     connect(
         addButton("MailPDF", icon(nullptr, QStyle::SP_DialogYesButton, this), text("::ExportToPDFAndEmail")),
         &QAction::triggered, this, &TfReportPreview::MailPDF);

@@ -101,7 +101,7 @@ private:
     void updatePageInfo();
     void showZoomText();
     void applyZoomMode();
-    void exportWithDialog(bool pdf);
+    void exportWithDialog(const QString &suffix);
     void cancelOrClose();
     void fillOutline();
     void fillThumbnails();

@@ -6,6 +6,7 @@
 #include "reports/core/TMailPDF.h"
 #include "reports/engine/PageRenderer.h"
 #include "reports/engine/ReportDocument.h"
+#include "reports/engine/ReportExport.h"
 #include "shell/ovCommonDialogs.h"
 #include "shell/TWidgetDialogs.h"
 #include "text/TextLoading.h"
@@ -15,6 +16,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,19 +25,19 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolBar>
 
 void TfReportPreview::Init()
 {
     ToolBar->setUpdatesEnabled(false);
-    // The engine knows two export filters; each is an Export item, and PDF and XLS are quick exports.
+    // Every export filter of the engine is an Export item; PDF and XLS are also quick exports.
     ExportPopup->clear();
-    for (const bool pdf : {true, false}) {
-        QAction *item = ExportPopup->addAction(
-            TextByKey(pdf ? QStringLiteral("repfilterpdf") : QStringLiteral("repfilterxlsx")) +
-            QStringLiteral("..."));
-        connect(item, &QAction::triggered, this, [this, pdf] { exportWithDialog(pdf); });
+    for (const ovrep::ReportExport::Filter &filter : ovrep::ReportExport::filters()) {
+        QAction *item = ExportPopup->addAction(TextByKey(filter.textKey) + QStringLiteral("..."));
+        item->setObjectName(QStringLiteral("Export_") + filter.suffix);
+        connect(item, &QAction::triggered, this, [this, filter] { exportWithDialog(filter.suffix); });
     }
     Button(QStringLiteral("DesignerB"))->setVisible(bool(OnDesign));
     // The report's own wishes: fewer commands, another zoom (the window's size is the opener's).
@@ -113,10 +115,9 @@ bool TfReportPreview::Find(const QString &text)
 bool TfReportPreview::ExportTo(const QString &path)
 {
     try {
-        if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
-            frxReport1.exportXlsx(path);
-        else
-            frxReport1.exportPdf(path);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        frxReport1.exportTo(path);
         return true;
     } catch (const ovnet::OvError &e) {
         DialogsFor(this).Message(e.message());
@@ -124,15 +125,19 @@ bool TfReportPreview::ExportTo(const QString &path)
     }
 }
 
-void TfReportPreview::exportWithDialog(bool pdf)
+void TfReportPreview::exportWithDialog(const QString &suffix)
 {
-    const QString filter = TextByKey(pdf ? QStringLiteral("repfilterpdf") : QStringLiteral("repfilterxlsx"));
-    QString path = QFileDialog::getSaveFileName(this, windowTitle(), QString(), filter);
+    const auto &filters = ovrep::ReportExport::filters();
+    const auto filter =
+        std::find_if(filters.cbegin(), filters.cend(),
+                     [&suffix](const ovrep::ReportExport::Filter &f) { return f.suffix == suffix; });
+    if (filter == filters.cend())
+        return;
+    QString path = QFileDialog::getSaveFileName(this, windowTitle(), QString(), TextByKey(filter->textKey));
     if (path.isEmpty())
         return;
-    const QString ext = pdf ? QStringLiteral(".pdf") : QStringLiteral(".xlsx");
-    if (!path.endsWith(ext, Qt::CaseInsensitive))
-        path += ext;
+    if (!ovrep::ReportExport::knows(QFileInfo(path).suffix()))
+        path += u'.' + suffix;
     ExportTo(path);
     setEnabled(true);
 }

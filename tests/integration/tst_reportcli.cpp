@@ -2,10 +2,14 @@
 // trusts what the desk trusts (the [CERTIFICATES] of its settings) or the fingerprint it is given, and
 // shows the fingerprint it saw when it refuses; a plain-TCP server is reached with TLS=0.
 
+#include "net/OvDecimal.h"
 #include "net/ServerTrust.h"
 #include "ReportFileCheck.h"
 #include "TestServer.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,6 +26,9 @@ private slots:
     void everyDemoReport_data();
     void everyDemoReport();
     void localReportSeesTheSession();
+    void exportsReadBack_data();
+    void exportsReadBack();
+    void unknownExtension();
 
 private:
     struct TRun {
@@ -31,6 +38,8 @@ private:
     TRun run(quint16 port, const QStringList &extra, const QString &output, qint64 id = 4);
     static TRun runArgs(const QStringList &args);
     QString settings(const QString &lines);
+    QString threePages();
+    TRun runLocal(const QString &report, const QString &output, const QStringList &extra = {});
 
     TestServer m_server;
     QTemporaryDir m_dir;
@@ -189,6 +198,132 @@ void tst_ReportCli::localReportSeesTheSession()
     QVERIFY2(r.code == 0, qPrintable(r.out));
     const QString text = PdfPages(pdf).join(u'\n');
     QVERIFY2(text.contains(QStringLiteral("2|Orvanta: демонстрационная база|false")), qPrintable(text));
+}
+
+tst_ReportCli::TRun tst_ReportCli::runLocal(const QString &report, const QString &output,
+                                            const QStringList &extra)
+{
+    return runArgs(QStringList{QStringLiteral("-s"), QStringLiteral("127.0.0.1:%1").arg(m_server.port()),
+                               QStringLiteral("-u"), QStringLiteral("desk1"), QStringLiteral("--local"),
+                               report, QStringLiteral("-o"), output, QStringLiteral("--fingerprint"),
+                               ovnet::ServerTrust::toText(m_server.fingerprint())} +
+                   extra);
+}
+
+// 120 rows of a number, a name, a date and a sum: three A4 pages, each with its header.
+static const char kThreeSql[] =
+    "WITH RECURSIVE N AS (SELECT 1 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N WHERE I < 120) "
+    "SELECT I, 'Строка ' || I AS NAME, DATEADD(I DAY TO DATE '2026-01-01') AS D, "
+    "CAST(I * 1.25 AS NUMERIC(12,2)) AS SUMMA FROM N ORDER BY I";
+
+QString tst_ReportCli::threePages()
+{
+    const QString path = m_dir.filePath(QStringLiteral("three.fr3"));
+    QFile f(path);
+    if (!f.exists() && f.open(QIODevice::WriteOnly))
+        f.write(QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<Report Version="1" Name="Три страницы">
+ <Datasets>
+  <Query Name="Q" Class="TfrxOVQuery" Database="OVDatabase1"><SQL>%1</SQL></Query>
+ </Datasets>
+ <Page Name="Page1">
+  <Band Name="H" Type="PageHeader" Height="8">
+   <Text Name="T" Width="120" Height="6" Bold="1">Три страницы</Text>
+  </Band>
+  <Band Name="M" Type="MasterData" Height="6" Dataset="Q">
+   <Text Name="A" Width="15" Height="6" HAlign="Right">[Q.I]</Text>
+   <Text Name="B" Left="20" Width="60" Height="6">[Q.NAME]</Text>
+   <Text Name="C" Left="85" Width="30" Height="6">[Q.D]</Text>
+   <Text Name="E" Left="120" Width="30" Height="6" HAlign="Right" Format="number:2">[Q.SUMMA]</Text>
+  </Band>
+ </Page>
+</Report>)")
+                    .arg(QString::fromUtf8(kThreeSql).toHtmlEscaped())
+                    .toUtf8());
+    return path;
+}
+
+void tst_ReportCli::exportsReadBack_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<int>("pages"); // as the reader counts them; -1: the format has no pages
+    for (const char *f : {"pdf", "xlsx", "ods", "odt", "csv", "html", "txt", "rtf", "png", "jpg", "tiff"}) {
+        const QByteArray name(f);
+        const bool paged = name == "pdf" || name == "odt" || name == "html" || name == "txt" ||
+                           name == "png" || name == "jpg" || name == "tiff";
+        QTest::newRow(f) << QString::fromLatin1(f) << (paged ? 3 : -1);
+    }
+}
+
+// Each export of the three pages, read back by a reader of its own (pdftotext, Python's csv, zipfile,
+// XML and HTML parsers, unrtf, PIL): the rows equal what a direct query of the server returns.
+void tst_ReportCli::exportsReadBack()
+{
+    QFETCH(QString, format);
+    QFETCH(int, pages);
+    const QString path = m_dir.filePath(QStringLiteral("three.") + format);
+    const TRun r = runLocal(threePages(), path);
+    QVERIFY2(r.code == 0, qPrintable(r.out));
+    QProcess reader;
+    reader.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                   : QStringLiteral("python3"),
+                 {QStringLiteral(ORVANTA_TEST_READERS "/export_rows.py"), format, path});
+    QVERIFY(reader.waitForFinished(60000));
+    QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+    const QJsonObject read = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    if (pages > 0)
+        QCOMPARE(read.value(QStringLiteral("pages")).toInt(), pages);
+    const QJsonArray sizes = read.value(QStringLiteral("sizes")).toArray();
+    for (const QJsonValue &size : sizes) // A4 at 150 dpi, one picture a file
+        QCOMPARE(size.toArray().toVariantList(),
+                 (QVariantList{1240, 1753, 1,
+                               format == QLatin1String("jpg") ? QStringLiteral("JPEG") : format.toUpper()}));
+    if (!sizes.isEmpty())
+        return;
+
+    auto client = m_server.client(QStringLiteral("desk1"), QStringLiteral("desk1"));
+    const ovnet::WireDataset direct = client->open(QString::fromUtf8(kThreeSql), {});
+    QCOMPARE(direct.rows.size(), 120);
+    const bool typed =
+        format == QLatin1String("xlsx") || format == QLatin1String("ods") || format == QLatin1String("odt");
+    QJsonArray expected;
+    for (const QVariantList &row : direct.rows) {
+        const double amount = row.at(3).value<ovnet::OvDecimal>().toDouble();
+        const QString sum = QString::number(amount, 'f', 2).replace(u'.', u',');
+        const QString shown = row.at(2).toDate().toString(QStringLiteral("dd.MM.yyyy"));
+        QJsonArray cells = typed ? QJsonArray{row.at(0).toDouble(), row.at(1).toString(),
+                                              row.at(2).toDate().toString(Qt::ISODate), amount}
+                                 : QJsonArray{row.at(0).toString(), row.at(1).toString(), shown, sum};
+        if (format == QLatin1String("rtf")) // the reader gives a row as one text
+            cells =
+                QJsonArray{QStringList{row.at(0).toString(), row.at(1).toString(), shown, sum}.join(u' ')};
+        expected.append(cells);
+    }
+    QJsonArray data;
+    int headers = 0;
+    for (const QJsonValue &row : read.value(QStringLiteral("rows")).toArray()) {
+        const QJsonArray cells = row.toArray();
+        if (cells.size() == 1 && cells.at(0).toString() == QStringLiteral("Три страницы"))
+            ++headers;
+        else if (!cells.isEmpty())
+            data.append(cells);
+    }
+    QCOMPARE(headers, 3); // the page header of each page
+    QCOMPARE(data.size(), expected.size());
+    for (qsizetype i = 0; i < data.size(); ++i)
+        QVERIFY2(
+            data.at(i) == expected.at(i),
+            qPrintable(QJsonDocument(QJsonArray{data.at(i), expected.at(i)}).toJson(QJsonDocument::Compact)));
+}
+
+// A format nobody knows: said plainly, exit code 1, no file.
+void tst_ReportCli::unknownExtension()
+{
+    const QString path = m_dir.filePath(QStringLiteral("three.docz"));
+    const TRun r = runLocal(threePages(), path);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.out.contains(QStringLiteral("Неизвестный формат")), qPrintable(r.out));
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_MAIN(tst_ReportCli)

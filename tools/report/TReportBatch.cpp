@@ -102,10 +102,7 @@ int TReportBatch::Run(const TReportBatchOptions &o, QString &error)
             for (auto it = o.variables.cbegin(); it != o.variables.cend(); ++it)
                 manager.FfrxReport->definition().setVariable(it.key(), it.value());
             if (manager.PrepareReport()) {
-                if (o.format == QLatin1String("xlsx"))
-                    manager.FfrxReport->exportXlsx(o.output);
-                else
-                    manager.FfrxReport->exportPdf(o.output);
+                manager.FfrxReport->exportTo(o.output, o.format);
                 result = 0;
             }
         }

@@ -6,6 +6,7 @@
 #include "net/WireProtocol.h"
 #include "reports/core/TfrxOVComponents.h"
 #include "reports/core/TFunctions.h"
+#include "reports/engine/ReportExport.h"
 #include "text/TextLoading.h"
 #include "TReportBatch.h"
 
@@ -67,10 +68,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption local(QStringLiteral("local"), text("repclilocal"), QStringLiteral("path.fr3"));
     const QCommandLineOption param({QStringLiteral("p"), QStringLiteral("param")}, text("repcliparam"),
                                    QStringLiteral("NAME=VALUE"));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")}, text("repclioutput"),
-                                    QStringLiteral("file.pdf|file.xlsx"));
+    const QCommandLineOption output(
+        {QStringLiteral("o"), QStringLiteral("output")}, text("repclioutput"),
+        QStringLiteral("file.pdf|.xlsx|.ods|.odt|.csv|.html|.txt|.rtf|.png|.jpg|.tiff"));
     const QCommandLineOption format(QStringLiteral("format"), text("repcliformat"),
-                                    QStringLiteral("pdf|xlsx"));
+                                    QStringLiteral("pdf|xlsx|ods|odt|csv|html|txt|rtf|png|jpg|tiff"));
     const QCommandLineOption fingerprint(QStringLiteral("fingerprint"), text("repclifingerprint"),
                                          QStringLiteral("HEX"));
     parser.addOptions(
@@ -108,9 +110,10 @@ int main(int argc, char *argv[])
     for (const QString &p : parser.values(param))
         o.variables.insert(p.section(u'=', 0, 0), p.section(u'=', 1));
     const int sources = int(o.reportId > 0) + int(!o.serverFile.isEmpty()) + int(!o.localFile.isEmpty());
-    if (o.login.isEmpty() || o.output.isEmpty() || sources != 1 ||
-        (o.format != QLatin1String("pdf") && o.format != QLatin1String("xlsx")))
+    if (o.login.isEmpty() || o.output.isEmpty() || sources != 1)
         return fail(text("repcliusage") + u'\n' + parser.helpText(), 2);
+    if (!ovrep::ReportExport::knows(o.format))
+        return fail(text("repunknownformat"), 1);
     o.password = readPassword(parser.value(passwordFile));
 
     TFunctions::Install();

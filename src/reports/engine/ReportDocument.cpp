@@ -124,12 +124,17 @@ void ReportDocument::prepare()
 
 void ReportDocument::exportPdf(const QString &path) const
 {
-    ReportExport::toPdf(m_prepared, path, m_definition.name);
+    exportTo(path, QStringLiteral("pdf"));
 }
 
 void ReportDocument::exportXlsx(const QString &path) const
 {
-    ReportExport::toXlsx(m_prepared, path);
+    exportTo(path, QStringLiteral("xlsx"));
+}
+
+void ReportDocument::exportTo(const QString &path, const QString &suffix) const
+{
+    ReportExport::toFile(m_prepared, path, m_definition.name, suffix);
 }
 
 } // namespace ovrep

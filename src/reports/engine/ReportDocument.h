@@ -52,6 +52,8 @@ public:
 
     void exportPdf(const QString &path) const;
     void exportXlsx(const QString &path) const;
+    // Any export, chosen by the extension (or `suffix`); throws ReportError (an unknown one too).
+    void exportTo(const QString &path, const QString &suffix = QString()) const;
 
 private:
     void openQueries();

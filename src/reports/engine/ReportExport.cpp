@@ -4,14 +4,13 @@
 #include "net/OvDecimal.h"
 #include "PageRenderer.h"
 #include "ReportError.h"
+#include "ReportTable.h"
 
-#include <map>
 #include <QDateTime>
 #include <QHash>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <set>
 #include <xlsxwriter.h>
 
 namespace ovrep
@@ -46,11 +45,6 @@ void ReportExport::toPdf(const PreparedReport &report, const QString &fileName, 
 
 namespace
 {
-int mmKey(double mm)
-{
-    return qRound(mm * 2); // half-millimetre grid
-}
-
 // Cell formats by (bold, number format), made once per workbook.
 class TCellFormats
 {
@@ -127,44 +121,20 @@ bool writeCell(lxw_worksheet *sheet, int row, int col, const PreparedObject &o, 
 
 void ReportExport::toXlsx(const PreparedReport &report, const QString &fileName)
 {
-    std::set<int> lefts;
-    for (const PreparedPage &p : report.pages)
-        for (const PreparedObject &o : p.objects)
-            if (o.source->kind == ObjectKind::Text)
-                lefts.insert(mmKey(o.rect.left()));
-    std::map<int, int> column;
-    for (int left : lefts)
-        column.emplace(left, int(column.size()));
-
+    const ReportTable table(report);
     lxw_workbook *book = workbook_new(fileName.toLocal8Bit().constData());
     if (!book)
         throw ReportError::at(QStringLiteral("reperrwrite"), fileName, 0, {});
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
     TCellFormats formats(book);
     bool ok = true;
-    int rowBase = 0;
-    for (const PreparedPage &p : report.pages) {
-        std::map<int, int> rows; // top -> row on this page
-        for (const PreparedObject &o : p.objects)
-            if (o.source->kind == ObjectKind::Text)
-                rows.emplace(mmKey(o.rect.top()), 0);
-        int n = 0;
-        for (auto &[top, row] : rows)
-            row = rowBase + n++;
-        for (const PreparedObject &o : p.objects)
-            if (o.source->kind == ObjectKind::Text && !o.text.isEmpty())
-                ok = writeCell(sheet, rows.at(mmKey(o.rect.top())), column.at(mmKey(o.rect.left())), o,
-                               formats) &&
-                     ok;
-        rowBase += n;
-    }
+    for (const ReportTable::Page &page : table.pages())
+        for (const ReportTable::Cell &cell : page.cells)
+            ok = writeCell(sheet, cell.row, cell.column, *cell.object, formats) && ok;
     // Column widths follow the distance to the next column (about 2 mm a character).
-    auto it = lefts.begin();
-    for (int c = 0; it != lefts.end(); ++c) {
-        const int left = *it++;
-        const double width = it != lefts.end() ? (*it - left) / 2.0 : 30.0;
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qMax(4.0, width / 2.0), nullptr);
-    }
+    for (int c = 0; c < table.columnCount(); ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qMax(4.0, table.columnWidth(c) / 2.0),
+                             nullptr);
     if (workbook_close(book) != LXW_NO_ERROR || !ok)
         throw ReportError::at(QStringLiteral("reperrwrite"), fileName, 0, {});
 }

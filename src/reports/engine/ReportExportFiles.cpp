@@ -1,0 +1,149 @@
+// Choosing an export by the file's extension, writing it beside the target and renaming it at the end,
+// and the picture exports.
+#include "ReportExport.h"
+
+#include "PageRenderer.h"
+#include "ReportError.h"
+#include "ReportTexts.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
+
+namespace ovrep
+{
+
+const QList<ReportExport::Filter> &ReportExport::filters()
+{
+    static const QList<Filter> all = {
+        {QStringLiteral("pdf"), QStringLiteral("repfilterpdf")},
+        {QStringLiteral("xlsx"), QStringLiteral("repfilterxlsx")},
+        {QStringLiteral("ods"), QStringLiteral("repfilterods")},
+        {QStringLiteral("odt"), QStringLiteral("repfilterodt")},
+        {QStringLiteral("csv"), QStringLiteral("repfiltercsv")},
+        {QStringLiteral("html"), QStringLiteral("repfilterhtml")},
+        {QStringLiteral("txt"), QStringLiteral("repfiltertxt")},
+        {QStringLiteral("rtf"), QStringLiteral("repfilterrtf")},
+        {QStringLiteral("png"), QStringLiteral("repfilterpng")},
+        {QStringLiteral("jpg"), QStringLiteral("repfilterjpg")},
+        {QStringLiteral("tiff"), QStringLiteral("repfiltertiff")},
+    };
+    return all;
+}
+
+namespace
+{
+// Spellings of the same formats people also type.
+QString canonical(const QString &suffix)
+{
+    const QString s = suffix.toLower();
+    if (s == QLatin1String("htm"))
+        return QStringLiteral("html");
+    if (s == QLatin1String("jpeg"))
+        return QStringLiteral("jpg");
+    if (s == QLatin1String("tif"))
+        return QStringLiteral("tiff");
+    if (s == QLatin1String("text"))
+        return QStringLiteral("txt");
+    return s;
+}
+
+void write(const PreparedReport &report, const QString &path, const QString &title, const QString &format)
+{
+    if (format == QLatin1String("pdf"))
+        ReportExport::toPdf(report, path, title);
+    else if (format == QLatin1String("xlsx"))
+        ReportExport::toXlsx(report, path);
+    else if (format == QLatin1String("ods"))
+        ReportExport::toOds(report, path);
+    else if (format == QLatin1String("odt"))
+        ReportExport::toOdt(report, path, title);
+    else if (format == QLatin1String("csv"))
+        ReportExport::toCsv(report, path);
+    else if (format == QLatin1String("html"))
+        ReportExport::toHtml(report, path, title);
+    else if (format == QLatin1String("txt"))
+        ReportExport::toText(report, path);
+    else if (format == QLatin1String("rtf"))
+        ReportExport::toRtf(report, path);
+}
+} // namespace
+
+bool ReportExport::knows(const QString &suffix)
+{
+    const QString s = canonical(suffix);
+    return std::any_of(filters().cbegin(), filters().cend(), [&s](const Filter &f) { return f.suffix == s; });
+}
+
+void ReportExport::toFile(const PreparedReport &report, const QString &fileName, const QString &title,
+                          const QString &suffix)
+{
+    const QString format = canonical(suffix.isEmpty() ? QFileInfo(fileName).suffix() : suffix);
+    if (!knows(format))
+        throw ReportError::at(QStringLiteral("repunknownformat"), format.isEmpty() ? fileName : format, 0,
+                              {});
+    if (format == QLatin1String("png") || format == QLatin1String("jpg") || format == QLatin1String("tiff")) {
+        toImages(report, fileName, format.toLatin1());
+        return;
+    }
+    // Written under a temporary name in the same folder and renamed at the end: a failed or stopped
+    // export never leaves a half file, nor destroys the one it would have replaced.
+    // The writer creates the file itself, so it gets the user's usual permissions.
+    const QFileInfo target(fileName);
+    static QAtomicInt counter;
+    const QString part = target.absolutePath() + QStringLiteral("/.%1.%2-%3.part")
+                                                     .arg(target.fileName())
+                                                     .arg(QCoreApplication::applicationPid())
+                                                     .arg(counter.fetchAndAddRelaxed(1));
+    QFile::remove(part);
+    try {
+        write(report, part, title, format);
+    } catch (const ReportError &e) {
+        QFile::remove(part);
+        throw ReportError(QString(e.message()).replace(part, fileName)); // the user knows only that name
+    }
+    QFile::remove(fileName);
+    if (!QFile::rename(part, fileName)) {
+        QFile::remove(part);
+        throw ReportError::at(QStringLiteral("reperrwrite"), fileName, 0, {});
+    }
+}
+
+QStringList ReportExport::pageFileNames(const QString &fileName, int pageCount)
+{
+    if (pageCount <= 1)
+        return {fileName};
+    const QFileInfo info(fileName);
+    const QString stem = info.path() + u'/' + info.completeBaseName();
+    QStringList names;
+    for (int i = 1; i <= pageCount; ++i)
+        names << QStringLiteral("%1_%2.%3").arg(stem).arg(i).arg(info.suffix());
+    return names;
+}
+
+void ReportExport::toImages(const PreparedReport &report, const QString &fileName, const QByteArray &format)
+{
+    constexpr double zoom = 150.0 / 96.0;
+    const QStringList names = pageFileNames(fileName, int(report.pages.size()));
+    for (int i = 0; i < report.pages.size(); ++i) {
+        QImage image = PageRenderer::image(report.pages.at(i), zoom);
+        image.setDotsPerMeterX(qRound(150 / 0.0254));
+        image.setDotsPerMeterY(qRound(150 / 0.0254));
+        if (format == "jpg")
+            image = image.convertToFormat(QImage::Format_RGB32);
+        QSaveFile file(names.at(i));
+        QImageWriter writer(&file, format == "jpg" ? QByteArray("jpeg") : format);
+        if (format == "jpg")
+            writer.setQuality(90);
+        if (format == "tiff")
+            writer.setCompression(1); // LZW
+        if (!file.open(QIODevice::WriteOnly) || !writer.write(image) || !file.commit())
+            throw ReportError::at(QStringLiteral("reperrwrite"), names.at(i), 0,
+                                  writer.error() != QImageWriter::UnknownError ? writer.errorString()
+                                                                               : file.errorString());
+    }
+}
+
+} // namespace ovrep
