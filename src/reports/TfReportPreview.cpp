@@ -93,9 +93,11 @@ void TfReportPreview::buildToolBar()
     ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     connect(addButton("PrintB", icon("Printer", QStyle::SP_FileIcon, this), text("repprint")),
             &QAction::triggered, this, &TfReportPreview::Print);
-    // Loading and saving prepared pages have no file format of their own here: both stay hidden.
-    addButton("OpenB", icon(nullptr, QStyle::SP_DialogOpenButton, this), text("repopen"))->setVisible(false);
-    addButton("SaveB", icon("Save", QStyle::SP_DialogSaveButton, this), text("repsave"))->setVisible(false);
+    // Prepared pages kept in a file of their own (.orp) and opened again without the data.
+    connect(addButton("OpenB", icon(nullptr, QStyle::SP_DialogOpenButton, this), text("repopen")),
+            &QAction::triggered, this, [this] { OpenPrepared(); });
+    connect(addButton("SaveB", icon("Save", QStyle::SP_DialogSaveButton, this), text("repsave")),
+            &QAction::triggered, this, [this] { exportWithDialog(QStringLiteral("orp")); });
     ExportPopup = new QMenu(this);
     ExportPopup->setObjectName(QStringLiteral("ExportPopup"));
     QAction *exportB = addButton("ExportB", icon(nullptr, QStyle::SP_DriveFDIcon, this), text("repexport"));

@@ -76,6 +76,8 @@ public:
 
     // Writes the prepared report; the format follows the extension. False and a message on failure.
     bool ExportTo(const QString &path);
+    // Pages saved earlier (.orp) replace the shown ones; false and a message when the file is refused.
+    bool OpenPrepared(const QString &path = QString());
     // The prepared report as PDF in the mail folder, handed to the desktop's mail program.
     void MailPDF();
     void Print();

@@ -142,6 +142,34 @@ void TfReportPreview::exportWithDialog(const QString &suffix)
     setEnabled(true);
 }
 
+bool TfReportPreview::OpenPrepared(const QString &path)
+{
+    const QString file = !path.isEmpty()
+                             ? path
+                             : QFileDialog::getOpenFileName(this, windowTitle(), QString(),
+                                                            TextByKey(QStringLiteral("repfilterorp")));
+    if (file.isEmpty())
+        return false;
+    try {
+        frxReport1.openPrepared(file);
+    } catch (const ovnet::OvError &e) {
+        DialogsFor(this).Message(e.message());
+        return false;
+    }
+    // The pages are no longer the definition's: nothing to design from them.
+    OnDesign = nullptr;
+    Button(QStringLiteral("DesignerB"))->setVisible(false);
+    FSoFar.clear();
+    FFoundPage = FFoundObject = -1;
+    if (!frxReport1.definition().name.isEmpty())
+        setWindowTitle(frxReport1.definition().name);
+    fillOutline();
+    fillThumbnails();
+    ShowPage(0);
+    updateControls();
+    return true;
+}
+
 void TfReportPreview::MailPDF()
 {
     const auto var = [this](const char *name) {

@@ -29,6 +29,9 @@ private slots:
     void exportsReadBack_data();
     void exportsReadBack();
     void unknownExtension();
+    void preparedFileOpensAgain();
+    void damagedPreparedFile_data();
+    void damagedPreparedFile();
 
 private:
     struct TRun {
@@ -324,6 +327,74 @@ void tst_ReportCli::unknownExtension()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.out.contains(QStringLiteral("Неизвестный формат")), qPrintable(r.out));
     QVERIFY(!QFile::exists(path));
+}
+
+static QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Saved prepared, opened again without a server: the same pages, to the byte in a text export.
+void tst_ReportCli::preparedFileOpensAgain()
+{
+    const QString orp = m_dir.filePath(QStringLiteral("kept.orp"));
+    const QString direct = m_dir.filePath(QStringLiteral("direct.csv"));
+    QVERIFY(runLocal(threePages(), orp).code == 0);
+    QVERIFY(runLocal(threePages(), direct).code == 0);
+    const QString again = m_dir.filePath(QStringLiteral("again.csv"));
+    const TRun r = runArgs({QStringLiteral("--open"), orp, QStringLiteral("-o"), again});
+    QVERIFY2(r.code == 0, qPrintable(r.out));
+    QCOMPARE(readAll(again), readAll(direct));
+    const QString pdf = m_dir.filePath(QStringLiteral("again.pdf"));
+    QVERIFY(runArgs({QStringLiteral("--open"), orp, QStringLiteral("-o"), pdf}).code == 0);
+    QCOMPARE(PdfPages(pdf).size(), 3);
+}
+
+void tst_ReportCli::damagedPreparedFile_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");
+    const QString damaged = QStringLiteral("поврежден");
+    QTest::newRow("a byte changed") << "flip" << damaged;
+    QTest::newRow("cut short") << "cut" << damaged;
+    QTest::newRow("a report file, not a prepared one") << "fr3" << damaged;
+    QTest::newRow("empty") << "empty" << damaged;
+    QTest::newRow("a newer format") << "newer" << QStringLiteral("более новой версией");
+    QTest::newRow("no such file") << "missing" << QStringLiteral("Не удалось открыть файл");
+}
+
+// Each refused with its message and exit code 1; nothing written.
+void tst_ReportCli::damagedPreparedFile()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    const QString good = m_dir.filePath(QStringLiteral("good.orp"));
+    if (!QFile::exists(good))
+        QVERIFY(runLocal(threePages(), good).code == 0);
+    QByteArray bytes = readAll(good);
+    if (damage == QLatin1String("flip"))
+        bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x20);
+    else if (damage == QLatin1String("cut"))
+        bytes.chop(bytes.size() / 3);
+    else if (damage == QLatin1String("fr3"))
+        bytes = readAll(threePages());
+    else if (damage == QLatin1String("empty"))
+        bytes.clear();
+    else if (damage == QLatin1String("newer"))
+        bytes[5] = char(bytes.at(5) + 1); // the format's version, after the magic
+    const QString path = m_dir.filePath(damage + QStringLiteral(".orp"));
+    QFile f(path);
+    if (damage != QLatin1String("missing")) {
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+    }
+    const QString pdf = m_dir.filePath(damage + QStringLiteral("-out.pdf"));
+    const TRun r = runArgs({QStringLiteral("--open"), path, QStringLiteral("-o"), pdf});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.out.contains(message), qPrintable(r.out));
+    QVERIFY(!QFile::exists(pdf));
 }
 
 QTEST_MAIN(tst_ReportCli)

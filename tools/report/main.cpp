@@ -2,10 +2,12 @@
 // runs. The password comes from the ORVANTA_PASSWORD variable, a file, or the first line of input.
 #include "dataaccess/IniFile.h"
 #include "dataaccess/StartupSettings.h"
+#include "net/OvError.h"
 #include "net/ServerTrust.h"
 #include "net/WireProtocol.h"
 #include "reports/core/TfrxOVComponents.h"
 #include "reports/core/TFunctions.h"
+#include "reports/engine/PreparedReportFile.h"
 #include "reports/engine/ReportExport.h"
 #include "text/TextLoading.h"
 #include "TReportBatch.h"
@@ -42,6 +44,21 @@ int fail(const QString &message, int code)
     QTextStream(stderr) << message << Qt::endl;
     return code;
 }
+
+// A prepared report written again in another format: no server, no login.
+int convertPrepared(const QString &input, const QString &output, const QString &format)
+{
+    if (!ovrep::ReportExport::knows(format))
+        return fail(text("repunknownformat"), 1);
+    try {
+        QString title;
+        const ovrep::PreparedReport report = ovrep::PreparedReportFile::loadFromFile(input, &title);
+        ovrep::ReportExport::toFile(report, output, title, format);
+    } catch (const ovnet::OvError &e) {
+        return fail(e.message(), 1);
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -73,10 +90,11 @@ int main(int argc, char *argv[])
         QStringLiteral("file.pdf|.xlsx|.ods|.odt|.csv|.html|.txt|.rtf|.png|.jpg|.tiff"));
     const QCommandLineOption format(QStringLiteral("format"), text("repcliformat"),
                                     QStringLiteral("pdf|xlsx|ods|odt|csv|html|txt|rtf|png|jpg|tiff"));
+    const QCommandLineOption open(QStringLiteral("open"), text("repcliopen"), QStringLiteral("report.orp"));
     const QCommandLineOption fingerprint(QStringLiteral("fingerprint"), text("repclifingerprint"),
                                          QStringLiteral("HEX"));
     parser.addOptions(
-        {server, settings, login, passwordFile, id, file, local, param, output, format, fingerprint});
+        {server, settings, login, passwordFile, id, file, local, open, param, output, format, fingerprint});
     parser.process(app);
 
     TReportBatchOptions o;
@@ -109,6 +127,8 @@ int main(int argc, char *argv[])
     o.format = parser.isSet(format) ? parser.value(format).toLower() : QFileInfo(o.output).suffix().toLower();
     for (const QString &p : parser.values(param))
         o.variables.insert(p.section(u'=', 0, 0), p.section(u'=', 1));
+    if (parser.isSet(open) && !o.output.isEmpty())
+        return convertPrepared(parser.value(open), o.output, o.format);
     const int sources = int(o.reportId > 0) + int(!o.serverFile.isEmpty()) + int(!o.localFile.isEmpty());
     if (o.login.isEmpty() || o.output.isEmpty() || sources != 1)
         return fail(text("repcliusage") + u'\n' + parser.helpText(), 2);

@@ -3,7 +3,9 @@
 
 #include "ReportDefinition.h"
 
+#include <memory>
 #include <QSizeF>
+#include <vector>
 
 namespace ovrep
 {
@@ -22,6 +24,9 @@ struct PreparedPage {
 
 struct PreparedReport {
     QList<PreparedPage> pages;
+    // A report read back from a file owns the objects its pages point to; a fresh one points into its
+    // definition instead.
+    std::shared_ptr<const std::vector<ReportObject>> ownedSources;
 };
 
 } // namespace ovrep

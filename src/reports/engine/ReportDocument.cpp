@@ -1,6 +1,7 @@
 // Loading, preparing and exporting one report.
 #include "ReportDocument.h"
 
+#include "PreparedReportFile.h"
 #include "ReportEngine.h"
 #include "ReportError.h"
 #include "ReportExport.h"
@@ -130,6 +131,14 @@ void ReportDocument::exportPdf(const QString &path) const
 void ReportDocument::exportXlsx(const QString &path) const
 {
     exportTo(path, QStringLiteral("xlsx"));
+}
+
+void ReportDocument::openPrepared(const QString &path)
+{
+    QString name;
+    PreparedReport report = PreparedReportFile::loadFromFile(path, &name);
+    m_prepared = std::move(report);
+    m_definition.name = name;
 }
 
 void ReportDocument::exportTo(const QString &path, const QString &suffix) const

@@ -54,6 +54,9 @@ public:
     void exportXlsx(const QString &path) const;
     // Any export, chosen by the extension (or `suffix`); throws ReportError (an unknown one too).
     void exportTo(const QString &path, const QString &suffix = QString()) const;
+    // The prepared pages from a file of our own (".orp"); the definition keeps only the name read.
+    // Throws ReportError; nothing changes then.
+    void openPrepared(const QString &path);
 
 private:
     void openQueries();

@@ -3,6 +3,7 @@
 #include "ReportExport.h"
 
 #include "PageRenderer.h"
+#include "PreparedReportFile.h"
 #include "ReportError.h"
 #include "ReportTexts.h"
 
@@ -68,12 +69,16 @@ void write(const PreparedReport &report, const QString &path, const QString &tit
         ReportExport::toText(report, path);
     else if (format == QLatin1String("rtf"))
         ReportExport::toRtf(report, path);
+    else if (format == QLatin1String("orp"))
+        PreparedReportFile::saveToFile(report, title, path);
 }
 } // namespace
 
 bool ReportExport::knows(const QString &suffix)
 {
     const QString s = canonical(suffix);
+    if (s == QLatin1String("orp"))
+        return true;
     return std::any_of(filters().cbegin(), filters().cend(), [&s](const Filter &f) { return f.suffix == s; });
 }
 

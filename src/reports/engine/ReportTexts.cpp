@@ -15,12 +15,14 @@ QString ReportTexts::text(const QString &key)
 
 QStringList ReportTexts::keys()
 {
-    return {
-        QStringLiteral("reperrfile"),      QStringLiteral("reperrscript"), QStringLiteral("reperrfield"),
-        QStringLiteral("reperrquery"),     QStringLiteral("reperrline"),   QStringLiteral("reperrdataset"),
-        QStringLiteral("reperrclass"),     QStringLiteral("reperrwrite"),  QStringLiteral("reperrexpr"),
-        QStringLiteral("reperrpicture"),   QStringLiteral("repcancelled"), QStringLiteral("reperrnosession"),
-        QStringLiteral("repunknownformat")};
+    return {QStringLiteral("reperrfile"),       QStringLiteral("reperrscript"),
+            QStringLiteral("reperrfield"),      QStringLiteral("reperrquery"),
+            QStringLiteral("reperrline"),       QStringLiteral("reperrdataset"),
+            QStringLiteral("reperrclass"),      QStringLiteral("reperrwrite"),
+            QStringLiteral("reperrexpr"),       QStringLiteral("reperrpicture"),
+            QStringLiteral("repcancelled"),     QStringLiteral("reperrnosession"),
+            QStringLiteral("repunknownformat"), QStringLiteral("repprepareddamaged"),
+            QStringLiteral("reppreparednewer"), QStringLiteral("repcantopen")};
 }
 
 } // namespace ovrep
