@@ -6,11 +6,14 @@
 #include "net/ServerTrust.h"
 #include "ReportFileCheck.h"
 #include "TestServer.h"
+#include "TestSmtpServer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -32,6 +35,8 @@ private slots:
     void preparedFileOpensAgain();
     void damagedPreparedFile_data();
     void damagedPreparedFile();
+    void mailFromTheBatch_data();
+    void mailFromTheBatch();
 
 private:
     struct TRun {
@@ -39,7 +44,7 @@ private:
         QString out;
     };
     TRun run(quint16 port, const QStringList &extra, const QString &output, qint64 id = 4);
-    static TRun runArgs(const QStringList &args);
+    static TRun runArgs(const QStringList &args, const QString &smtpPassword = QString());
     QString settings(const QString &lines);
     QString threePages();
     TRun runLocal(const QString &report, const QString &output, const QStringList &extra = {});
@@ -64,10 +69,12 @@ tst_ReportCli::TRun tst_ReportCli::run(quint16 port, const QStringList &extra, c
 }
 
 // desk1's password comes the way the README recommends, from the environment.
-tst_ReportCli::TRun tst_ReportCli::runArgs(const QStringList &args)
+tst_ReportCli::TRun tst_ReportCli::runArgs(const QStringList &args, const QString &smtpPassword)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!smtpPassword.isEmpty())
+        env.insert(QStringLiteral("ORVANTA_SMTP_PASSWORD"), smtpPassword);
     env.insert(QStringLiteral("ORVANTA_PASSWORD"), QStringLiteral("desk1"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
@@ -395,6 +402,96 @@ void tst_ReportCli::damagedPreparedFile()
     QCOMPARE(r.code, 1);
     QVERIFY2(r.out.contains(message), qPrintable(r.out));
     QVERIFY(!QFile::exists(pdf));
+}
+
+void tst_ReportCli::mailFromTheBatch_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("reachable");
+    QTest::addColumn<QString>("message"); // empty: sent
+    QTest::newRow("sent over STARTTLS") << "mailpw" << true << QString();
+    QTest::newRow("a wrong password")
+        << "wrong" << true << QStringLiteral("Неверное имя пользователя или пароль");
+    QTest::newRow("no mail server there") << "mailpw" << false << QStringLiteral("отказал в соединении");
+}
+
+// The report mailed as PDF to a mail server of the test's own: the letter carries the report; a wrong
+// password and an unreachable server are each said plainly, with exit code 1 and the password nowhere.
+void tst_ReportCli::mailFromTheBatch()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, reachable);
+    QFETCH(QString, message);
+    TestSmtpServer::Options options;
+    options.offerStartTls = true;
+    options.certificateFile = m_dir.filePath(QStringLiteral("smtp.pem"));
+    options.keyFile = m_dir.filePath(QStringLiteral("smtp.key"));
+    if (!QFile::exists(options.certificateFile)) {
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=localhost"), QStringLiteral("-days"), QStringLiteral("2"),
+                       QStringLiteral("-keyout"), options.keyFile, QStringLiteral("-out"),
+                       options.certificateFile});
+        QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+    }
+    options.login = QStringLiteral("reports@hotel.test");
+    options.password = QStringLiteral("mailpw");
+    options.requireAuth = true;
+    TestSmtpServer smtp(options);
+    QVERIFY(smtp.start());
+    quint16 port = smtp.port();
+    if (!reachable) { // a port nobody listens on
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        port = closed.serverPort();
+    }
+    const QByteArray fingerprint =
+        ovnet::ServerTrust::fingerprint(QSslCertificate::fromPath(options.certificateFile).value(0));
+    const QString ini = settings(QStringLiteral("[MAIL]\nHOST=127.0.0.1\nPORT=%1\nSENDER=reports@hotel.test\n"
+                                                "LOGIN=reports@hotel.test\nTIMEOUT=5\nFINGERPRINT=%2\n")
+                                     .arg(port)
+                                     .arg(ovnet::ServerTrust::toText(fingerprint)));
+    const TRun sent = runArgs(
+        {QStringLiteral("-s"), QStringLiteral("127.0.0.1:%1").arg(m_server.port()), QStringLiteral("-u"),
+         QStringLiteral("desk1"), QStringLiteral("--local"), threePages(), QStringLiteral("--fingerprint"),
+         ovnet::ServerTrust::toText(m_server.fingerprint()), QStringLiteral("--settings"), ini,
+         QStringLiteral("--mail-to"), QStringLiteral("manager@hotel.test"), QStringLiteral("--mail-subject"),
+         QStringLiteral("Отчёт за день")},
+        password);
+    QVERIFY(!sent.out.contains(password));
+    if (!message.isEmpty()) {
+        QCOMPARE(sent.code, 1);
+        QVERIFY2(sent.out.contains(message), qPrintable(sent.out));
+        QVERIFY(smtp.received().isEmpty());
+        return;
+    }
+    QVERIFY2(sent.code == 0, qPrintable(sent.out));
+    QCOMPARE(smtp.received().size(), 1);
+    const TestSmtpServer::Received letter = smtp.received().first();
+    QVERIFY(letter.encrypted);
+    QCOMPARE(letter.to, QStringList{QStringLiteral("manager@hotel.test")});
+    // The attachment, as Python's mail parser finds it, is a PDF of the three pages.
+    const QString eml = m_dir.filePath(QStringLiteral("letter.eml"));
+    QFile f(eml);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(letter.data);
+    f.close();
+    const QString pdf = m_dir.filePath(QStringLiteral("attached.pdf"));
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral(
+                      "import email,email.policy,sys\n"
+                      "m=email.message_from_binary_file(open(sys.argv[1],'rb'),policy=email.policy.default)\n"
+                      "print(m['subject'])\n"
+                      "a=next(m.iter_attachments())\n"
+                      "open(sys.argv[2],'wb').write(a.get_content())\n"),
+                  eml, pdf});
+    QVERIFY(python.waitForFinished(60000) && python.exitCode() == 0);
+    QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), QStringLiteral("Отчёт за день"));
+    QCOMPARE(PdfPages(pdf).size(), 3);
 }
 
 QTEST_MAIN(tst_ReportCli)

@@ -12,9 +12,14 @@
 #include "net/OvError.h"
 #include "net/ServerTrust.h"
 #include "net/WireProtocol.h"
+#include "reports/core/TMailPDF.h"
 #include "reports/core/TovReport.h"
 #include "reports/engine/ReportDocument.h"
 #include "text/TextLoading.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace
 {
@@ -46,6 +51,24 @@ bool load(TovReport &manager, const TReportBatchOptions &o)
     return true;
 }
 } // namespace
+
+// The prepared report as PDF to the recipients; throws with the mail server's or the export's message.
+static void mail(const ovrep::ReportDocument &report, const TReportBatchOptions &o)
+{
+    QTemporaryDir dir;
+    const QString name = TMailPDF::FileName(dir.path(), report.definition().name, QString());
+    report.exportTo(name, QStringLiteral("pdf"));
+    QFile pdf(name);
+    if (!pdf.open(QIODevice::ReadOnly))
+        throw ovnet::OvError(TextByKey(QStringLiteral("reperrwrite")) + QStringLiteral(": ") + name);
+    TSmtpMessage message;
+    message.To = o.mailTo;
+    message.Subject = o.mailSubject.isEmpty() ? report.definition().name : o.mailSubject;
+    message.Text = o.mailText;
+    message.AttachmentName = QFileInfo(name).fileName();
+    message.Attachment = pdf.readAll();
+    TSmtpMail::Send(o.smtp, message);
+}
 
 // The desk's trust: the servers pinned in its settings, and the fingerprint given on the command
 // line for this server. Nothing is asked and nothing is written.
@@ -102,7 +125,10 @@ int TReportBatch::Run(const TReportBatchOptions &o, QString &error)
             for (auto it = o.variables.cbegin(); it != o.variables.cend(); ++it)
                 manager.FfrxReport->definition().setVariable(it.key(), it.value());
             if (manager.PrepareReport()) {
-                manager.FfrxReport->exportTo(o.output, o.format);
+                if (!o.output.isEmpty())
+                    manager.FfrxReport->exportTo(o.output, o.format);
+                if (!o.mailTo.isEmpty())
+                    mail(*manager.FfrxReport, o);
                 result = 0;
             }
         }

@@ -2,6 +2,8 @@
 // local file, set its variables, prepare it and write PDF or XLSX.
 #pragma once
 
+#include "reports/core/TSmtpMail.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -17,7 +19,12 @@ struct TReportBatchOptions {
     qint64 reportId = 0;
     QString serverFile, localFile;
     QVariantMap variables;
-    QString output, format; // format: "pdf" or "xlsx"
+    QString output, format; // format: any export's extension ("pdf", "xlsx", "csv"...); output may be
+                            // empty when the report is only mailed
+    // Mailed as PDF through SMTP when there are recipients.
+    QStringList mailTo;
+    QString mailSubject, mailText;
+    TSmtpSettings smtp;
 };
 
 class TReportBatch

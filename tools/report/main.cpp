@@ -7,6 +7,7 @@
 #include "net/WireProtocol.h"
 #include "reports/core/TfrxOVComponents.h"
 #include "reports/core/TFunctions.h"
+#include "reports/core/TMailSettings.h"
 #include "reports/engine/PreparedReportFile.h"
 #include "reports/engine/ReportExport.h"
 #include "text/TextLoading.h"
@@ -43,6 +44,25 @@ int fail(const QString &message, int code)
 {
     QTextStream(stderr) << message << Qt::endl;
     return code;
+}
+
+// Recipients, subject and text; the mail server from the settings' [MAIL], --smtp over it, and its
+// password from ORVANTA_SMTP_PASSWORD only (never on the command line, where others can read it).
+void readMail(const QCommandLineParser &parser, TReportBatchOptions &o, const QList<QCommandLineOption> &opts)
+{
+    for (const QString &to : parser.values(opts.at(0)))
+        o.mailTo << to.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts);
+    o.mailSubject = parser.value(opts.at(1));
+    o.mailText = parser.value(opts.at(2));
+    if (!o.settingsPath.isEmpty())
+        o.smtp = TMailSettings::Read(o.settingsPath);
+    if (parser.isSet(opts.at(3))) {
+        const QString value = parser.value(opts.at(3));
+        o.smtp.Host = value.section(u':', 0, 0);
+        if (value.contains(u':'))
+            o.smtp.Port = quint16(value.section(u':', 1).toUInt());
+    }
+    o.smtp.Password = qEnvironmentVariable("ORVANTA_SMTP_PASSWORD");
 }
 
 // A prepared report written again in another format: no server, no login.
@@ -91,10 +111,17 @@ int main(int argc, char *argv[])
     const QCommandLineOption format(QStringLiteral("format"), text("repcliformat"),
                                     QStringLiteral("pdf|xlsx|ods|odt|csv|html|txt|rtf|png|jpg|tiff"));
     const QCommandLineOption open(QStringLiteral("open"), text("repcliopen"), QStringLiteral("report.orp"));
+    const QCommandLineOption mailTo(QStringLiteral("mail-to"), text("repclimailto"),
+                                    QStringLiteral("address"));
+    const QCommandLineOption mailSubject(QStringLiteral("mail-subject"), text("repclimailsubject"),
+                                         QStringLiteral("text"));
+    const QCommandLineOption mailText(QStringLiteral("mail-text"), text("repclimailtext"),
+                                      QStringLiteral("text"));
+    const QCommandLineOption smtp(QStringLiteral("smtp"), text("repclismtp"), QStringLiteral("host:port"));
     const QCommandLineOption fingerprint(QStringLiteral("fingerprint"), text("repclifingerprint"),
                                          QStringLiteral("HEX"));
-    parser.addOptions(
-        {server, settings, login, passwordFile, id, file, local, open, param, output, format, fingerprint});
+    parser.addOptions({server, settings, login, passwordFile, id, file, local, open, param, output, format,
+                       fingerprint, mailTo, mailSubject, mailText, smtp});
     parser.process(app);
 
     TReportBatchOptions o;
@@ -129,10 +156,11 @@ int main(int argc, char *argv[])
         o.variables.insert(p.section(u'=', 0, 0), p.section(u'=', 1));
     if (parser.isSet(open) && !o.output.isEmpty())
         return convertPrepared(parser.value(open), o.output, o.format);
+    readMail(parser, o, {mailTo, mailSubject, mailText, smtp});
     const int sources = int(o.reportId > 0) + int(!o.serverFile.isEmpty()) + int(!o.localFile.isEmpty());
-    if (o.login.isEmpty() || o.output.isEmpty() || sources != 1)
+    if (o.login.isEmpty() || (o.output.isEmpty() && o.mailTo.isEmpty()) || sources != 1)
         return fail(text("repcliusage") + u'\n' + parser.helpText(), 2);
-    if (!ovrep::ReportExport::knows(o.format))
+    if (!o.output.isEmpty() && !ovrep::ReportExport::knows(o.format))
         return fail(text("repunknownformat"), 1);
     o.password = readPassword(parser.value(passwordFile));
 
