@@ -115,8 +115,9 @@ void TfReportPreview::buildToolBar()
     connect(
         addButton("MailPDF", icon(nullptr, QStyle::SP_DialogYesButton, this), text("::ExportToPDFAndEmail")),
         &QAction::triggered, this, &TfReportPreview::MailPDF);
-    // No mail export filter is registered with the engine: the E-mail button stays hidden.
-    addButton("EmailB", icon(nullptr, QStyle::SP_DialogYesButton, this), text("repemail"))->setVisible(false);
+    // Straight to a mail server (SMTP), for desks without a mail program.
+    connect(addButton("EmailB", icon(nullptr, QStyle::SP_DialogYesButton, this), text("repemail")),
+            &QAction::triggered, this, [this] { EmailReport(); });
     connect(addButton("FindB", icon(nullptr, QStyle::SP_FileDialogContentsView, this), text("repfind")),
             &QAction::triggered, this, [this] { Find(QString()); });
     connect(addButton("ZoomPlusB", icon(nullptr, QStyle::SP_ArrowUp, this), text("repzoomin")),

@@ -80,6 +80,10 @@ public:
     bool OpenPrepared(const QString &path = QString());
     // The prepared report as PDF in the mail folder, handed to the desktop's mail program.
     void MailPDF();
+    // The prepared report as PDF to a mail server: asks whom to and the server (kept in the desk's
+    // settings, the password only for this run); a failure says why and asks again with all typed.
+    // `settingsPath` empty: the desk's settings.ini. True when the letter went.
+    bool EmailReport(const QString &settingsPath = QString());
     void Print();
     void PageSetup();
 
@@ -110,6 +114,7 @@ private:
     void goToTypedPage();
     bool pageReady(const ovrep::PreparedPage &page, int index);
     const ovrep::PreparedPage *page(int index) const;
+    QString scriptText(const char *name) const; // a variable of the report's script, empty when null
 
     QStackedWidget *FSidePanel;
     QListWidget *FOutline;

@@ -1,12 +1,15 @@
 // The preview's commands: initialisation, full screen, find, printing, exports and mail.
 #include "TfReportPreview.h"
 
+#include "dataaccess/StartupSettings.h"
 #include "dataaccess/TovDialogs.h"
 #include "net/OvError.h"
 #include "reports/core/TMailPDF.h"
+#include "reports/core/TMailSettings.h"
 #include "reports/engine/PageRenderer.h"
 #include "reports/engine/ReportDocument.h"
 #include "reports/engine/ReportExport.h"
+#include "reports/TfReportMail.h"
 #include "shell/ovCommonDialogs.h"
 #include "shell/TWidgetDialogs.h"
 #include "text/TextLoading.h"
@@ -14,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,8 +29,10 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolBar>
 
 void TfReportPreview::Init()
@@ -170,13 +176,77 @@ bool TfReportPreview::OpenPrepared(const QString &path)
     return true;
 }
 
+QString TfReportPreview::scriptText(const char *name) const
+{
+    const QVariant v = frxReport1.script() ? frxReport1.script()->variable(QLatin1String(name))
+                                           : frxReport1.ScriptVariables.value(QLatin1String(name));
+    return v.isNull() ? QString() : v.toString();
+}
+
+namespace
+{
+// Sends on a thread of its own while the window waits (the mail server may take up to its time-out).
+QString sendWaiting(QWidget *owner, const TSmtpSettings &settings, const TSmtpMessage &message)
+{
+    QString error;
+    QProgressDialog wait(TextByKey(QStringLiteral("repmailsending")), QString(), 0, 0, owner);
+    wait.setWindowModality(Qt::WindowModal);
+    wait.setMinimumDuration(0);
+    wait.show();
+    QEventLoop loop;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            TSmtpMail::Send(settings, message);
+        } catch (const ovnet::OvError &e) {
+            error = e.message();
+        }
+    }));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    return error;
+}
+} // namespace
+
+bool TfReportPreview::EmailReport(const QString &settingsPath)
+{
+    const QString ini = settingsPath.isEmpty() ? LocalSettingsPath() : settingsPath;
+    TfReportMail dialog(this);
+    dialog.SetSettings(TMailSettings::Read(ini));
+    TSmtpMessage message;
+    message.To = scriptText("SENDMAIL_ADDRESS").split(u',', Qt::SkipEmptyParts);
+    message.Subject =
+        scriptText("SENDMAIL_SUBJECT").isEmpty() ? windowTitle() : scriptText("SENDMAIL_SUBJECT");
+    message.Text = scriptText("SENDMAIL_TEXT");
+    dialog.SetMessage(message);
+    for (;;) {
+        CenterOnHostWindow(&dialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        const TSmtpSettings settings = dialog.Settings();
+        TMailSettings::Write(ini, settings);
+        const QString pdf =
+            TMailPDF::FileName(TMailPDF::Folder(), windowTitle(), scriptText("SENDMAIL_FILENAME"));
+        if (!ExportTo(pdf))
+            return false;
+        QFile file(pdf);
+        message = dialog.Message();
+        message.AttachmentName = QFileInfo(pdf).fileName();
+        message.Attachment = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QString error = sendWaiting(this, settings, message);
+        if (error.isEmpty()) {
+            SetMessageText(
+                TextByKey(QStringLiteral("repmailsent")).arg(message.To.join(QStringLiteral(", "))), false);
+            return true;
+        }
+        DialogsFor(this).Message(error); // and the dialog again, with everything as typed
+    }
+}
+
 void TfReportPreview::MailPDF()
 {
-    const auto var = [this](const char *name) {
-        const QVariant v = frxReport1.script() ? frxReport1.script()->variable(QLatin1String(name))
-                                               : frxReport1.ScriptVariables.value(QLatin1String(name));
-        return v.isNull() ? QString() : v.toString();
-    };
+    const auto var = [this](const char *name) { return scriptText(name); };
     const QString pdf = TMailPDF::FileName(TMailPDF::Folder(), windowTitle(), var("SENDMAIL_FILENAME"));
     if (!ExportTo(pdf))
         return;

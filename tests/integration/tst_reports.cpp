@@ -12,8 +12,10 @@
 #include "reports/core/TFunctions.h"
 #include "reports/core/TovReport.h"
 #include "reports/engine/ReportDocument.h"
+#include "reports/engine/ReportExport.h"
 #include "reports/engine/ReportTexts.h"
 #include "reports/ReportWindows.h"
+#include "reports/TfReportMail.h"
 #include "reports/TfReportPreview.h"
 #include "reports/TfReportVariables.h"
 #include "reports/TfrmReportDesigner.h"
@@ -21,11 +23,16 @@
 #include "shell/ovCommonDialogs.h"
 #include "TestServer.h"
 #include "TestSession.h"
+#include "TestSmtpServer.h"
 #include "text/TextLoading.h"
 
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -47,6 +54,7 @@ private slots:
     void menuRunAsksPeriodThenShowsFirstPage();
     void selectionWindowListsFilesWithDates();
     void designerStartsFromATemplate();
+    void previewExportsKeepsAndMails();
 
 private:
     QString serverFile(const QString &name) const
@@ -419,6 +427,88 @@ void tst_Reports::designerStartsFromATemplate()
     QCOMPARE(report->definition().name, QStringLiteral("Список ресурсов")); // kept
     QVERIFY2(!m_notices.isEmpty() && m_notices.last().contains(QStringLiteral("Missing.fr3")),
              qPrintable(m_notices.join(u'\n')));
+}
+
+// The preview's Export menu has every format; Save keeps the pages in a file that Open shows again; E-mail
+// sends the PDF to a mail server, and a wrong password asks again with everything typed kept.
+void tst_Reports::previewExportsKeepsAndMails()
+{
+    m_report->CreateNewfrxReport();
+    QVERIFY(m_report->LoadReportById(4));
+    QVERIFY(m_report->PrepareReport());
+    TfReportPreview preview(*m_report->FfrxReport);
+    preview.Init();
+    preview.resize(900, 600);
+    preview.show();
+    QStringList menu;
+    for (const QAction *a : preview.ExportPopup->actions())
+        menu << a->objectName();
+    QCOMPARE(menu.size(), ovrep::ReportExport::filters().size());
+    QVERIFY(menu.contains(QStringLiteral("Export_ods")) && menu.contains(QStringLiteral("Export_tiff")));
+
+    const auto texts = [&preview] {
+        QStringList all;
+        for (const auto &p : preview.frxReport1.prepared().pages)
+            for (const auto &o : p.objects)
+                all << o.text;
+        return all;
+    };
+    const QStringList before = texts();
+    const QString orp = m_dir.filePath(QStringLiteral("kept.orp"));
+    QVERIFY(preview.ExportTo(orp));
+    m_report->FfrxReport->prepare(); // anything else in between
+    QVERIFY(preview.OpenPrepared(orp));
+    QCOMPARE(texts(), before);
+    QCOMPARE(preview.PageCount(), int(preview.frxReport1.prepared().pages.size()));
+
+    TestSmtpServer::Options options;
+    options.login = QStringLiteral("desk@hotel.test");
+    options.password = QStringLiteral("right-pw");
+    options.requireAuth = true;
+    TestSmtpServer smtp(options);
+    QVERIFY(smtp.start());
+    int attempts = 0;
+    QStringList boxes;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(w)) {
+            boxes << box->text();
+            box->accept();
+        } else if (auto *dialog = qobject_cast<TfReportMail *>(w)) {
+            const auto edit = [dialog](const char *name) {
+                return dialog->findChild<QLineEdit *>(QLatin1String(name));
+            };
+            if (++attempts == 1) {
+                edit("To")->setText(QStringLiteral("manager@hotel.test"));
+                edit("Host")->setText(QStringLiteral("127.0.0.1"));
+                dialog->findChildren<QSpinBox *>().first()->setValue(smtp.port());
+                edit("Sender")->setText(QStringLiteral("desk@hotel.test"));
+                edit("Login")->setText(QStringLiteral("desk@hotel.test"));
+                edit("Password")->setText(QStringLiteral("wrong-pw"));
+            } else {
+                QCOMPARE(edit("To")->text(), QStringLiteral("manager@hotel.test")); // kept as typed
+                edit("Password")->setText(QStringLiteral("right-pw"));
+            }
+            dialog->accept();
+        }
+    });
+    poll.start();
+    const QString ini = m_dir.filePath(QStringLiteral("mail.ini"));
+    QVERIFY(preview.EmailReport(ini));
+    poll.stop();
+    QCOMPARE(attempts, 2);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains(QStringLiteral("Неверное имя пользователя или пароль")),
+             qPrintable(boxes.first()));
+    QCOMPARE(smtp.received().size(), 1);
+    QVERIFY(smtp.received().first().data.contains("application/pdf"));
+    QFile kept(ini);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray settings = kept.readAll();
+    QVERIFY(settings.contains("HOST=127.0.0.1") && settings.contains("LOGIN=desk@hotel.test"));
+    QVERIFY(!settings.contains("right-pw") && !settings.contains("wrong-pw"));
 }
 
 QTEST_MAIN(tst_Reports)
