@@ -9,7 +9,7 @@ PKGS=(
   firebird3.0-server-core firebird3.0-utils firebird-dev libfbclient2 firebird3.0-server
   zlib1g-dev libxlsxwriter-dev poppler-utils python3 libssl-dev openssl
   # Report add-ons: barcodes, the OpenDocument container, TIFF pages; their readers in the tests.
-  libzint-dev libminizip-dev qt6-image-formats-plugins unrtf python3-pil
+  libzint-dev libminizip-dev qt6-image-formats-plugins unrtf python3-pil zbar-tools
   # Reports are laid out with these (metric-compatible with Arial, Times New Roman, Courier New, Calibri).
   fontconfig fonts-liberation2 fonts-crosextra-carlito
 )

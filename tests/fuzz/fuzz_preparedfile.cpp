@@ -5,15 +5,19 @@
 #include "reports/engine/ReportError.h"
 
 #include <cstdlib>
+#include <set>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     try {
         const ovrep::PreparedReport report = ovrep::PreparedReportFile::load(ovfuzz::Bytes(data, size));
+        std::set<const ovrep::ReportObject *> owned;
+        if (report.ownedSources)
+            for (const ovrep::ReportObject &s : *report.ownedSources)
+                owned.insert(&s);
         for (const ovrep::PreparedPage &page : report.pages)
             for (const ovrep::PreparedObject &o : page.objects)
-                if (!report.ownedSources || o.source < report.ownedSources->data() ||
-                    o.source >= report.ownedSources->data() + report.ownedSources->size())
+                if (!owned.count(o.source))
                     std::abort();
     } catch (const ovrep::ReportError &) {
     }

@@ -36,6 +36,9 @@ private slots:
     void damagedPreparedFile_data();
     void damagedPreparedFile();
     void mailFromTheBatch_data();
+    void objectsOfTheEngine();
+    void barcodeThatCannotBe_data();
+    void barcodeThatCannotBe();
     void mailFromTheBatch();
 
 private:
@@ -492,6 +495,107 @@ void tst_ReportCli::mailFromTheBatch()
     QVERIFY(python.waitForFinished(60000) && python.exitCode() == 0);
     QCOMPARE(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), QStringLiteral("Отчёт за день"));
     QCOMPARE(PdfPages(pdf).size(), 3);
+}
+
+// Barcodes read back by a barcode reader (zbarimg), the cross-tab's sums equal to the database's own
+// GROUP BY, the rich text in the PDF's text, the picture from a blob field and the check boxes on the page.
+void tst_ReportCli::objectsOfTheEngine()
+{
+    const QString report = QStringLiteral(ORVANTA_TEST_READERS "/objects.fr3");
+    const QString png = m_dir.filePath(QStringLiteral("objects.png"));
+    TRun r = runLocal(report, png);
+    QVERIFY2(r.code == 0, qPrintable(r.out));
+    // The same page again from a prepared file: barcodes, chart points and the picture kept.
+    const QString orp = m_dir.filePath(QStringLiteral("objects.orp"));
+    const QString again = m_dir.filePath(QStringLiteral("objects-again.png"));
+    QVERIFY(runLocal(report, orp).code == 0);
+    QVERIFY(runArgs({QStringLiteral("--open"), orp, QStringLiteral("-o"), again}).code == 0);
+    for (const QString &picture : {png, again}) {
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--nodbus"), picture});
+        QVERIFY(zbar.waitForFinished(60000));
+        QStringList codes = QString::fromUtf8(zbar.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        codes.sort();
+        QCOMPARE(codes,
+                 (QStringList{QStringLiteral("CODE-128:ROOM-101"), QStringLiteral("EAN-13:4601234567893"),
+                              QStringLiteral("QR-Code:Бронь 42")}));
+    }
+    QCOMPARE(readAll(again), readAll(png));
+
+    const QString csv = m_dir.filePath(QStringLiteral("objects.csv"));
+    QVERIFY(runLocal(report, csv).code == 0);
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll())
+                                  .remove(QChar(0xFEFF))
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    auto client = m_server.client(QStringLiteral("desk1"), QStringLiteral("desk1"));
+    const ovnet::WireDataset sums = client->open(
+        QStringLiteral("WITH RECURSIVE N AS (SELECT 1 AS I FROM RDB$DATABASE UNION ALL SELECT I + 1 FROM N "
+                       "WHERE I < 12) "
+                       "SELECT 'Ресурс ' || MOD(I, 3), 'День ' || MOD(I, 4), SUM(I) FROM N GROUP BY 1, 2"),
+        {});
+    QCOMPARE(lines.first(), QStringLiteral(";День 0;День 1;День 2;День 3;Итого"));
+    for (const QVariantList &row : sums.rows) {
+        const QStringList cells = lines.at(row.at(0).toString().right(1).toInt() + 1).split(u';');
+        QCOMPARE(cells.at(0), row.at(0).toString());
+        QCOMPARE(cells.at(row.at(1).toString().right(1).toInt() + 1), row.at(2).toString());
+    }
+    QCOMPARE(lines.last(), QStringLiteral("Итого;24;15;18;21;78"));
+
+    const QString pdf = m_dir.filePath(QStringLiteral("objects.pdf"));
+    QVERIFY(runLocal(report, pdf).code == 0);
+    QVERIFY(PdfPages(pdf).join(u'\n').contains(QStringLiteral("Жирный и курсив")));
+    // Pixels at 150 dpi (10 mm margins): the blob's red square, a tick in the first box only.
+    QProcess pixels;
+    pixels.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys\nfrom PIL import Image\nim=Image.open(sys.argv[1]).convert('RGB')\n"
+                        "px=lambda mm: int(mm/25.4*150)\n"
+                        "print(im.getpixel((px(150), px(52))))\n"
+                        "dark=lambda x: sum(1 for i in range(px(x+1),px(x+4)) for j in range(px(43),px(46)) "
+                        "if sum(im.getpixel((i,j)))<300)\n"
+                        "print(dark(10), dark(20))\n"),
+         png});
+    QVERIFY(pixels.waitForFinished(60000) && pixels.exitCode() == 0);
+    const QStringList seen = QString::fromUtf8(pixels.readAllStandardOutput()).split(u'\n');
+    QCOMPARE(seen.at(0), QStringLiteral("(200, 30, 30)"));
+    const QStringList ticks = seen.at(1).split(u' ');
+    QVERIFY2(ticks.at(0).toInt() > 10 && ticks.at(1).toInt() == 0, qPrintable(seen.at(1)));
+}
+
+void tst_ReportCli::barcodeThatCannotBe_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("a letter in EAN-13") << ">460123456789<"
+                                        << ">46012345678X<";
+    QTest::newRow("a wrong EAN-13 check digit") << ">460123456789<"
+                                                << ">4601234567890<";
+    QTest::newRow("Cyrillic in Code 128") << ">ROOM-101<"
+                                          << ">Номер 101<";
+}
+
+// Said with the object, its line and the value, exit code 1, nothing written.
+void tst_ReportCli::barcodeThatCannotBe()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFile good(QStringLiteral(ORVANTA_TEST_READERS "/objects.fr3"));
+    QVERIFY(good.open(QIODevice::ReadOnly));
+    const QString bad = m_dir.filePath(QStringLiteral("badcode.fr3"));
+    QFile f(bad);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QString::fromUtf8(good.readAll()).replace(from, to).toUtf8());
+    f.close();
+    const QString pdf = m_dir.filePath(QStringLiteral("badcode.pdf"));
+    const TRun r = runLocal(bad, pdf);
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.out.contains(QStringLiteral("нельзя закодировать штрихкодом")) &&
+                 r.out.contains(to.mid(1, to.size() - 2)),
+             qPrintable(r.out));
+    QVERIFY(!QFile::exists(pdf));
 }
 
 QTEST_MAIN(tst_ReportCli)

@@ -3,9 +3,9 @@
 
 #include "ReportDefinition.h"
 
+#include <deque>
 #include <memory>
 #include <QSizeF>
-#include <vector>
 
 namespace ovrep
 {
@@ -14,7 +14,9 @@ struct PreparedObject {
     const ReportObject *source = nullptr; // style, kind and tag; lives in the report's definition
     QRectF rect;                          // mm on the page
     QString text;
-    QVariant value; // a text made of one expression keeps its value (numbers for spreadsheets)
+    QVariant value; // a text made of one expression keeps its value (numbers for spreadsheets);
+                    // a chart: its points, a list of [category, number] pairs
+    QImage image;   // a picture read from the data
 };
 
 struct PreparedPage {
@@ -26,7 +28,9 @@ struct PreparedReport {
     QList<PreparedPage> pages;
     // A report read back from a file owns the objects its pages point to; a fresh one points into its
     // definition instead.
-    std::shared_ptr<const std::vector<ReportObject>> ownedSources;
+    // The engine adds objects of its own here too (the cells of a cross-tab); a deque keeps their
+    // addresses while it grows.
+    std::shared_ptr<std::deque<ReportObject>> ownedSources;
 };
 
 } // namespace ovrep

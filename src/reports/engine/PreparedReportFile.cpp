@@ -23,7 +23,8 @@ constexpr char kMagic[4] = {'O', 'R', 'V', 'P'};
 constexpr int kHeaderSize = 16;                  // magic, version, flags, body size, CRC-32
 constexpr quint32 kMaxBody = 512u * 1024 * 1024; // what an uncompressed body may claim
 constexpr quint32 kMaxCount = 1000000;           // pages, objects of a page, sources
-enum ValueTag : quint8 { Null, Integer, Real, Decimal, Date, DateTime, Text, Boolean, Time };
+enum ValueTag : quint8 { Null, Integer, Real, Decimal, Date, DateTime, Text, Boolean, Time, List };
+constexpr int kMaxDepth = 4; // a chart's points are a list of lists
 
 [[noreturn]] void damaged(const QString &detail = QString())
 {
@@ -32,7 +33,12 @@ enum ValueTag : quint8 { Null, Integer, Real, Decimal, Date, DateTime, Text, Boo
 
 void writeValue(QDataStream &out, const QVariant &v)
 {
-    if (v.isNull() || !v.isValid())
+    if (v.typeId() == QMetaType::QVariantList) {
+        const QVariantList list = v.toList();
+        out << quint8(List) << quint32(list.size());
+        for (const QVariant &item : list)
+            writeValue(out, item);
+    } else if (v.isNull() || !v.isValid())
         out << quint8(Null);
     else if (v.userType() == qMetaTypeId<ovnet::OvDecimal>())
         out << quint8(Decimal) << v.value<ovnet::OvDecimal>().toString();
@@ -59,11 +65,21 @@ template <typename T> QVariant readAs(QDataStream &in)
     return QVariant::fromValue(value);
 }
 
-QVariant readValue(QDataStream &in)
+quint32 readCount(QDataStream &in);
+
+QVariant readValue(QDataStream &in, int depth = 0)
 {
     quint8 tag = Null;
     in >> tag;
     switch (tag) {
+    case List: {
+        if (depth >= kMaxDepth)
+            damaged();
+        QVariantList list;
+        for (quint32 i = 0, n = readCount(in); i < n && in.status() == QDataStream::Ok; ++i)
+            list << readValue(in, depth + 1);
+        return list;
+    }
     case Null:
         return {};
     case Integer:
@@ -96,7 +112,8 @@ QVariant readValue(QDataStream &in)
 void writeSource(QDataStream &out, const ReportObject &o)
 {
     out << qint32(o.kind) << o.name << o.fontFamily << o.fontSize << o.bold << o.italic << qint32(o.align)
-        << o.wordWrap << o.frame << o.color << o.fill << o.penWidth << o.format << o.tag << o.picture;
+        << o.wordWrap << o.frame << o.color << o.fill << o.penWidth << o.format << o.tag << o.picture
+        << o.type << o.dataField << o.dataset << o.categoryField << o.columnField << o.valueField;
 }
 
 ReportObject readSource(QDataStream &in)
@@ -104,8 +121,9 @@ ReportObject readSource(QDataStream &in)
     ReportObject o;
     qint32 kind = 0, align = 0;
     in >> kind >> o.name >> o.fontFamily >> o.fontSize >> o.bold >> o.italic >> align >> o.wordWrap >>
-        o.frame >> o.color >> o.fill >> o.penWidth >> o.format >> o.tag >> o.picture;
-    if (kind < 0 || kind > int(ObjectKind::Picture))
+        o.frame >> o.color >> o.fill >> o.penWidth >> o.format >> o.tag >> o.picture >> o.type >>
+        o.dataField >> o.dataset >> o.categoryField >> o.columnField >> o.valueField;
+    if (kind < 0 || kind > int(ObjectKind::CrossTab))
         damaged();
     o.kind = ObjectKind(kind);
     o.align = Qt::Alignment(align);
@@ -141,6 +159,7 @@ QByteArray body(const PreparedReport &report, const QString &title)
         for (const PreparedObject &o : p.objects) {
             out << index.at(o.source) << o.rect << o.text;
             writeValue(out, o.value);
+            out << o.image;
         }
     }
     return bytes;
@@ -182,7 +201,7 @@ PreparedReport PreparedReportFile::load(const QByteArray &bytes, QString *title)
     in.setVersion(QDataStream::Qt_6_4);
     QString name;
     in >> name;
-    auto sources = std::make_shared<std::vector<ReportObject>>();
+    auto sources = std::make_shared<std::deque<ReportObject>>();
     for (quint32 i = 0, n = readCount(in); i < n && in.status() == QDataStream::Ok; ++i)
         sources->push_back(readSource(in));
     PreparedReport report;
@@ -194,6 +213,7 @@ PreparedReport PreparedReportFile::load(const QByteArray &bytes, QString *title)
             quint32 source = 0;
             in >> source >> o.rect >> o.text;
             o.value = readValue(in);
+            in >> o.image;
             if (in.status() != QDataStream::Ok || source >= sources->size())
                 damaged();
             o.source = &sources->at(source);

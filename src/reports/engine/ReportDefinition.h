@@ -13,7 +13,7 @@
 namespace ovrep
 {
 
-enum class ObjectKind { Text, Line, Rect, Picture };
+enum class ObjectKind { Text, Line, Rect, Picture, Barcode, CheckBox, RichText, Chart, CrossTab };
 enum class BandKind {
     ReportTitle,
     ReportSummary,
@@ -45,8 +45,22 @@ struct ReportObject {
     QString format;           // "number:2", "date:dd.MM.yyyy"; empty: the value's own form
     QString tag;              // shown when the object is clicked in a preview
     QImage picture;
+    // Barcode: "EAN13", "Code128" or "QR", its text the value. Chart: "Bar", "Line" or "Pie".
+    QString type;
+    QString dataField; // Picture: an expression giving the image's bytes (a blob field)
+    // Chart and CrossTab: the dataset walked whole; the chart's categories, or the cross-tab's rows;
+    // the cross-tab's columns; the value summed in each.
+    QString dataset, categoryField, columnField, valueField;
     int line = 0; // line in the file, for messages
 };
+
+// Kinds whose text holds [expressions] the engine expands: the text itself, a barcode's value, a check
+// box's state, a rich text's HTML.
+inline bool hasText(ObjectKind kind)
+{
+    return kind == ObjectKind::Text || kind == ObjectKind::Barcode || kind == ObjectKind::CheckBox ||
+           kind == ObjectKind::RichText;
+}
 
 struct ReportBand {
     BandKind kind = BandKind::MasterData;

@@ -24,6 +24,7 @@ ReportEngine::ReportEngine(const ReportDefinition &report, ReportScript &script,
 
 PreparedReport ReportEngine::prepare()
 {
+    m_result.ownedSources = std::make_shared<std::deque<ReportObject>>();
     m_script.engine().globalObject().setProperty(QStringLiteral("__aggv"), m_script.engine().newArray());
     setPageVariables(0, 0);
     for (const ReportPage &page : m_report.pages)
@@ -86,7 +87,7 @@ void ReportEngine::preparePage(const ReportPage &page)
         else if (b.kind == BandKind::GroupFooter)
             group = groups - 1 - int(bands.groupFooters.indexOf(&b));
         for (const ReportObject &o : b.objects)
-            if (o.kind == ObjectKind::Text)
+            if (hasText(o.kind))
                 compile(o, group);
     }
     m_page = &page;
@@ -150,12 +151,14 @@ void ReportEngine::runData(const PageBands &bands)
         previous = values;
         m_script.setVariable(QStringLiteral("Line"), ++line);
         m_script.setVariable(QStringLiteral("RowNo"), r + 1);
+        m_rows.insert(q, r);
         printBand(&master);
         for (Aggregate &a : m_aggregates)
             a.add(a.handle >= 0 ? m_script.evaluate(a.handle) : QVariant(1));
     }
     if (rows > 0)
         printGroupFooters(bands, 0);
+    m_rows.remove(q);
 }
 
 void ReportEngine::printGroupFooters(const PageBands &bands, int from)
@@ -213,15 +216,22 @@ void ReportEngine::printBand(const ReportBand *band)
     QList<const CompiledText *> texts;
     double height = band->height;
     for (const ReportObject &o : band->objects) {
-        PreparedObject p{&o, o.rect, {}, {}};
+        if (o.kind == ObjectKind::CrossTab) {
+            const qsizetype first = placed.size();
+            height = qMax(height, crossTab(o, placed));
+            texts.insert(first, placed.size() - first, nullptr);
+            continue;
+        }
+        PreparedObject p{&o, o.rect, {}, {}, {}};
         const CompiledText *text = nullptr;
-        if (o.kind == ObjectKind::Text) {
+        if (hasText(o.kind)) {
             text = &m_compiled[&o];
             if (!text->deferred)
                 p.text = expand(*text, &p.value);
-            if (o.stretch)
+            if (o.stretch && o.kind == ObjectKind::Text)
                 p.rect.setHeight(qMax(o.rect.height(), measure(o, p.text)));
         }
+        fill(o, p);
         height = qMax(height, p.rect.bottom());
         placed << p;
         texts << text;

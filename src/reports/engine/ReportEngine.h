@@ -74,6 +74,13 @@ private:
     QString compileExpression(QString expression, int group, CompiledText &text, const ReportObject &o);
     QString expand(const CompiledText &text, QVariant *single);
     void setPageVariables(int page, int total);
+    // The objects that are not plain texts: a barcode's check, a picture from the data, a chart's points.
+    void fill(const ReportObject &o, PreparedObject &p);
+    // A cross-tab's cells as text objects of their own; returns the bottom of the table (mm).
+    double crossTab(const ReportObject &o, QList<PreparedObject> &placed);
+    // Walks a dataset whole (putting back the row a data band is on), calling `row` at each row.
+    void walk(const ReportObject &o, const std::function<void(ReportQuery &)> &row);
+    int fieldIndex(const ReportObject &o, const ReportQuery &q, const QString &field) const;
 
     const ReportDefinition &m_report;
     ReportScript &m_script;
@@ -87,6 +94,8 @@ private:
     QHash<const ReportObject *, CompiledText> m_compiled;
     std::vector<Aggregate> m_aggregates;
     QList<Deferred> m_deferred;
+    QHash<ReportQuery *, int> m_rows;               // the row each data band stands on
+    QHash<const ReportObject *, int> m_dataHandles; // compiled DataField expressions
 };
 
 // A value as a report shows it: "number:N" (N decimals, grouped), "date:PATTERN", or the value's own form.

@@ -1,6 +1,8 @@
 // XML of report files; see FORMAT.md.
 #include "ReportFile.h"
 
+#include "ReportBarcode.h"
+#include "ReportChart.h"
 #include "ReportError.h"
 #include "ReportFileNames.h"
 
@@ -99,6 +101,20 @@ QString valueText(const QVariant &v)
     return v.toString();
 }
 
+// What an object needs besides its geometry: a symbology, a chart type, a dataset and its fields.
+void checkObject(const ReportObject &o)
+{
+    const bool badType = (o.kind == ObjectKind::Barcode && !ReportBarcode::knows(o.type)) ||
+                         (o.kind == ObjectKind::Chart && !ReportChart::knows(o.type));
+    const bool needsData = o.kind == ObjectKind::Chart || o.kind == ObjectKind::CrossTab;
+    const bool missing =
+        needsData && (o.dataset.isEmpty() || o.categoryField.isEmpty() || o.valueField.isEmpty() ||
+                      (o.kind == ObjectKind::CrossTab && o.columnField.isEmpty()));
+    if (badType || missing)
+        throw ReportError::at(QStringLiteral("reperrfile"), o.name, o.line,
+                              badType ? QStringLiteral("Type=\"%1\"").arg(o.type) : QString());
+}
+
 ReportObject readObject(const QDomElement &e)
 {
     ReportObject o;
@@ -124,6 +140,13 @@ ReportObject readObject(const QDomElement &e)
     o.penWidth = num(e, "PenWidth", o.penWidth);
     o.format = e.attribute(QStringLiteral("Format"));
     o.tag = e.attribute(QStringLiteral("Tag"));
+    o.type = e.attribute(QStringLiteral("Type"));
+    o.dataField = e.attribute(QStringLiteral("DataField"));
+    o.dataset = e.attribute(QStringLiteral("Dataset"));
+    o.categoryField = e.attribute(QStringLiteral("Category"));
+    o.columnField = e.attribute(QStringLiteral("Column"));
+    o.valueField = e.attribute(QStringLiteral("Value"));
+    checkObject(o);
     if (o.kind == ObjectKind::Picture) {
         const QByteArray data = QByteArray::fromBase64(e.text().trimmed().toLatin1());
         if (!data.isEmpty() && !o.picture.loadFromData(data))
@@ -209,6 +232,12 @@ ReportQueryDef readQuery(const QDomElement &e)
     return q;
 }
 
+void setIf(QDomElement &e, const char *name, const QString &value)
+{
+    if (!value.isEmpty())
+        e.setAttribute(QLatin1String(name), value);
+}
+
 void writeObject(QDomDocument &doc, QDomElement &band, const ReportObject &o)
 {
     QDomElement e = doc.createElement(objectKindName(o.kind));
@@ -217,7 +246,13 @@ void writeObject(QDomDocument &doc, QDomElement &band, const ReportObject &o)
     e.setAttribute(QStringLiteral("Top"), o.rect.top());
     e.setAttribute(QStringLiteral("Width"), o.rect.width());
     e.setAttribute(QStringLiteral("Height"), o.rect.height());
-    if (o.kind == ObjectKind::Text) {
+    setIf(e, "Type", o.type);
+    setIf(e, "DataField", o.dataField);
+    setIf(e, "Dataset", o.dataset);
+    setIf(e, "Category", o.categoryField);
+    setIf(e, "Column", o.columnField);
+    setIf(e, "Value", o.valueField);
+    if (hasText(o.kind) || o.kind == ObjectKind::Chart || o.kind == ObjectKind::CrossTab) {
         e.setAttribute(QStringLiteral("Font"), o.fontFamily);
         e.setAttribute(QStringLiteral("FontSize"), o.fontSize);
         if (o.bold)
@@ -232,7 +267,8 @@ void writeObject(QDomDocument &doc, QDomElement &band, const ReportObject &o)
             e.setAttribute(QStringLiteral("Stretch"), 1);
         if (!o.format.isEmpty())
             e.setAttribute(QStringLiteral("Format"), o.format);
-        e.appendChild(doc.createTextNode(o.text));
+        if (hasText(o.kind))
+            e.appendChild(doc.createTextNode(o.text));
     }
     if (o.frame)
         e.setAttribute(QStringLiteral("Frame"), 1);
@@ -240,7 +276,7 @@ void writeObject(QDomDocument &doc, QDomElement &band, const ReportObject &o)
         e.setAttribute(QStringLiteral("Color"), o.color.name());
     if (o.fill.isValid())
         e.setAttribute(QStringLiteral("Fill"), o.fill.name());
-    if (o.kind != ObjectKind::Text)
+    if (o.kind == ObjectKind::Line || o.kind == ObjectKind::Rect)
         e.setAttribute(QStringLiteral("PenWidth"), o.penWidth);
     if (!o.tag.isEmpty())
         e.setAttribute(QStringLiteral("Tag"), o.tag);
@@ -252,12 +288,6 @@ void writeObject(QDomDocument &doc, QDomElement &band, const ReportObject &o)
         e.appendChild(doc.createTextNode(QString::fromLatin1(png.toBase64())));
     }
     band.appendChild(e);
-}
-
-void setIf(QDomElement &e, const char *name, const QString &value)
-{
-    if (!value.isEmpty())
-        e.setAttribute(QLatin1String(name), value);
 }
 
 void writePage(QDomDocument &doc, QDomElement &root, const ReportPage &p)

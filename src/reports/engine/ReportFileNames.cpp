@@ -31,8 +31,10 @@ template <typename Kind> Kind kindOf(const QStringList &names, const QString &na
 
 const QStringList &objectKindNames()
 {
-    static const QStringList names = {QStringLiteral("Text"), QStringLiteral("Line"), QStringLiteral("Rect"),
-                                      QStringLiteral("Picture")};
+    static const QStringList names = {
+        QStringLiteral("Text"),     QStringLiteral("Line"),    QStringLiteral("Rect"),
+        QStringLiteral("Picture"),  QStringLiteral("Barcode"), QStringLiteral("CheckBox"),
+        QStringLiteral("RichText"), QStringLiteral("Chart"),   QStringLiteral("CrossTab")};
     return names;
 }
 } // namespace

@@ -22,7 +22,8 @@ QStringList ReportTexts::keys()
             QStringLiteral("reperrexpr"),       QStringLiteral("reperrpicture"),
             QStringLiteral("repcancelled"),     QStringLiteral("reperrnosession"),
             QStringLiteral("repunknownformat"), QStringLiteral("repprepareddamaged"),
-            QStringLiteral("reppreparednewer"), QStringLiteral("repcantopen")};
+            QStringLiteral("reppreparednewer"), QStringLiteral("repcantopen"),
+            QStringLiteral("reperrbarcode"),    QStringLiteral("repcrosstotal")};
 }
 
 } // namespace ovrep
