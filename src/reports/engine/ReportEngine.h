@@ -100,5 +100,7 @@ private:
 
 // A value as a report shows it: "number:N" (N decimals, grouped), "date:PATTERN", or the value's own form.
 QString formatReportValue(const QVariant &value, const QString &format);
+// A number of the data (a decimal of the server included) as a double.
+double reportNumber(const QVariant &value);
 
 } // namespace ovrep

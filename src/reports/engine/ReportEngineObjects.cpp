@@ -17,13 +17,6 @@ namespace ovrep
 
 namespace
 {
-double numberOf(const QVariant &v)
-{
-    if (v.userType() == qMetaTypeId<ovnet::OvDecimal>())
-        return v.value<ovnet::OvDecimal>().toDouble();
-    return v.toDouble();
-}
-
 // Keys in their own order: numbers by value, dates by date, texts alphabetically.
 struct KeyLess {
     bool operator()(const QVariant &a, const QVariant &b) const
@@ -91,7 +84,7 @@ void ReportEngine::fill(const ReportObject &o, PreparedObject &p)
             const QString key = q.value(category).toString();
             if (!sums.contains(key))
                 order << key;
-            sums[key] += numberOf(q.value(value));
+            sums[key] += reportNumber(q.value(value));
         });
         QVariantList points;
         for (const QString &key : order)
@@ -115,7 +108,7 @@ double ReportEngine::crossTab(const ReportObject &o, QList<PreparedObject> &plac
             column = fieldIndex(o, q, o.columnField);
             value = fieldIndex(o, q, o.valueField);
         }
-        const double v = numberOf(q.value(value));
+        const double v = reportNumber(q.value(value));
         cells[q.value(row)][q.value(column)] += v;
         columns[q.value(column)] += v;
     });

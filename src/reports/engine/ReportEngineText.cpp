@@ -10,15 +10,15 @@
 
 namespace ovrep
 {
-namespace
-{
-
-double numberOf(const QVariant &v)
+double reportNumber(const QVariant &v)
 {
     if (v.userType() == qMetaTypeId<ovnet::OvDecimal>())
         return v.value<ovnet::OvDecimal>().toDouble();
     return v.toDouble();
 }
+
+namespace
+{
 
 bool isNumber(const QVariant &v)
 {
@@ -57,7 +57,7 @@ QString formatReportValue(const QVariant &value, const QString &format)
         value.toString().toDouble(&numeric);
     if (format.startsWith(QLatin1String("number:")) && numeric) {
         const int decimals = format.mid(7).toInt();
-        return ru.toString(numberOf(value), 'f', decimals).replace(QChar(0x00A0), QLatin1Char(' '));
+        return ru.toString(reportNumber(value), 'f', decimals).replace(QChar(0x00A0), QLatin1Char(' '));
     }
     const bool isDate = value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime;
     if (format.startsWith(QLatin1String("date:")) && isDate)
@@ -102,12 +102,12 @@ void ReportEngine::Aggregate::add(const QVariant &v)
     if (kind != Count && (v.isNull() || !v.isValid()))
         return;
     ++count;
-    sum += numberOf(v);
+    sum += reportNumber(v);
     if ((kind == Min || kind == Max) && isNumber(v)) {
         const bool better = !extreme.isValid() ||
-                            (kind == Min ? numberOf(v) < numberOf(extreme) : numberOf(v) > numberOf(extreme));
+                            (kind == Min ? reportNumber(v) < reportNumber(extreme) : reportNumber(v) > reportNumber(extreme));
         if (better)
-            extreme = numberOf(v);
+            extreme = reportNumber(v);
     } else if (kind == Min || kind == Max) {
         const QString s = v.toString();
         if (!extreme.isValid() || (kind == Min ? s < extreme.toString() : s > extreme.toString()))
