@@ -9,11 +9,13 @@
 #include "reports/core/TfrxOVComponents.h"
 #include "reports/core/TfrxOVQuery.h"
 #include "reports/engine/ReportDocument.h"
+#include "reports/engine/ReportExport.h"
 #include "reports/engine/ReportFile.h"
 #include "reports/TfReportPreview.h"
 
 #include <algorithm>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QTemporaryDir>
 
 namespace
@@ -63,6 +65,19 @@ struct ReportSession {
     TovSession session{settings, dialogs};
 };
 
+// The formats besides PDF; pictures (a file a page) only when `pictures`.
+QStringList exportSuffixes(bool pictures)
+{
+    QStringList suffixes;
+    for (const ovrep::ReportExport::Filter &f : ovrep::ReportExport::filters()) {
+        const bool picture = f.suffix == QLatin1String("png") || f.suffix == QLatin1String("jpg") ||
+                             f.suffix == QLatin1String("tiff");
+        if (f.suffix != QLatin1String("pdf") && (pictures || !picture))
+            suffixes << f.suffix;
+    }
+    return suffixes << QStringLiteral("orp");
+}
+
 double mbSince(qint64 before)
 {
     return (benchstats::heapInUse() - before) / (1024.0 * 1024.0);
@@ -74,6 +89,7 @@ ReportBenchResult runReportBench(ovnet::WireClient &client, int repetitions)
     ReportBenchResult result;
     ReportSession session(client);
     QList<double> fetch, prepare, pdf;
+    QMap<QString, QList<double>> exports;
     QTemporaryDir dir;
     try {
         for (int i = 0; i < repetitions; ++i) {
@@ -99,6 +115,11 @@ ReportBenchResult runReportBench(ovnet::WireClient &client, int repetitions)
             pdf << t.nsecsElapsed() / 1e6;
             result.peakHeapMb = std::max({result.peakHeapMb, result.heapMb, mbSince(before)});
             result.pages = int(report.prepared().pages.size());
+            for (const QString &suffix : exportSuffixes(i == 0)) {
+                t.start();
+                report.exportTo(dir.filePath(QStringLiteral("bench.") + suffix));
+                exports[suffix] << t.nsecsElapsed() / 1e6;
+            }
         }
     } catch (const std::exception &e) {
         result.error = QString::fromUtf8(e.what());
@@ -106,6 +127,8 @@ ReportBenchResult runReportBench(ovnet::WireClient &client, int repetitions)
     result.fetchMs = median(fetch);
     result.prepareMs = median(prepare);
     result.pdfMs = median(pdf);
+    for (const QString &suffix : exportSuffixes(true))
+        result.exportMs.append({suffix, median(exports.value(suffix))});
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace ovnet
@@ -13,6 +15,9 @@ struct ReportBenchResult {
     double fetchMs = 0;   // median: the statement opened into a TovQuery
     double prepareMs = 0; // median: the report prepared (its own fetch included)
     double pdfMs = 0;     // median: the prepared pages written to PDF
+    // Every other export ("xlsx", "csv"... and "orp", the prepared file) by its extension: median ms
+    // (the pictures, one file a page, once).
+    QList<QPair<QString, double>> exportMs;
     int pages = 0;
     double heapMb = 0;     // heap growth while the prepared report is held
     double peakHeapMb = 0; // heap growth at its highest, sampled after each stage

@@ -223,6 +223,15 @@ void runReportFigures(ovnet::WireClient &client, const Settings &s, BenchReport 
     report.figure("report10k_prepare_ms_per_page", r.prepareMs / qMax(1, r.pages), 2);
     report.figure("report10k_pdf_ms", r.pdfMs);
     report.figure("report10k_pdf_ms_per_page", r.pdfMs / qMax(1, r.pages), 2);
+    // Each other export beside the PDF: per page, and against the plain fetch of a page's rows.
+    const double fetchPerPage = r.fetchMs / qMax(1, r.pages);
+    report.figure("report10k_pdf_per_page_vs_fetch_ratio", r.pdfMs / qMax(1, r.pages) / fetchPerPage, 2);
+    for (const auto &[suffix, ms] : r.exportMs) {
+        const QByteArray name = "report10k_" + suffix.toLatin1();
+        report.figure((name + "_ms_per_page").constData(), ms / qMax(1, r.pages), 2);
+        report.figure((name + "_per_page_vs_fetch_ratio").constData(), ms / qMax(1, r.pages) / fetchPerPage,
+                      2);
+    }
     report.figure("report10k_heap_mb", r.heapMb);
     report.figure("report10k_peak_heap_mb", r.peakHeapMb);
 }

@@ -55,6 +55,8 @@ private slots:
     void selectionWindowListsFilesWithDates();
     void designerStartsFromATemplate();
     void previewExportsKeepsAndMails();
+    void everyShippedReportPrepares_data();
+    void everyShippedReportPrepares();
 
 private:
     QString serverFile(const QString &name) const
@@ -509,6 +511,30 @@ void tst_Reports::previewExportsKeepsAndMails()
     const QByteArray settings = kept.readAll();
     QVERIFY(settings.contains("HOST=127.0.0.1") && settings.contains("LOGIN=desk@hotel.test"));
     QVERIFY(!settings.contains("right-pw") && !settings.contains("wrong-pw"));
+}
+
+void tst_Reports::everyShippedReportPrepares_data()
+{
+    QTest::addColumn<qint64>("id");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("1") << qint64(1) << QStringLiteral("Брони ресурсов");
+    QTest::newRow("2") << qint64(2) << QStringLiteral("Загрузка ресурсов по дням");
+    QTest::newRow("3") << qint64(3) << QStringLiteral("Журнал записи на");
+    QTest::newRow("4") << qint64(4) << QStringLiteral("Список ресурсов");
+}
+
+// Every report the demo ships, prepared by the desk's own manager (the batch command has its own test).
+void tst_Reports::everyShippedReportPrepares()
+{
+    QFETCH(qint64, id);
+    QFETCH(QString, title);
+    m_report->CreateNewfrxReport();
+    QVERIFY(m_report->LoadReportById(id));
+    QVERIFY2(m_report->PrepareReport(), qPrintable(m_notices.join(u'\n')));
+    QStringList texts;
+    for (const auto &o : m_report->FfrxReport->prepared().pages.value(0).objects)
+        texts << o.text;
+    QVERIFY2(texts.join(u'\n').contains(title), qPrintable(texts.join(u'\n')));
 }
 
 QTEST_MAIN(tst_Reports)

@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QMutex>
 #include <QSaveFile>
+#include <QThreadPool>
 
 namespace ovrep
 {
@@ -128,27 +130,47 @@ QStringList ReportExport::pageFileNames(const QString &fileName, int pageCount)
     return names;
 }
 
-void ReportExport::toImages(const PreparedReport &report, const QString &fileName, const QByteArray &format)
+namespace
+{
+// One page as a picture file; the reason when it cannot be written.
+QString writePage(const PreparedPage &page, const QString &name, const QByteArray &format)
 {
     constexpr double zoom = 150.0 / 96.0;
+    // Three bytes a pixel: a third less to compress than the painting surface's four.
+    const QImage image = PageRenderer::image(page, zoom).convertToFormat(QImage::Format_RGB888);
+    QSaveFile file(name);
+    QImageWriter writer(&file, format == "jpg" ? QByteArray("jpeg") : format);
+    if (format == "jpg")
+        writer.setQuality(90);
+    if (format == "tiff")
+        writer.setCompression(1); // LZW
+    if (format == "png")
+        writer.setQuality(70); // faster deflate, files a few per cent larger
+    if (!file.open(QIODevice::WriteOnly) || !writer.write(image) || !file.commit())
+        return writer.error() != QImageWriter::UnknownError ? writer.errorString() : file.errorString();
+    return {};
+}
+} // namespace
+
+void ReportExport::toImages(const PreparedReport &report, const QString &fileName, const QByteArray &format)
+{
     const QStringList names = pageFileNames(fileName, int(report.pages.size()));
-    for (int i = 0; i < report.pages.size(); ++i) {
-        QImage image = PageRenderer::image(report.pages.at(i), zoom);
-        image.setDotsPerMeterX(qRound(150 / 0.0254));
-        image.setDotsPerMeterY(qRound(150 / 0.0254));
-        if (format == "jpg")
-            image = image.convertToFormat(QImage::Format_RGB32);
-        QSaveFile file(names.at(i));
-        QImageWriter writer(&file, format == "jpg" ? QByteArray("jpeg") : format);
-        if (format == "jpg")
-            writer.setQuality(90);
-        if (format == "tiff")
-            writer.setCompression(1); // LZW
-        if (!file.open(QIODevice::WriteOnly) || !writer.write(image) || !file.commit())
-            throw ReportError::at(QStringLiteral("reperrwrite"), names.at(i), 0,
-                                  writer.error() != QImageWriter::UnknownError ? writer.errorString()
-                                                                               : file.errorString());
-    }
+    // Pages are painted and compressed on every core at once; each has its own image and file.
+    QMutex lock;
+    QString failedName, why;
+    QThreadPool pool;
+    for (int i = 0; i < report.pages.size(); ++i)
+        pool.start([&, i] {
+            const QString problem = writePage(report.pages.at(i), names.at(i), format);
+            const QMutexLocker locked(&lock);
+            if (!problem.isEmpty() && failedName.isEmpty()) {
+                failedName = names.at(i);
+                why = problem;
+            }
+        });
+    pool.waitForDone();
+    if (!failedName.isEmpty())
+        throw ReportError::at(QStringLiteral("reperrwrite"), failedName, 0, why);
 }
 
 } // namespace ovrep
