@@ -14,7 +14,6 @@
 #include "net/WireError.h"
 #include "net/WireProtocol.h"
 #include "ReportMenu.h"
-#include "shell/ErrorTexts.h"
 #include "shell/GlyphLoading.h"
 #include "shell/HotelWelcome.h"
 #include "shell/LoginPanel.h"
@@ -23,6 +22,7 @@
 #include "shell/TransparentMessage.h"
 #include "shell/uAdvancedForm.h"
 #include "StartupCheck.h"
+#include "text/ErrorTexts.h"
 #include "text/TextLoading.h"
 
 #include <QAction>

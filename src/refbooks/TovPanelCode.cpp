@@ -6,9 +6,9 @@
 #include "dataaccess/baseMainSettings.h"
 #include "dataaccess/ovQuery.h"
 #include "dataaccess/ovStrUtils.h"
-#include "shell/ErrorTexts.h"
 #include "shell/ovCommonDialogs.h"
 #include "shell/TransparentMessage.h"
+#include "text/ErrorTexts.h"
 #include "text/TextLoading.h"
 
 #include <QKeyEvent>

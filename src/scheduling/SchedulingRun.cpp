@@ -3,7 +3,7 @@
 
 #include "dataaccess/baseMainSettings.h"
 #include "dataaccess/ovQuery.h"
-#include "shell/ErrorTexts.h"
+#include "text/ErrorTexts.h"
 
 namespace SchedulingRun
 {

@@ -2,8 +2,8 @@
 #include "dataaccess/TovDialogs.h"
 
 #include "SchedulingRun.h"
-#include "shell/ErrorTexts.h"
 #include "shell/GlyphLoading.h"
+#include "text/ErrorTexts.h"
 #include "text/TextLoading.h"
 #include "TReservesData.h"
 #include "TSchedulerDateNavigator.h"

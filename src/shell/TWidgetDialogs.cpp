@@ -2,8 +2,8 @@
 
 #include "AnyDialog.h"
 #include "dataaccess/TovSession.h"
-#include "ErrorTexts.h"
 #include "ovCommonDialogs.h"
+#include "text/ErrorTexts.h"
 #include "TransparentMessage.h"
 #include "uAdvancedForm.h"
 

@@ -6,11 +6,11 @@
 #include "dataaccess/ovDateUtils.h"
 #include "dataaccess/ovStrUtils.h"
 #include "dataaccess/ovSysUtils.h"
-#include "ErrorTexts.h"
 #include "GlyphLoading.h"
 #include "LoginPanel.h"
 #include "MultilineImageComboBox.h"
 #include "ovCommonDialogs.h"
+#include "text/ErrorTexts.h"
 #include "text/TextLoading.h"
 #include "uAdvancedForm.h"
 

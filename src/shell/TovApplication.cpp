@@ -1,8 +1,8 @@
 #include "TovApplication.h"
 
-#include "ErrorTexts.h"
 #include "net/WireError.h"
 #include "ovCommonDialogs.h"
+#include "text/ErrorTexts.h"
 #include "text/TextLoading.h"
 
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "ovCommonDialogs.h"
 
 #include "csOpenDialog.h"
-#include "ErrorTexts.h"
 #include "net/WireError.h"
+#include "text/ErrorTexts.h"
 
 #include <QApplication>
 #include <QDialog>

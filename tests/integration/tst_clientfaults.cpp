@@ -7,7 +7,7 @@
 #include "net/WireError.h"
 #include "net/WireFrame.h"
 #include "net/WireProtocol.h"
-#include "shell/ErrorTexts.h"
+#include "text/ErrorTexts.h"
 #include "TestServer.h"
 #include "TestSession.h"
 #include "text/TextLoading.h"

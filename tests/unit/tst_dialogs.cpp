@@ -1,6 +1,6 @@
 #include "shell/AnyDialog.h"
 #include "shell/csOpenDialog.h"
-#include "shell/ErrorTexts.h"
+#include "text/ErrorTexts.h"
 #include "shell/ovCommonDialogs.h"
 #include "shell/ovMsgQuest.h"
 #include "text/TextLoading.h"

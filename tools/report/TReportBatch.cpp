@@ -15,6 +15,7 @@
 #include "reports/core/TMailPDF.h"
 #include "reports/core/TovReport.h"
 #include "reports/engine/ReportDocument.h"
+#include "text/ErrorTexts.h"
 #include "text/TextLoading.h"
 
 #include <QFile>
@@ -101,7 +102,9 @@ int TReportBatch::Run(const TReportBatchOptions &o, QString &error)
                                       {o.login, o.password})
                         .toString());
     } catch (const ovnet::OvError &e) {
-        error = TextByKey(QStringLiteral("canntconnect")) + QStringLiteral(" (") + e.message() + u')';
+        const QString why = UserErrorText(e.message()),
+                      cannot = TextByKey(QStringLiteral("canntconnect")).trimmed();
+        error = why.startsWith(cannot) ? why : cannot + QStringLiteral(" (") + why + u')';
         const QByteArray seen = hc.Transport().offeredFingerprint();
         if (!seen.isEmpty()) // what a person compares with the administrator's word before trusting it
             error += u'\n' + TextByKey(QStringLiteral("repclifingerprintseen"))
@@ -133,7 +136,7 @@ int TReportBatch::Run(const TReportBatchOptions &o, QString &error)
             }
         }
     } catch (const ovnet::OvError &e) {
-        notices << e.message();
+        notices << UserErrorText(e.message());
     }
     hc.Logout();
     error = notices.join(u'\n');
