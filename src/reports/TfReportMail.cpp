@@ -48,6 +48,8 @@ TfReportMail::TfReportMail(QWidget *parent) : QDialog(parent)
     FText = new QPlainTextEdit(this);
     FText->setObjectName(QStringLiteral("Text"));
     FText->setTabChangesFocus(true);
+    FText->setFixedHeight(FText->fontMetrics().lineSpacing() * 5 +
+                          12); // five lines; the dialog fits low screens
     letter->addRow(text("repmailto"), FTo);
     letter->addRow(text("repmailsubject"), FSubject);
     letter->addRow(text("repmailtext"), FText);

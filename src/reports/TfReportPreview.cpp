@@ -112,11 +112,11 @@ void TfReportPreview::buildToolBar()
     connect(
         addButton("PdfB", icon(nullptr, QStyle::SP_FileDialogDetailedView, this), text("repexportpdfhint")),
         &QAction::triggered, this, [this] { exportWithDialog(QStringLiteral("pdf")); });
-    connect(
-        addButton("MailPDF", icon(nullptr, QStyle::SP_DialogYesButton, this), text("::ExportToPDFAndEmail")),
-        &QAction::triggered, this, &TfReportPreview::MailPDF);
+    connect(addButton("MailPDF", icon("MailPDF", QStyle::SP_DialogYesButton, this),
+                      text("::ExportToPDFAndEmail")),
+            &QAction::triggered, this, &TfReportPreview::MailPDF);
     // Straight to a mail server (SMTP), for desks without a mail program.
-    connect(addButton("EmailB", icon(nullptr, QStyle::SP_DialogYesButton, this), text("repemail")),
+    connect(addButton("EmailB", icon("Mail", QStyle::SP_DialogYesButton, this), text("repemail")),
             &QAction::triggered, this, [this] { EmailReport(); });
     connect(addButton("FindB", icon(nullptr, QStyle::SP_FileDialogContentsView, this), text("repfind")),
             &QAction::triggered, this, [this] { Find(QString()); });

@@ -220,6 +220,7 @@ bool TfReportPreview::EmailReport(const QString &settingsPath)
         scriptText("SENDMAIL_SUBJECT").isEmpty() ? windowTitle() : scriptText("SENDMAIL_SUBJECT");
     message.Text = scriptText("SENDMAIL_TEXT");
     dialog.SetMessage(message);
+    dialog.adjustSize(); // its real height before it is centred
     for (;;) {
         CenterOnHostWindow(&dialog);
         if (dialog.exec() != QDialog::Accepted)

@@ -224,6 +224,17 @@ void Printer(QPainter &p, const QRectF &r, const QColor &c)
     p.drawEllipse(QPointF(r.right() - r.width() * 0.12, r.top() + r.height() * 0.42), 1.3, 1.3);
 }
 
+void Envelope(QPainter &p, const QRectF &r, const QColor &c)
+{
+    p.setPen(Outline(c));
+    p.setBrush(colour::Paper);
+    p.drawRoundedRect(r, 1.5, 1.5);
+    p.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF{r.topLeft() + QPointF(1, 1), QPointF(r.center().x(), r.top() + r.height() * 0.6),
+                             r.topRight() + QPointF(-1, 1)});
+}
+
 void Floppy(QPainter &p, const QRectF &r, const QColor &c)
 {
     QPainterPath body;

@@ -40,6 +40,7 @@ void Magnifier(QPainter &p, QPointF centre, qreal radius, const QColor &c);
 void Trash(QPainter &p, const QRectF &r, const QColor &c);
 void Printer(QPainter &p, const QRectF &r, const QColor &c);
 void Floppy(QPainter &p, const QRectF &r, const QColor &c);
+void Envelope(QPainter &p, const QRectF &r, const QColor &c);
 void Funnel(QPainter &p, const QRectF &r, const QColor &c);
 void Person(QPainter &p, QPointF head, qreal scale, const QColor &c);
 void Key(QPainter &p, QPointF ring, qreal scale, const QColor &c);

@@ -149,6 +149,12 @@ QMap<QString, Draw> ButtonGlyphs()
                  CheckBox(p, QRectF(4 + i * 3, 3 + i * 9, 8, 8), false);
          }},
         {"Save", [](QPainter &p) { Floppy(p, QRectF(4, 4, 24, 24), Blue); }},
+        {"Mail", [](QPainter &p) { Envelope(p, QRectF(3, 7, 26, 18), Blue); }},
+        {"MailPDF",
+         [](QPainter &p) {
+             Document(p, QRectF(3, 2, 16, 21), Red);
+             Envelope(p, QRectF(11, 14, 19, 14), Blue);
+         }},
         {"FavoriteAdd",
          [](QPainter &p) {
              Star(p, {14, 14}, 12, Yellow);
