@@ -7,7 +7,17 @@ const QList<BenchTargets::Target> &BenchTargets::all()
     static const QList<Target> targets{
         {"roundtrip_ratio", 1.5, Kind::AtMost},
         {"rows100k_ratio", 1.3, Kind::AtMost},
-        {"tls_rows100k_ratio", 1.15, Kind::AtMost}, // the fetch over TLS against plain TCP
+        {"tls_roundtrip_ratio", 1.15, Kind::AtMost}, // TLS costs the cipher, nothing more
+        {"tls_rows100k_ratio", 1.10, Kind::AtMost},  // the fetch over TLS against plain TCP
+        {"roundtrip_vs_same_transaction_ratio", 4, Kind::AtMost},
+        {"roundtrip_hop_vs_floor_ratio", 4, Kind::AtMost},
+        // Our three tiers against the engine's own server (two tiers): no slower.
+        {"roundtrip_vs_engine_remote_ratio", 1.0, Kind::AtMost},
+        {"rows100k_vs_engine_remote_ratio", 1.0, Kind::AtMost},
+        {"clients_200_p99_ms", 50, Kind::AtMost},
+        {"clients_200_scaling", 0.8, Kind::AtLeast},
+        {"grid100k_worst_frame_ms", 16, Kind::AtMost},
+        {"load_throughput_ops", 706, Kind::AtLeast}, // twice the first measured run's 353
         {"dataset100k_memory_vs_raw_ratio", 3, Kind::AtMost},
         {"dataset100k_wide_memory_vs_raw_ratio", 3, Kind::AtMost},
         {"clients_50_scaling", 0.8, Kind::AtLeast},

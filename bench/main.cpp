@@ -8,6 +8,7 @@
 #include "BenchTargets.h"
 #include "ConcurrencyBench.h"
 #include "DataSetBench.h"
+#include "EngineRemote.h"
 #include "GridBench.h"
 #include "InProcessBaseline.h"
 #include "LiveBench.h"
@@ -103,10 +104,10 @@ Settings parseSettings(const QApplication &app)
 }
 
 // Server and in-process work alternate in rounds so a passing load on the machine hits both alike.
-void runRoundtrips(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
-                   BenchReport &report)
+void runRoundtrips(ovnet::WireClient &client, InProcessBaseline &local, EngineRemote &remote,
+                   const Settings &s, BenchReport &report)
 {
-    QList<qint64> server, inProcess, driver, floor;
+    QList<qint64> server, inProcess, driver, floor, engine;
     const int perRound = s.roundtripIterations / s.rounds;
     for (int round = 0; round < s.rounds; ++round) {
         const int warmup = round == 0 ? s.roundtripWarmup : 0;
@@ -118,6 +119,10 @@ void runRoundtrips(ovnet::WireClient &client, InProcessBaseline &local, const Se
         inProcess << mine;
         // Frames about the size of the trivial request and its reply.
         floor << loopbackPingPongs(kTrivialRequestBytes, kTrivialReplyBytes, perRound);
+        const QList<qint64> twoTiers = remote.roundtrips(warmup, perRound);
+        if (twoTiers.isEmpty())
+            throw ovnet::WireError(QStringLiteral("engine remote round trip: ") + remote.lastError());
+        engine << twoTiers;
     }
     // The driver commits a read-write transaction per statement, a disk flush each: few samples do.
     driver = local.roundtrips(0, qMax(20, s.roundtripIterations / 100), InProcessBaseline::Path::Driver);
@@ -137,6 +142,10 @@ void runRoundtrips(ovnet::WireClient &client, InProcessBaseline &local, const Se
     report.figure("roundtrip_loopback_floor_us", floorUs);
     report.figure("roundtrip_hop_us", serverUs - sameUs);
     report.figure("roundtrip_hop_vs_floor_ratio", (serverUs - sameUs) / floorUs, 2);
+    // The engine's own server, two tiers: what a user could pick instead of ours.
+    const double engineUs = benchstats::medianNs(engine) / 1e3;
+    report.figure("roundtrip_engine_remote_us", engineUs);
+    report.figure("roundtrip_vs_engine_remote_ratio", serverUs / engineUs, 2);
 }
 
 // The same rows opened into the client's dataset and bound to a grid model.
@@ -276,11 +285,15 @@ void runReservesFigures(ovnet::WireClient &client, const Settings &s, BenchRepor
     report.figure("reserves5k_findfree_vs_fetch_ratio", r.findFreeMs / r.fetchMs, 2);
 }
 
-void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const Settings &s,
-                    BenchReport &report)
+void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, EngineRemote &remote,
+                    const Settings &s, BenchReport &report)
 {
-    QList<qint64> server, inProcess;
+    QList<qint64> server, inProcess, engine;
     for (int i = 0; i < s.bulkRepetitions; ++i) {
+        const QList<qint64> twoTiers = remote.bulkFetches(1);
+        if (twoTiers.isEmpty())
+            throw ovnet::WireError(QStringLiteral("engine remote fetch: ") + remote.lastError());
+        engine << twoTiers;
         server << serverbench::bulkFetches(client, 1);
         const QList<qint64> mine = local.bulkFetches(1);
         if (mine.isEmpty())
@@ -292,6 +305,9 @@ void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, const S
     report.figure("rows100k_server_ms", serverMs);
     report.figure("rows100k_inprocess_ms", localMs);
     report.figure("rows100k_ratio", serverMs / localMs, 2);
+    const double engineMs = benchstats::medianNs(engine) / 1e6;
+    report.figure("rows100k_engine_remote_ms", engineMs);
+    report.figure("rows100k_vs_engine_remote_ratio", serverMs / engineMs, 2);
     runDataSetFigures(client, s, localMs, report);
 }
 
@@ -452,12 +468,13 @@ QStringList expectedFigures(const Settings &s)
     if (s.parts.contains(QLatin1String("roundtrip")))
         names << QStringLiteral("roundtrip_server_us") << QStringLiteral("roundtrip_inprocess_us")
               << QStringLiteral("roundtrip_ratio") << QStringLiteral("roundtrip_loopback_floor_us")
-              << QStringLiteral("roundtrip_hop_vs_floor_ratio");
+              << QStringLiteral("roundtrip_hop_vs_floor_ratio")
+              << QStringLiteral("roundtrip_vs_engine_remote_ratio");
     if (s.parts.contains(QLatin1String("rows")))
         names << QStringLiteral("rows100k_server_ms") << QStringLiteral("rows100k_inprocess_ms")
-              << QStringLiteral("rows100k_ratio") << QStringLiteral("rows100k_wire_bytes")
-              << QStringLiteral("dataset100k_open_ms") << QStringLiteral("dataset100k_memory_mb")
-              << QStringLiteral("dataset100k_wide_memory_mb");
+              << QStringLiteral("rows100k_ratio") << QStringLiteral("rows100k_vs_engine_remote_ratio")
+              << QStringLiteral("rows100k_wire_bytes") << QStringLiteral("dataset100k_open_ms")
+              << QStringLiteral("dataset100k_memory_mb") << QStringLiteral("dataset100k_wide_memory_mb");
     if (s.parts.contains(QLatin1String("tls")))
         names << QStringLiteral("tls_roundtrip_ratio") << QStringLiteral("tls_rows100k_ratio");
     if (s.parts.contains(QLatin1String("clients")))
@@ -507,12 +524,18 @@ int runAll(const Settings &s)
         std::fprintf(stderr, "orvanta-bench: in-process attachment: %s\n", qPrintable(error));
         return 1;
     }
+    EngineRemote remote;
+    if ((s.parts.contains(QLatin1String("roundtrip")) || s.parts.contains(QLatin1String("rows"))) &&
+        !remote.start(&error)) {
+        std::fprintf(stderr, "orvanta-bench: the engine's own server: %s\n", qPrintable(error));
+        return 1;
+    }
     {
         auto client = fx.login();
         if (s.parts.contains(QLatin1String("roundtrip")))
-            runRoundtrips(*client, local, s, report);
+            runRoundtrips(*client, local, remote, s, report);
         if (s.parts.contains(QLatin1String("rows")))
-            runBulkFetches(*client, local, s, report);
+            runBulkFetches(*client, local, remote, s, report);
         if (s.parts.contains(QLatin1String("grid")))
             runGridFigures(*client, local, s, report);
         if (s.parts.contains(QLatin1String("marks")))
