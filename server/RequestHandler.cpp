@@ -291,7 +291,9 @@ QVariant RequestHandler::nextGeneratorValue(const QString &name, qint64 step)
     if (name.trimmed().toUtf8().size() > 31)
         throw FbError(QStringLiteral("Generator not defined: %1").arg(name));
     FbConnection &conn = db();
-    conn.begin();
+    // A generator step is no transaction's work (it is never undone): the attachment's kept read-only
+    // transaction serves it, so a new identifier costs no commit and no disk flush of its own.
+    conn.begin(FbConnection::Access::KeptReadOnly);
     const QVariant real = conn.scalar(
         QStringLiteral("SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?"),
         {WireParam{QStringLiteral("G"), FieldType::Text, name.trimmed().toUpper(), 0}});

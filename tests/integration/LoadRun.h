@@ -9,10 +9,12 @@
 
 namespace loadrun
 {
-// The table and generator the run writes; the server creates them with its schema.
-inline constexpr QLatin1StringView kFixture{
-    "CREATE TABLE LOAD_ROWS (ID BIGINT NOT NULL, CLIENT INTEGER NOT NULL, VAL INTEGER NOT NULL);\n"
-    "CREATE GENERATOR LOAD_IDS;\n"};
+// The table and generator the run writes; the server creates them with its schema. Keyed and indexed
+// as the desk's own tables are, so a write finds its row by index rather than by reading the table.
+inline constexpr QLatin1StringView kFixture{"CREATE TABLE LOAD_ROWS (ID BIGINT NOT NULL PRIMARY KEY, CLIENT "
+                                            "INTEGER NOT NULL, VAL INTEGER NOT NULL);\n"
+                                            "CREATE INDEX LOAD_ROWS_CLIENT ON LOAD_ROWS (CLIENT);\n"
+                                            "CREATE GENERATOR LOAD_IDS;\n"};
 
 struct Options {
     QList<quint16> ports; // client i uses ports[i % size]: one server, or several on one database
