@@ -2,6 +2,8 @@
 
 #include "TovInsertRecord.h"
 
+#include "TovGridModel.h"
+
 #include "dataaccess/ovDataSet.h"
 #include "dataaccess/ovValue.h"
 #include "ovDbGrid.h"
@@ -44,6 +46,21 @@ qint64 idOf(const QVariant &value)
     }
 }
 } // namespace
+
+void TovInsertRecord::SetGrid(TovDBGrid *grid)
+{
+    FGrid = grid;
+    if (!grid)
+        return;
+    grid->ExportMarkedRows = [this]() -> std::function<bool(int)> {
+        if (!FGrid || FMarks.isEmpty() || !FGrid->GridModel())
+            return {};
+        const QString idField = FGrid->FieldIDName;
+        return [this, idField](int sourceRow) {
+            return FMarks.contains(FGrid->GridModel()->fieldValue(sourceRow, idField).toLongLong());
+        };
+    };
+}
 
 TovInsertRecord::TovInsertRecord(QObject *parent) : QObject(parent)
 {

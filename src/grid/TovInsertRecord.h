@@ -36,7 +36,8 @@ public:
     explicit TovInsertRecord(QObject *parent = nullptr);
 
     TovDBGrid *Grid() const { return FGrid; }
-    void SetGrid(TovDBGrid *grid) { FGrid = grid; }
+    // Also offers the grid's export the marked rows (see TovDBGrid::ExportMarkedRows).
+    void SetGrid(TovDBGrid *grid);
     QLabel *InsertPanel() const { return FInsertPanel; }
     void SetInsertPanel(QLabel *panel) { FInsertPanel = panel; }
     QString FieldId() const { return FFieldId; }

@@ -53,6 +53,7 @@ TovDBGrid::TovDBGrid(QWidget *parent) : QFrame(parent), FSourceModel(std::make_u
             &TovDBGrid::syncCurrentFromDataSet);
     connect(FModel, &QAbstractItemModel::modelReset, this, &TovDBGrid::applyColumns);
     buildIndicatorMenu();
+    buildExportActions();
     FFixedView->hide();
 }
 

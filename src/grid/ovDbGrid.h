@@ -160,6 +160,14 @@ public:
     QString DiagnosticCaption() const;
     QMenu *PopupMenuIndicator() const { return FIndicatorMenu; }
     void PopupIndicatorMenu(const QPoint &globalPos);
+    // Export of the grid as shown (Ctrl+Shift+E): asks for the file (XLSX or CSV) and, when
+    // ExportMarkedRows is set and says there are marks, whether only the marked rows go; a long export
+    // shows its progress with a cancel button. `fileName` given: no file dialog.
+    bool ExportWithDialog(const QString &fileName = QString());
+    // The selected rows to the clipboard as tab-separated text and HTML (Ctrl+C).
+    void CopySelection();
+    // Set by a form with row marks: the filter of the marked data set rows, or none when nothing is marked.
+    std::function<std::function<bool(int sourceRow)>()> ExportMarkedRows;
     void ShowFindHint();                                // Ctrl+F without a sorted column
     bool LastHeaderShift() const { return FLastShift; } // Shift at the last header mouse-up
 
@@ -215,6 +223,7 @@ private:
     bool toggleCheckBox(QTableView *view, const QPoint &pos);
     bool onCheckBox(QTableView *view, const QPoint &pos) const;
     void buildIndicatorMenu();
+    void buildExportActions();
     void sortFailed();
     bool isCalculatedField(const QString &field) const;
     void diagnosticQueryLines(QStringList &lines) const;

@@ -56,6 +56,10 @@ void TfEntityListForm::BuildCommands()
         AddCommand(QStringLiteral("unlock"), QStringLiteral("sprunlock"), Qt::CTRL | Qt::Key_U));
     FGridMenu->addAction(FActions.value(QStringLiteral("delete")));
     FGridMenu->addAction(AddCommand(QStringLiteral("exit"), QStringLiteral("sprexit"), Qt::Key_Escape));
+    FGridMenu->addSeparator();
+    for (const char *name : {"actGridExport", "actGridCopy"})
+        if (auto *a = grd->findChild<QAction *>(QLatin1String(name)))
+            FGridMenu->addAction(a);
     auto on = [this](const char *key, auto slot) {
         connect(FActions.value(QLatin1String(key)), &QAction::triggered, this, slot);
     };
@@ -81,8 +85,8 @@ void TfEntityListForm::BuildCommands()
         if (auto *item = findChild<QAction *>(QStringLiteral("itemPrintGrid")))
             item->trigger();
     });
-    for (const char *idle : {"export", "showclosed"})
-        FActions.value(QLatin1String(idle))->setEnabled(false);
+    on("export", [this] { grd->ExportWithDialog(); });
+    FActions.value(QStringLiteral("showclosed"))->setEnabled(false);
     on("exit", [this] {
         if (grd->EndActiveWork()) // Esc ends a search or an edit first
             return;
