@@ -8,6 +8,7 @@
 #include "dataaccess/TovDialogs.h"
 #include "DataSetBench.h"
 #include "grid/ovDbGrid.h"
+#include "grid/TovGridExport.h"
 #include "grid/TovGridModel.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
 
 namespace
 {
@@ -89,7 +91,8 @@ GridBenchResult runGridBench(ovnet::WireClient &client, int repetitions, int pag
     TovLogDialogs benchDialogs;
     TovMainSettings settings(benchDialogs);
     settings.SetClient(&client);
-    QList<double> openScroll, baseline, sort, sortBaseline, frames;
+    QList<double> openScroll, baseline, sort, sortBaseline, frames, xlsx, csv;
+    QTemporaryDir dir;
     try {
         for (int i = 0; i < repetitions; ++i) {
             baseline << dataSetOpen(settings, QString(benchsql::kSelectRows));
@@ -123,11 +126,32 @@ GridBenchResult runGridBench(ovnet::WireClient &client, int repetitions, int pag
             }
             if (i == 0)
                 frames = pageThrough(*grid, pages);
+            for (const bool spreadsheet : {true, false}) {
+                const qint64 held = benchstats::heapInUse();
+                qint64 highest = held; // sampled as the rows go out: the export streams, it holds no sheet
+                QString error;
+                t.start();
+                if (!TovGridExport::Export(
+                        *grid,
+                        dir.filePath(spreadsheet ? QStringLiteral("grid.xlsx") : QStringLiteral("grid.csv")),
+                        &error, {}, [&highest](int, int) {
+                            highest = std::max(highest, benchstats::heapInUse());
+                            return true;
+                        })) {
+                    r.error = QStringLiteral("export: ") + error;
+                    return r;
+                }
+                (spreadsheet ? xlsx : csv) << t.nsecsElapsed() / 1e6;
+                double &peak = spreadsheet ? r.exportXlsxHeapMb : r.exportCsvHeapMb;
+                peak = std::max(peak, (highest - held) / (1024.0 * 1024.0));
+            }
         }
     } catch (const std::exception &e) {
         r.error = QString::fromUtf8(e.what());
         return r;
     }
+    r.exportXlsxMs = median(xlsx);
+    r.exportCsvMs = median(csv);
     r.openScrollMs = median(openScroll);
     r.dataSetOpenMs = median(baseline);
     r.sortMs = median(sort);

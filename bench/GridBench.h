@@ -18,6 +18,9 @@ struct GridBenchResult {
     double medianFrameMs = 0;
     double memoryMb = 0;  // heap growth while the grid shows the rows
     double rawDataMb = 0; // the values themselves
+    // The shown grid exported (median ms) and the heap's growth while exporting, above the grid's own.
+    double exportXlsxMs = 0, exportCsvMs = 0;
+    double exportXlsxHeapMb = 0, exportCsvHeapMb = 0;
     QString error;
 };
 

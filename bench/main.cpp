@@ -192,6 +192,13 @@ void runGridFigures(ovnet::WireClient &client, InProcessBaseline &local, const S
     report.figure("grid100k_memory_mb", r.memoryMb);
     report.figure("grid100k_raw_data_mb", r.rawDataMb);
     report.figure("grid100k_memory_vs_raw_ratio", r.memoryMb / r.rawDataMb, 2);
+    // The grid as shown, exported: against the fetch of its rows, and the memory it takes meanwhile.
+    report.figure("grid100k_export_xlsx_ms", r.exportXlsxMs);
+    report.figure("grid100k_export_xlsx_vs_fetch_ratio", r.exportXlsxMs / r.dataSetOpenMs, 2);
+    report.figure("grid100k_export_xlsx_heap_mb", r.exportXlsxHeapMb);
+    report.figure("grid100k_export_csv_ms", r.exportCsvMs);
+    report.figure("grid100k_export_csv_vs_fetch_ratio", r.exportCsvMs / r.dataSetOpenMs, 2);
+    report.figure("grid100k_export_csv_heap_mb", r.exportCsvHeapMb);
 }
 
 // Ctrl+A on the same rows and a mark test per row, against a QSet<qint64> doing the same.

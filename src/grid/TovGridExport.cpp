@@ -36,6 +36,13 @@ double numberOf(const QVariant &v)
                                                            : v.toDouble();
 }
 
+// A column's header: its caption, or its name in the grid settings when the caption is blank (an icon
+// column).
+QString captionOf(const TovColumn *c)
+{
+    return c->Caption().trimmed().isEmpty() ? c->SettingsTitle : c->Caption();
+}
+
 // Look-ups, pictures and texts a column makes itself are written as shown; the rest by value.
 bool shownAsText(const TovColumn *c)
 {
@@ -94,7 +101,7 @@ bool writeCsv(const TovDBGrid &grid, const QList<int> &columns, const QList<int>
     }
     QStringList fields;
     for (int c : columns)
-        fields << csvField(grid.Columns(c)->Caption(), separator);
+        fields << csvField(captionOf(grid.Columns(c)), separator);
     QByteArray out = "\xEF\xBB\xBF" + fields.join(separator).toUtf8() + "\r\n";
     for (qsizetype i = 0; i < rows.size(); ++i) {
         fields.clear();
@@ -200,7 +207,7 @@ bool writeXlsx(const TovDBGrid &grid, const QList<int> &columns, const QList<int
     bool ok = true;
     for (qsizetype c = 0; c < columns.size(); ++c) {
         const TovColumn *col = grid.Columns(columns.at(c));
-        ok = worksheet_write_string(sheet, 0, lxw_col_t(c), col->Caption().toUtf8().constData(),
+        ok = worksheet_write_string(sheet, 0, lxw_col_t(c), captionOf(col).toUtf8().constData(),
                                     formats.get({}, true)) == LXW_NO_ERROR &&
              ok;
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), qBound(6.0, col->Width() / 7.0, 60.0),
@@ -232,7 +239,10 @@ QList<int> TovGridExport::VisibleColumns(const TovDBGrid &grid)
         for (int visual = 0; visual < header->count(); ++visual) {
             const int logical = header->logicalIndex(visual);
             const TovColumn *c = grid.Columns(logical);
-            if (!header->isSectionHidden(logical) && c && c->Visible() && !columns.contains(logical))
+            // The grid's own columns (the mark box, colour and font of a record) are not the data.
+            const bool own = c && (c->System || logical == grid.INSIndex ||
+                                   logical == grid.RECORDCOLORIndex || logical == grid.RECORDFONTIndex);
+            if (!header->isSectionHidden(logical) && c && c->Visible() && !own && !columns.contains(logical))
                 columns << logical;
         }
     }
