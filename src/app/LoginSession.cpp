@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QKeyEvent>
@@ -88,6 +89,17 @@ void TLoginSession::ConnectPanel()
     connect(panel->lbHosts, &QListWidget::itemClicked, this,
             [this, panel](QListWidgetItem *item) { ChooseServer(panel->lbHosts->row(item)); });
     connect(panel->bLogin, &QPushButton::clicked, this, [this] { Login(); });
+    panel->cbLanguage->setCurrentIndex(qMax(0, panel->cbLanguage->findData(TextLanguage())));
+    // Remembered for this workstation; nobody is logged in here, so the window is simply built again.
+    connect(panel->cbLanguage, &QComboBox::activated, this, [panel] {
+        const QString language = panel->cbLanguage->currentData().toString();
+        if (language == TextLanguage())
+            return;
+        TIniFile ini(LocalSettingsPath());
+        ini.WriteString(ovsettings::kApplication, ovsettings::kLanguage, language);
+        ini.Save(LocalSettingsPath());
+        QCoreApplication::exit(LanguageChangedExitCode);
+    });
     panel->lbHosts->installEventFilter(this);
     panel->lbHosts->viewport()->installEventFilter(this);
     panel->edLogin->installEventFilter(this);

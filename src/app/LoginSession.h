@@ -31,6 +31,9 @@ public:
     static constexpr int MaxComputerNameLength = 256;
     static constexpr int AdminTask = 777;
     static constexpr int KeyCardsTask = 24; // the key-card commands, for a desk without administration
+    // The main window's event loop ends with this when the login panel chose another language: the
+    // program builds its window again in that language.
+    static constexpr int LanguageChangedExitCode = 0x4c41;
 
     // Connects itself to the login panel, the logout signal and the window's close question.
     TLoginSession(TmHC &hc, TfTabManager &window, QObject *parent = nullptr);

@@ -3,6 +3,7 @@
 #include "CertificateTrust.h"
 #include "ConnectionLossHandler.h"
 #include "dataaccess/HotelConnection.h"
+#include "dataaccess/IniFile.h"
 #include "dataaccess/TovLiveUpdates.h"
 #include "grid/ovDbGrid.h"
 #include "grid/TfGridDemo.h"
@@ -95,7 +96,16 @@ void addGridDemoMenuItem(TfTabManager &window)
     });
 }
 
-void runMainWindow(TmHC &hc, TovDialogs &dialogs)
+// The language this workstation chose on the login panel; Russian until it chose.
+void applyLanguage()
+{
+    const TIniFile ini(LocalSettingsPath());
+    SetTextLanguage(ini.ReadString(ovsettings::kApplication, ovsettings::kLanguage, QStringLiteral("ru")));
+    LoadTextTable();
+    InstallToolkitTranslation();
+}
+
+int runMainWindow(TmHC &hc, TovDialogs &dialogs)
 {
     RegisterHotelWelcome();
     RegisterGridDemo();
@@ -115,12 +125,13 @@ void runMainWindow(TmHC &hc, TovDialogs &dialogs)
                              ExecPasswordChange(*s->Session(), w);
                      });
     window->show();
-    QApplication::exec();
+    const int code = QApplication::exec();
     SaveWindowSettings(settingsTarget(*window), hc.Transport().host(), hc.Transport().port());
     // The session refers to the window, so it goes first.
     session.reset();
     lossHandler.reset();
     window.reset();
+    return code;
 }
 } // namespace
 
@@ -131,12 +142,14 @@ int main(int argc, char *argv[])
     TovApplication app(argc, argv);
     TSingleInstanceLock instanceLock;
     TWidgetDialogs dialogs;
+    applyLanguage();
     auto hc = std::make_unique<TmHC>(dialogs);
     if (CheckStartup(*hc, instanceLock, StartupSettingsPath(SettingsFolder(), QApplication::arguments()))) {
         TReportMenu::RegisterReportComponents();
         SetApplicationTitle(QStringLiteral("Orvanta"));
         InstallCertificateTrust(hc->Transport(), LocalSettingsPath());
-        runMainWindow(*hc, dialogs);
+        while (runMainWindow(*hc, dialogs) == TLoginSession::LanguageChangedExitCode)
+            applyLanguage();
     }
     hc.reset();
     instanceLock.Release();

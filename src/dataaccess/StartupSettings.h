@@ -9,6 +9,7 @@ namespace ovsettings
 inline constexpr QLatin1StringView kFileName{"settings.ini"};
 inline constexpr QLatin1StringView kApplication{"APPLICATION"};
 inline constexpr QLatin1StringView kOnlyOneInstance{"ONLYONEINSTANCE"};
+inline constexpr QLatin1StringView kLanguage{"LANGUAGE"}; // [APPLICATION] LANGUAGE=ru|en
 inline constexpr QLatin1StringView kHost{"HOST"};
 inline constexpr QLatin1StringView kIp{"IP"};
 inline constexpr QLatin1StringView kPort{"PORT"};

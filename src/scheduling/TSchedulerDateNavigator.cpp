@@ -5,7 +5,7 @@
 TSchedulerDateNavigator::TSchedulerDateNavigator(TSchedulerModel *model, QWidget *parent)
     : QCalendarWidget(parent)
 {
-    setLocale(QLocale(QLocale::Russian, QLocale::Russia)); // month and day names as the rest of the program
+    setLocale(QLocale()); // month and day names in the program's language
     setGridVisible(false);
     setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     setSelectedDate(model->Date());

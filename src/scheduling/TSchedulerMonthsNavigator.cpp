@@ -21,9 +21,9 @@ QDate monthStart(const QDate &date)
     return QDate(date.year(), date.month(), 1);
 }
 
-QLocale russian()
+QLocale programLocale()
 {
-    return QLocale(QLocale::Russian, QLocale::Russia);
+    return QLocale(); // the program's language (Russian unless the desk chose another)
 }
 } // namespace
 
@@ -221,7 +221,7 @@ void TSchedulerMonthsNavigator::paintMonth(QPainter &p, int index) const
     QFont bold = font();
     bold.setBold(true);
     QString title =
-        russian().standaloneMonthName(first.month()) + QLatin1Char(' ') + QString::number(first.year());
+        programLocale().standaloneMonthName(first.month()) + QLatin1Char(' ') + QString::number(first.year());
     title[0] = title[0].toUpper();
     p.setFont(bold);
     p.setPen(palette().color(QPalette::WindowText));
@@ -231,7 +231,7 @@ void TSchedulerMonthsNavigator::paintMonth(QPainter &p, int index) const
     for (int day = 1; day <= 7; ++day)
         p.drawText(QRect(month.left() + (day - 1) * cell.width(), month.top() + titleHeight(), cell.width(),
                          cell.height()),
-                   Qt::AlignCenter, russian().dayName(day, QLocale::ShortFormat));
+                   Qt::AlignCenter, programLocale().dayName(day, QLocale::ShortFormat));
     const QDate from = FModel->Date(), to = FModel->LastDate(), today = QDate::currentDate();
     for (QDate d = first; d.month() == first.month(); d = d.addDays(1)) {
         const QRect r = DayRect(d);

@@ -4,6 +4,7 @@
 #include "text/TextLoading.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -43,6 +44,11 @@ TfLoginPanel::TfLoginPanel(QWidget *parent) : QWidget(parent)
     lHost = Named(new QLabel(grpRegInSys), "lHost");
     lBuildCaption = Named(new QLabel(QStringLiteral("::buildinfo"), grpRegInSys), "lBuildCaption");
     lBuild = Named(new QLabel(grpRegInSys), "lBuild");
+    lLanguageCaption = Named(new QLabel(QStringLiteral("::language"), grpRegInSys), "lLanguageCaption");
+    cbLanguage = Named(new QComboBox(grpRegInSys), "cbLanguage");
+    // Each language by its own name, so whoever reads the other one still finds theirs.
+    cbLanguage->addItem(QStringLiteral("Русский"), QStringLiteral("ru"));
+    cbLanguage->addItem(QStringLiteral("English"), QStringLiteral("en"));
 
     auto *form = new QFormLayout(grpRegInSys);
     form->addRow(lHostsCaption, lbHosts);
@@ -52,6 +58,7 @@ TfLoginPanel::TfLoginPanel(QWidget *parent) : QWidget(parent)
     form->addRow(bLogin);
     form->addRow(lHostCaption, lHost);
     form->addRow(lBuildCaption, lBuild);
+    form->addRow(lLanguageCaption, cbLanguage);
     grpRegInSys->setFixedWidth(360);
 
     auto *outer = new QVBoxLayout(this);

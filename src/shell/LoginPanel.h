@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -29,6 +30,8 @@ public:
     QLabel *lHost = nullptr;                    // host " : " port
     QLabel *lBuildCaption = nullptr;            // "::buildinfo"
     QLabel *lBuild = nullptr;                   // the program's version
+    QLabel *lLanguageCaption = nullptr;         // "::language"
+    QComboBox *cbLanguage = nullptr;            // the program's language, data "ru" or "en"
 
     // The server list and its caption are shown only when there is at least one server.
     void SetHostsVisible(bool visible);

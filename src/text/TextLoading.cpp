@@ -32,6 +32,33 @@ bool &GlobalTableLoaded()
     return loaded;
 }
 
+// The Russian table beneath another language's: what that one lacks is said in Russian.
+TTextTable &FallbackTable()
+{
+    static TTextTable table;
+    return table;
+}
+
+QString &Language()
+{
+    static QString language = QStringLiteral("ru");
+    return language;
+}
+
+QString TableFile(const QString &language)
+{
+    return language == QLatin1String("ru") ? QStringLiteral("Text/strings.txt")
+                                           : QStringLiteral("Text/strings_%1.txt").arg(language);
+}
+
+void LoadTable(TTextTable &table, const QString &language)
+{
+    table.Clear();
+    QFile file(DataFilePath(TableFile(language)));
+    if (file.open(QIODevice::ReadOnly))
+        table.LoadFromBytes(file.readAll());
+}
+
 QString Decode(QStringDecoder::Encoding encoding, const QByteArray &bytes, qsizetype skip)
 {
     QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
@@ -129,18 +156,51 @@ QString DataFilePath(const QString &relativePath)
     return DataFolder() + u'/' + relativePath;
 }
 
+void SetTextLanguage(const QString &language)
+{
+    Language() = TextLanguages().contains(language) ? language : QStringLiteral("ru");
+}
+
+QString TextLanguage()
+{
+    return Language();
+}
+
+QStringList TextLanguages()
+{
+    return {QStringLiteral("ru"), QStringLiteral("en")};
+}
+
+QStringList UntranslatedKeys(const QString &language)
+{
+    QFile russian(DataFilePath(TableFile(QStringLiteral("ru"))));
+    if (!russian.open(QIODevice::ReadOnly))
+        return {};
+    TTextTable other;
+    LoadTable(other, language);
+    QStringList missing;
+    for (const QString &line : TTextTable::SplitLines(TTextTable::DecodeText(russian.readAll()))) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && eq + 1 < line.size() && !other.Find(line.left(eq), nullptr))
+            missing << line.left(eq);
+    }
+    return missing;
+}
+
 void LoadTextTable()
 {
-    GlobalTable().Clear();
     GlobalTableLoaded() = true;
-    QFile file(DataFilePath(QStringLiteral("Text/strings.txt")));
-    if (file.open(QIODevice::ReadOnly))
-        GlobalTable().LoadFromBytes(file.readAll());
+    LoadTable(GlobalTable(), Language());
+    if (Language() != QLatin1String("ru"))
+        LoadTable(FallbackTable(), QStringLiteral("ru"));
+    else
+        FallbackTable().Clear();
 }
 
 void UnloadTextTable()
 {
     GlobalTable().Clear();
+    FallbackTable().Clear();
     GlobalTableLoaded() = false;
 }
 
@@ -149,7 +209,7 @@ QString TextByKey(const QString &key, const QString &defaultText)
     if (!GlobalTableLoaded())
         LoadTextTable();
     QString text;
-    if (GlobalTable().Find(key, &text))
+    if (GlobalTable().Find(key, &text) || FallbackTable().Find(key, &text))
         return text;
     return defaultText.isEmpty() ? key : defaultText;
 }
@@ -188,23 +248,39 @@ void UseRussianTimeLocale()
 
 bool InstallToolkitTranslation()
 {
+    static QTranslator *russianToolkit = nullptr;
+    static QTranslator *supplement = nullptr;
     static bool installed = false;
-    const QLocale russian(QLocale::Russian, QLocale::Russia);
-    // Editors, calendars and number boxes follow the default locale: dates read "dd.MM.yyyy".
-    QLocale::setDefault(russian);
-    if (installed)
-        return true;
-    auto *translator = new QTranslator(QCoreApplication::instance());
-    const bool found = translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
-                                        DataFilePath(QStringLiteral("Text"))) ||
-                       translator->load(russian, QStringLiteral("qtbase"), QStringLiteral("_"),
-                                        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    if (found && QCoreApplication::installTranslator(translator)) {
-        installed = true;
-        // Installed last, asked first; it answers only for what the table holds.
-        QCoreApplication::installTranslator(new TToolkitSupplement(QCoreApplication::instance()));
+    const bool english = Language() == QLatin1String("en");
+    // Editors, calendars and number boxes follow the default locale: Russian dates read "dd.MM.yyyy".
+    const QLocale locale = english ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                   : QLocale(QLocale::Russian, QLocale::Russia);
+    QLocale::setDefault(locale);
+    if (english) { // the toolkit speaks English by itself
+        if (installed) {
+            QCoreApplication::removeTranslator(russianToolkit);
+            QCoreApplication::removeTranslator(supplement);
+            installed = false;
+        }
         return true;
     }
-    delete translator;
-    return false;
+    if (installed)
+        return true;
+    if (!russianToolkit) {
+        auto *translator = new QTranslator(QCoreApplication::instance());
+        const bool found = translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                            DataFilePath(QStringLiteral("Text"))) ||
+                           translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                                            QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        if (!found) {
+            delete translator;
+            return false;
+        }
+        russianToolkit = translator;
+        supplement = new TToolkitSupplement(QCoreApplication::instance());
+    }
+    // Installed last, asked first: the supplement answers only for what the table holds.
+    installed = QCoreApplication::installTranslator(russianToolkit) &&
+                QCoreApplication::installTranslator(supplement);
+    return installed;
 }

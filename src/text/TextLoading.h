@@ -41,7 +41,17 @@ void SetDataFolder(const QString &folder);
 // DataFolder() + "/" + relative path.
 QString DataFilePath(const QString &relativePath);
 
-// Reads data/Text/strings.txt into the table; a missing file gives an empty table.
+// The language of the program's own texts: "ru" (data/Text/strings.txt, the default) or "en"
+// (data/Text/strings_en.txt, same keys; a key it lacks falls back to the Russian text). Takes effect
+// at the next LoadTextTable and InstallToolkitTranslation.
+void SetTextLanguage(const QString &language);
+QString TextLanguage();
+// The languages offered, and the settings key that keeps the choice ([APPLICATION] LANGUAGE=ru|en).
+QStringList TextLanguages();
+// Keys of the Russian table without a text in the given language's table (for the tests).
+QStringList UntranslatedKeys(const QString &language);
+
+// Reads the current language's table (and the Russian one beneath it); a missing file gives an empty table.
 void LoadTextTable();
 // Forgets the table so that the next lookup reads the file again.
 void UnloadTextTable();
@@ -49,8 +59,9 @@ void UnloadTextTable();
 // otherwise the key itself.
 QString TextByKey(const QString &key, const QString &defaultText = QString());
 
-// Switches the toolkit's own dialogs and menus to Russian when its translation is installed; texts
-// the installed translation lacks come from the text table as "qt:<context>:<source text>".
+// Switches the toolkit's own dialogs and menus to the text language: Russian from its installed
+// translation (texts it lacks come from the text table as "qt:<context>:<source text>"), English as the
+// toolkit's own. The default locale follows (dates, numbers, CSV separators).
 bool InstallToolkitTranslation();
 // Before the application object exists: the toolkit writes file dates (the file dialogs) in the
 // system locale's time format, so the time locale of the process is made Russian.

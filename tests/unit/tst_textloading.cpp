@@ -58,6 +58,8 @@ private slots:
     void fileIsReadOnceUntilUnloaded();
     void shippedTableHasBomAndReadableTexts();
     void everyKeyUsedInSourcesIsShipped();
+    void englishTableHasEveryKey();
+    void secondLanguageFallsBackToRussian();
 
 private:
     QTemporaryDir FDir;
@@ -67,6 +69,7 @@ private:
 void TestTextLoading::cleanup()
 {
     SetDataFolder(QString());
+    SetTextLanguage(QStringLiteral("ru"));
     UnloadTextTable();
 }
 
@@ -250,6 +253,45 @@ void TestTextLoading::everyKeyUsedInSourcesIsShipped()
         }
     }
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
+}
+
+// The English table beside the Russian one: every key translated, and no Russian left in a value.
+void TestTextLoading::englishTableHasEveryKey()
+{
+    SetDataFolder(RepoRoot() + QStringLiteral("/data"));
+    const QStringList missing = UntranslatedKeys(QStringLiteral("en"));
+    QVERIFY2(missing.isEmpty(),
+             qPrintable(QStringLiteral("not translated: ") + missing.join(QStringLiteral(", "))));
+    QFile file(RepoRoot() + QStringLiteral("/data/Text/strings_en.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));
+    // Data, not language: the language box's own bilingual caption, a character the encoder refuses.
+    static const QStringList data = {QStringLiteral("::language"), QStringLiteral("lockbadvalue")};
+    QStringList russian;
+    for (const QString &line : TTextTable::SplitLines(TTextTable::DecodeText(bytes)))
+        if (line.mid(line.indexOf(u'=') + 1).contains(cyrillic) && !data.contains(line.section(u'=', 0, 0)))
+            russian << line;
+    QVERIFY2(russian.isEmpty(), qPrintable(russian.join(u'\n')));
+}
+
+// A key the second language lacks is said in Russian rather than shown as a key.
+void TestTextLoading::secondLanguageFallsBackToRussian()
+{
+    QDir(FDir.path()).mkpath(QStringLiteral("Text"));
+    QFile en(FDir.filePath(QStringLiteral("Text/strings_en.txt")));
+    QVERIFY(en.open(QIODevice::WriteOnly));
+    en.write("\xEF\xBB\xBFyes=Yes\n");
+    en.close();
+    WriteStrings(QStringLiteral("\uFEFFyes=Да\nno=Нет\n").toUtf8());
+    SetTextLanguage(QStringLiteral("en"));
+    UnloadTextTable();
+    QCOMPARE(TextByKey(QStringLiteral("yes")), QStringLiteral("Yes"));
+    QCOMPARE(TextByKey(QStringLiteral("no")), QStringLiteral("Нет"));
+    QCOMPARE(UntranslatedKeys(QStringLiteral("en")), QStringList{QStringLiteral("no")});
+    SetTextLanguage(QStringLiteral("xx")); // unknown: Russian
+    QCOMPARE(TextLanguage(), QStringLiteral("ru"));
 }
 
 QTEST_MAIN(TestTextLoading)
