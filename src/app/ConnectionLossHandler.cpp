@@ -11,8 +11,8 @@
 
 QString TConnectionLossHandler::WaitText(int attemptsLeft)
 {
-    return QStringLiteral("Разрыв соединения") + QStringLiteral("\n\r") +
-           QStringLiteral("Осталось попыток: ") + QString::number(attemptsLeft);
+    return TextByKey(QStringLiteral("connbroken")) + QStringLiteral("\n\r") +
+           TextByKey(QStringLiteral("connattemptsleft")) + QString::number(attemptsLeft);
 }
 
 TConnectionLossHandler::TConnectionLossHandler(TmHC &hc, QWidget *mainWindow, QObject *parent)

@@ -72,7 +72,7 @@ bool CheckStartup(TmHC &hc, TSingleInstanceLock &lock, const QString &settingsPa
     const TStartupSettings settings = ReadStartupSettings(settingsPath);
     if (settings.onlyOneInstance && !acquired) {
         SetApplicationTitle(QStringLiteral("Orvanta."));
-        show(kAlreadyRunningText.toString());
+        show(TextByKey(QStringLiteral("alreadyrunning")));
         return false;
     }
     if (!applyServer(hc, settings)) {

@@ -39,8 +39,6 @@ private:
 
 using TMessageSink = std::function<void(const QString &)>;
 
-inline constexpr QStringView kAlreadyRunningText = u"Приложение уже запущенo";
-
 // Takes the single-instance lock, refuses a second instance of the same user when the settings ask
 // for one instance only, and points the connection at the configured server. False: do not go on
 // (the message has been shown through showMessage, the standard message box by default).

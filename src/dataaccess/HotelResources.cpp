@@ -1,5 +1,7 @@
 #include "HotelResources.h"
 
+#include "text/TextLoading.h"
+
 #include "ovDataError.h"
 
 #include "baseMainSettings.h"
@@ -16,9 +18,9 @@ namespace
 {
 const QColor kTransparentKey(192, 192, 192); // a fixed face colour doubles as the mask colour
 
-QString line(const char *caption, const TovQuery &q, const char *field)
+QString line(const char *captionKey, const TovQuery &q, const char *field)
 {
-    return QString::fromUtf8(caption) + q.FieldByName(QLatin1String(field)).AsString();
+    return TextByKey(QLatin1String(captionKey)) + q.FieldByName(QLatin1String(field)).AsString();
 }
 } // namespace
 
@@ -167,11 +169,10 @@ void TdHR::loadRooms()
                                            q.FieldByName(QStringLiteral("HOTNAME")).AsString(),
                                            q.FieldByName(QStringLiteral("BUILDNAME")).AsString(),
                                            q.FieldByName(QStringLiteral("FLOORNAME")).AsString(), QString(),
-                                           line("Кроватей: ", q, "BEDS"),
-                                           line("Детских кроваток: ", q, "CHILDBEDCOUNT"),
-                                           line("Дополнительных мест: ", q, "EXTCOUNT"),
-                                           line("Минимальное количество гостей: ", q, "MINCOUNT"),
-                                           line("Максимальное количество гостей: ", q, "MAXCOUNT")})
+                                           line("roombeds", q, "BEDS"),
+                                           line("roomchildbeds", q, "CHILDBEDCOUNT"),
+                                           line("roomextra", q, "EXTCOUNT"), line("roommin", q, "MINCOUNT"),
+                                           line("roommax", q, "MAXCOUNT")})
                                   .join(QStringLiteral("\r\n"));
     }
     q.Close();
@@ -239,11 +240,9 @@ void TdHR::loadRoomTypes()
             RoomTypesBig.Add(
                 roomTypeImage(q.FindField(QStringLiteral("PICTBIG")), code, color, 11, RoomTypesBig.size));
             RoomTypesInfoStringList << TovIntItem{
-                QStringList({QStringLiteral("Код: ") + code, line("Кроватей: ", q, "BEDS"),
-                             line("Детских кроваток: ", q, "CHILDBEDCOUNT"),
-                             line("Дополнительных мест: ", q, "EXTCOUNT"),
-                             line("Минимальное количество гостей: ", q, "MINCOUNT"),
-                             line("Максимальное количество гостей: ", q, "MAXCOUNT")})
+                QStringList({TextByKey(QStringLiteral("roomcode")) + code, line("roombeds", q, "BEDS"),
+                             line("roomchildbeds", q, "CHILDBEDCOUNT"), line("roomextra", q, "EXTCOUNT"),
+                             line("roommin", q, "MINCOUNT"), line("roommax", q, "MAXCOUNT")})
                     .join(QStringLiteral("\r\n")),
                 id};
         } catch (const std::exception &) {

@@ -6,6 +6,7 @@
 #include "ovDataError.h"
 #include "ovQuery.h"
 #include "ovViewQuery.h"
+#include "text/TextLoading.h"
 #include "TovConnection.h"
 #include "TovDialogs.h"
 
@@ -15,14 +16,15 @@ QString integrityError(const QString &t, qint64 parentId, qint64 id, const QStri
                        const QString &field, const QString &relation)
 {
     const QString dashes(47, QLatin1Char('-'));
-    return QStringList({QStringLiteral("Ошибка описания в SprConstrains"), dashes,
-                        QStringLiteral("Проверяется таблица : ") + t,
+    return QStringList({TextByKey(QStringLiteral("delerrdescription")), dashes,
+                        TextByKey(QStringLiteral("delchecking")) + t,
                         QStringLiteral("IdParent : ") + QString::number(parentId),
                         QStringLiteral("Id : ") + QString::number(id), dashes,
-                        QStringLiteral("Найдены ограничения для : ") + table,
-                        QStringLiteral("Поле : ") + field, QStringLiteral("Тип Связи : ") + relation, dashes,
-                        QStringLiteral("Предположительная ошибка : Отсутствует поле ") + field +
-                            QStringLiteral(" в таблице : ") + table})
+                        TextByKey(QStringLiteral("delconstraintsfor")) + table,
+                        TextByKey(QStringLiteral("delfield")) + field,
+                        TextByKey(QStringLiteral("delrelation")) + relation, dashes,
+                        TextByKey(QStringLiteral("delprobable")) + field +
+                            TextByKey(QStringLiteral("delintable")) + table})
         .join(QLatin1Char('\n'));
 }
 } // namespace
@@ -68,11 +70,11 @@ bool TovDeletionCheck::CanDelete(const QString &TableName, qint64 Id, QString &E
             return constraints->FieldByName(QLatin1String(n)).AsString().trimmed();
         };
         const QString table = s("TABLENAME"), field = s("FIELDNAME"), relation = s("RELATIONTYPE");
-        const QStringList reason = {QString(), QStringLiteral("Имеются связанные записи"),
-                                    QStringLiteral("Таблица : ") + s("RUSTABLENAME") +
+        const QStringList reason = {QString(), TextByKey(QStringLiteral("dellinked")),
+                                    TextByKey(QStringLiteral("deltable")) + s("RUSTABLENAME") +
                                         QStringLiteral("   (") + table + QLatin1Char(')'),
-                                    QStringLiteral("Поле : ") + s("RUSFIELDNAME") + QStringLiteral("   (") +
-                                        field + QLatin1Char(')')};
+                                    TextByKey(QStringLiteral("delfield")) + s("RUSFIELDNAME") +
+                                        QStringLiteral("   (") + field + QLatin1Char(')')};
         count->SetSQL({QStringLiteral("Select count(*) as cnt from ") + table,
                        relation == QLatin1String("S")
                            ? QStringLiteral(" where  ") + field + QStringLiteral(" Like ',") +
@@ -82,9 +84,9 @@ bool TovDeletionCheck::CanDelete(const QString &TableName, qint64 Id, QString &E
             count->Open();
         } catch (const TovDataError &) {
             FDialogs.TextList(
-                QStringLiteral("Контроль целостности данных"),
+                TextByKey(QStringLiteral("delintegrity")),
                 integrityError(t, ParentId, Id, table, field, relation).split(QLatin1Char('\n')));
-            throw TovDataError(QStringLiteral("Ошибка описания в SprConstrains"));
+            throw TovDataError(TextByKey(QStringLiteral("delerrdescription")));
         }
         const qint64 cnt = count->FieldByName(QStringLiteral("CNT")).AsInteger();
         count->Close();
@@ -100,10 +102,10 @@ bool TovDeletionCheck::CanDelete(const QString &TableName, qint64 Id, QString &E
 
 void TovDeletionCheck::reportFailure(const QString &message, const QStringList &statement)
 {
-    QStringList lines = {QStringLiteral("Возникла ошибка при выполнении запроса: ") + QLatin1Char('\r') +
-                         QLatin1Char('<') + message + QLatin1Char('>')};
+    QStringList lines = {TextByKey(QStringLiteral("delqueryfailed")) + QLatin1Char('\r') + QLatin1Char('<') +
+                         message + QLatin1Char('>')};
     lines += statement;
-    FDialogs.TextList(QStringLiteral("Ошибка!"), lines);
+    FDialogs.TextList(TextByKey(QStringLiteral("delerror")), lines);
 }
 
 QVariant TovDeletionCheck::ExecScalar(const QString &SQL)
@@ -185,8 +187,7 @@ bool TovDeletionCheck::DeleteRecord(const QString &TableName, qint64 IdTypeSpr, 
         const QVariant status = ExecScalar(QStringLiteral("select Status from ") + TableName +
                                            QStringLiteral(" where id = ") + QString::number(Id));
         if (status.toDouble() > 0) {
-            ErrorMessage = QStringLiteral("Нельзя удалять запись:  Удаляются записи только со статусом ") +
-                           QStringLiteral("\"Черновик\"");
+            ErrorMessage = TextByKey(QStringLiteral("deldraftonly"));
             return false;
         }
     }

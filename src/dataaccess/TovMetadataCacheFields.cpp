@@ -2,6 +2,7 @@
 
 #include "TovMetadataCache.h"
 
+#include "text/TextLoading.h"
 #include "TovConnection.h"
 
 #include "ovMemTable.h"
@@ -100,7 +101,7 @@ void addListValues(TovStringList *index, TovStringList *values, const QString &n
 TovMetadataCache::TargetColumns TovMetadataCache::referenceTarget(int kind, int id, const QString &fn,
                                                                   const QString &tableName, qint64 idTypeSpr)
 {
-    const QString problem = QStringLiteral("Проверьте настройку для поля ") + fn +
+    const QString problem = TextByKey(QStringLiteral("metacheckfield")) + fn +
                             QStringLiteral(" (TableName=") + tableName + QStringLiteral(", IdTypeSpr=") +
                             QString::number(idTypeSpr) + QStringLiteral(")");
     switch (kind) {

@@ -4,6 +4,7 @@
 
 #include "ovDataError.h"
 #include "ovViewQuery.h"
+#include "text/TextLoading.h"
 #include "TovConnection.h"
 #include "TovDialogs.h"
 
@@ -43,9 +44,9 @@ bool TovRecordLocks::LockRecord(const QString &TableName, qint64 IdRecord, int I
     q->First();
     if (!q->IsEmpty()) {
         if (ShowMessage)
-            FDialogs.Message(QStringLiteral("Запись заблокирована") + QStringLiteral(" пользователем '") +
+            FDialogs.Message(TextByKey(QStringLiteral("reclockedby")) +
                              q->FieldByName(QStringLiteral("USERNAME")).AsString() +
-                             QStringLiteral("' на компьютере '") +
+                             TextByKey(QStringLiteral("reclockedon")) +
                              q->FieldByName(QStringLiteral("IDMACHINE")).AsString() + QStringLiteral("' ") +
                              q->FieldByName(QStringLiteral("DATELOCK"))
                                  .AsDateTime()
@@ -70,7 +71,7 @@ bool TovRecordLocks::LockRecord(const QString &TableName, qint64 IdRecord, int I
         locked = false; // another workstation got there first, or the table refused the row
     }
     if (!locked && ShowMessage)
-        FDialogs.Message(QStringLiteral("Не удается заблокировать запись"));
+        FDialogs.Message(TextByKey(QStringLiteral("reccannotlock")));
     return locked;
 }
 
@@ -94,5 +95,5 @@ void TovRecordLocks::UnLockRecord(const QString &TableName, qint64 IdRecord)
     q->ParamByName(QStringLiteral("TableName")).SetAsString(table);
     q->Open();
     if (!q->IsEmpty())
-        FDialogs.Message(QStringLiteral("Не удается разблокировать документ"));
+        FDialogs.Message(TextByKey(QStringLiteral("reccannotunlock")));
 }

@@ -1,4 +1,5 @@
 #include "ovSprBuilders.h"
+#include "text/TextLoading.h"
 
 namespace
 {
@@ -77,7 +78,7 @@ bool ParseFieldSpr(const QString &FieldSpr, int &kind, int &id)
 
 QString UndefinedSprMessage(const QString &FieldName)
 {
-    return QStringLiteral("Определите вид справочника для поля <") + FieldName + QStringLiteral(">");
+    return TextByKey(QStringLiteral("sprdefinekind")) + FieldName + QStringLiteral(">");
 }
 
 // A decimal comma ("15,2") marks the decimals as the point does.

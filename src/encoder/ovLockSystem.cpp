@@ -35,28 +35,20 @@ TKeyCardCopyNumber copyNumberOf(const QString &value)
 // The card kinds that field 2 of a read may hold instead of the main room.
 QString cardKindText(const QString &code)
 {
-    static const QHash<QString, QString> kinds = {
-        {QStringLiteral("LM"), QStringLiteral("Специальный ключ")},
-        {QStringLiteral("LR"), QStringLiteral("Запасной гостевой ключ")},
-        {QStringLiteral("LC"), QStringLiteral("Гостевой ключ неправильный")},
-        {QStringLiteral("LD"), QStringLiteral("Неопределённый ключ")},
-    };
-    return kinds.value(code);
+    static const QStringList kinds = {QStringLiteral("LM"), QStringLiteral("LR"), QStringLiteral("LC"),
+                                      QStringLiteral("LD")};
+    return kinds.contains(code) ? TextByKey(QStringLiteral("lockkind_") + code) : QString();
 }
 
 void readKeyField(TKeyCardData &data, int number, const QString &value)
 {
-    static const QString labels[] = {
-        QStringLiteral("Номер считывателя = "), QStringLiteral("Главная комната = "),
-        QStringLiteral("Вторая комната = "),    QStringLiteral("Третья комната = "),
-        QStringLiteral("Четвёртая комната = "), QStringLiteral("0 = CI/ 1 = CO"),
-        QStringLiteral("COPYNUMBER"),           QStringLiteral("Разрешенные зоны = "),
-        QStringLiteral("Действителен с = "),    QStringLiteral("Действителен по = "),
-        QStringLiteral("Имя оператора = "),
-    };
     if (number < 1 || number > 11)
         return;
-    addLine(data, labels[number - 1], value);
+    // The fields' names as the front desk reads them; 6 and 7 are the encoder's own words.
+    const QString label = number == 6   ? QStringLiteral("0 = CI/ 1 = CO")
+                          : number == 7 ? QStringLiteral("COPYNUMBER")
+                                        : TextByKey(QStringLiteral("lockfield_%1").arg(number));
+    addLine(data, label, value);
     switch (number) {
     case 1:
         data.EncoderNumber = value;
@@ -103,10 +95,10 @@ void readKeyField(TKeyCardData &data, int number, const QString &value)
 void cardField(TKeyCardData &data, int number, const QString &value, bool withSerial)
 {
     if (number == 1) {
-        addLine(data, QStringLiteral("Номер считывателя = "), value);
+        addLine(data, TextByKey(QStringLiteral("lockfield_1")), value);
         data.EncoderNumber = value;
     } else if (number == 2 && withSerial) {
-        addLine(data, QStringLiteral("Серийный номер ключа = "), value);
+        addLine(data, TextByKey(QStringLiteral("lockfield_serial")), value);
         data.CardID = value;
     }
 }
@@ -156,22 +148,13 @@ TLockSystem::~TLockSystem()
 
 QString TLockSystem::ErrorText(const QString &code)
 {
-    static const QHash<QString, QString> texts = {
-        {QStringLiteral("ES"), QStringLiteral("Ошибка синтаксиса")},
-        {QStringLiteral("NC"), QStringLiteral("Нет связи. Энкодер не ответил")},
-        {QStringLiteral("NF"), QStringLiteral("База данных повреждена")},
-        {QStringLiteral("OV"), QStringLiteral("Перегрузка. Энкодер занят")},
-        {QStringLiteral("EP"), QStringLiteral("Карта не найдена или некорректно вставлена")},
-        {QStringLiteral("EF"), QStringLiteral("Ошибочный формат карты")},
-        {QStringLiteral("TD"), QStringLiteral("Неизвестная комната")},
-        {QStringLiteral("ED"), QStringLiteral("Ошибка таймаута. Энкодер не дождался карту")},
-        {QStringLiteral("EA"), QStringLiteral("Невозможно скопировать карту. Так как комната не заселена")},
-        {QStringLiteral("OS"), QStringLiteral("Комната не обслуживается")},
-        {QStringLiteral("EO"), QStringLiteral("Запрошенная карта создана другой станцией")},
-        {QStringLiteral("EV"), QStringLiteral("Ошибка валидации карты")},
-        {QStringLiteral("ER"), QStringLiteral("Страшная ошибка")},
-    };
-    return texts.value(code, QStringLiteral("Неизвестная ошибка"));
+    static const QStringList codes = {QStringLiteral("ES"), QStringLiteral("NC"), QStringLiteral("NF"),
+                                      QStringLiteral("OV"), QStringLiteral("EP"), QStringLiteral("EF"),
+                                      QStringLiteral("TD"), QStringLiteral("ED"), QStringLiteral("EA"),
+                                      QStringLiteral("OS"), QStringLiteral("EO"), QStringLiteral("EV"),
+                                      QStringLiteral("ER")};
+    return TextByKey(codes.contains(code) ? QStringLiteral("lockerr_") + code
+                                          : QStringLiteral("lockerr_unknown"));
 }
 
 void TLockSystem::DecodeAnswer(TCommand command, const QByteArray &code, const QByteArray &answer,

@@ -2,6 +2,7 @@
 
 #include "GlyphLoading.h"
 #include "ovCommonDialogs.h"
+#include "text/TextLoading.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -145,7 +146,7 @@ int AskChoice(const QString &caption, const QString &message, int imageNumber, c
     QStringList texts = SplitChoiceButtons(buttonTexts);
     // Without a button the dialog could never close.
     if (texts.isEmpty())
-        texts << QStringLiteral("ОК");
+        texts << TextByKey(QStringLiteral("dlgok"));
     dialog.AddButtons(texts, buttonImages);
     dialog.FitToContent();
     CenterOnHostWindow(&dialog);
@@ -154,5 +155,5 @@ int AskChoice(const QString &caption, const QString &message, int imageNumber, c
 
 int AskYesNo(const QString &caption, const QString &message)
 {
-    return AskChoice(caption, message, 0, {5, 2}, QStringLiteral("Да;Нет"));
+    return AskChoice(caption, message, 0, {5, 2}, TextByKey(QStringLiteral("dlgyesno")));
 }

@@ -1,6 +1,7 @@
 #include "TransparentMessage.h"
 
 #include "ovCommonDialogs.h"
+#include "text/TextLoading.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -26,7 +27,7 @@ TfTransparentMessage::TfTransparentMessage(QWidget *parent)
 {
     setObjectName(QStringLiteral("TfTransparentMessage"));
     setFixedSize(280, 130);
-    auto *group = new QGroupBox(QStringLiteral("Сообщение"), this);
+    auto *group = new QGroupBox(TextByKey(QStringLiteral("transparentcaption")), this);
     FText = new QLabel(group);
     FText->setWordWrap(true);
     FText->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);

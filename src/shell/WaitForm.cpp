@@ -1,4 +1,5 @@
 #include "WaitForm.h"
+#include "text/TextLoading.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -128,7 +129,7 @@ void TWaitThread::Create()
     FText->setWordWrap(true);
     FBar = new QProgressBar(FBox);
     FBar->setTextVisible(false);
-    FExitButton = new QPushButton(QStringLiteral("Завершить приложение"), FBox);
+    FExitButton = new QPushButton(TextByKey(QStringLiteral("waitexitapp")), FBox);
     connect(FExitButton, &QPushButton::clicked, this, [this] { FTerminate(); });
     qApp->installEventFilter(this);
 

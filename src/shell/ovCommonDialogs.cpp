@@ -3,6 +3,7 @@
 #include "csOpenDialog.h"
 #include "net/WireError.h"
 #include "text/ErrorTexts.h"
+#include "text/TextLoading.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -35,7 +36,7 @@ QString CurrentErrorMessage()
     } catch (const std::exception &e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {
-        return QStringLiteral("неизвестная ошибка");
+        return TextByKey(QStringLiteral("errunknownlower"));
     }
     return QString();
 }
@@ -160,10 +161,10 @@ void ShowMessage(const QString &text)
 QString ExceptionReportText(const QString &className, const QString &operationName, const QString &extraText,
                             const QString &errorMessage)
 {
-    QStringList lines{QStringLiteral("Ошибка !!!"), className, operationName};
+    QStringList lines{TextByKey(QStringLiteral("errbanner")), className, operationName};
     if (!extraText.isEmpty())
         lines << extraText;
-    lines << QStringLiteral("Сообщение об ошибке: ") + UserErrorText(errorMessage);
+    lines << TextByKey(QStringLiteral("errmessageprefix")) + UserErrorText(errorMessage);
     return lines.join(u'\n');
 }
 

@@ -3,6 +3,7 @@
 #include "dataaccess/ovStrUtils.h"
 #include "dataaccess/ovSysUtils.h"
 #include "ovCommonDialogs.h"
+#include "text/TextLoading.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -77,7 +78,7 @@ QList<TQuestButton> ParseQuestButtons(const QString &description)
 TfrmovQuest::TfrmovQuest(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TfrmovQuest"));
-    setWindowTitle(QStringLiteral("Внимание!"));
+    setWindowTitle(TextByKey(QStringLiteral("msgattention")));
     FImage = new QLabel(this);
     const int side = ScaleByDpi(ImageSide);
     FImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(side, side));

@@ -9,6 +9,7 @@
 #include "net/WireProtocol.h"
 #include "TestServer.h"
 #include "TestSession.h"
+#include "text/TextLoading.h"
 
 #include <QtTest>
 
@@ -44,6 +45,7 @@ void tst_HotelData::exec(const QString &sql)
 
 void tst_HotelData::initTestCase()
 {
+    SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
     QString error;
     QVERIFY2(m_server.start(&error), qPrintable(error));
     m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));

@@ -9,6 +9,7 @@
 #include "net/WireProtocol.h"
 #include "TestServer.h"
 #include "TestSession.h"
+#include "text/TextLoading.h"
 
 #include <QtTest>
 
@@ -68,6 +69,7 @@ std::unique_ptr<TmHC> tst_Metadata::login(const QString &user)
 
 void tst_Metadata::initTestCase()
 {
+    SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
     // Clients may not change the structure: the test book's tables come with the database.
     m_server.setFixture(QStringLiteral(
         "CREATE TABLE T_DEV (ID INTEGER NOT NULL PRIMARY KEY, CODE VARCHAR(20), NAME VARCHAR(60), "

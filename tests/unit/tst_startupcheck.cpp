@@ -27,6 +27,8 @@ private:
     }
 
 private slots:
+    // The program's texts, as the desk reads them.
+    void initTestCase() { SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR)); }
     void settingsFileChoice_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -60,6 +60,7 @@ private slots:
     void everyKeyUsedInSourcesIsShipped();
     void englishTableHasEveryKey();
     void secondLanguageFallsBackToRussian();
+    void noRussianLiteralsOutsideTheTables();
 
 private:
     QTemporaryDir FDir;
@@ -292,6 +293,51 @@ void TestTextLoading::secondLanguageFallsBackToRussian()
     QCOMPARE(UntranslatedKeys(QStringLiteral("en")), QStringList{QStringLiteral("no")});
     SetTextLanguage(QStringLiteral("xx")); // unknown: Russian
     QCOMPARE(TextLanguage(), QStringLiteral("ru"));
+}
+
+// What the program itself says comes from the text tables; Russian in a source literal is data only,
+// each file here with its reason.
+void TestTextLoading::noRussianLiteralsOutsideTheTables()
+{
+    static const QHash<QString, QString> data = {
+        {QStringLiteral("src/reports/core/TFunctionsTable.cpp"),
+         QStringLiteral("the script functions' catalogue")},
+        {QStringLiteral("src/reports/core/TFunctionsWords.cpp"),
+         QStringLiteral("sums written in Russian words")},
+        {QStringLiteral("src/app/ovLoadLocalUserProfile.cpp"),
+         QStringLiteral("style names kept in user profiles")},
+        {QStringLiteral("src/scheduling/TSchedulerMonthsNavigator.cpp"),
+         QStringLiteral("a sample to measure")},
+        {QStringLiteral("src/reports/engine/PageRenderer.cpp"),
+         QStringLiteral("words a check box reads as true")},
+        {QStringLiteral("src/dataaccess/ovStrUtils.cpp"), QStringLiteral("letter ranges")},
+        {QStringLiteral("src/admin/AdminUserEdit.cpp"), QStringLiteral("gender as the database stores it")},
+        {QStringLiteral("src/shell/uAdvancedForm.cpp"), QStringLiteral("the base form, never shown")},
+        {QStringLiteral("src/shell/TabManagerSession.cpp"), QStringLiteral("a prefix of server data")},
+        {QStringLiteral("src/shell/LoginPanel.cpp"), QStringLiteral("the language's own name")},
+        {QStringLiteral("src/reports/engine/ReportExport.h"), QStringLiteral("a comment's example")},
+        {QStringLiteral("src/reports/core/TMailPDF.cpp"),
+         QStringLiteral("a caption prefix of older reports")},
+    };
+    static const QRegularExpression literal(QStringLiteral("\"[^\"\\n]*[\\x{0400}-\\x{04FF}][^\"\\n]*\""));
+    QStringList found;
+    QDirIterator it(RepoRoot() + QStringLiteral("/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(RepoRoot().size() + 1);
+        if (data.contains(relative))
+            continue;
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        int n = 0;
+        for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n')) {
+            ++n;
+            if (!line.trimmed().startsWith(QLatin1String("//")) && literal.match(line).hasMatch())
+                found << QStringLiteral("%1:%2: %3").arg(relative).arg(n).arg(line.trimmed());
+        }
+    }
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
 }
 
 QTEST_MAIN(TestTextLoading)

@@ -14,6 +14,8 @@ class TestWaitForm : public QObject
     Q_OBJECT
 
 private slots:
+    // The program's texts, as the desk reads them.
+    void initTestCase() { SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR)); }
     void waitText_data()
     {
         QTest::addColumn<int>("attempts");
