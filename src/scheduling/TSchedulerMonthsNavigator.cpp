@@ -21,6 +21,20 @@ QDate monthStart(const QDate &date)
     return QDate(date.year(), date.month(), 1);
 }
 
+// A weekday as the grid heads its column: two letters ("пн", "Mo") as calendars write them.
+QString dayLabel(int day)
+{
+    return QLocale().dayName(day, QLocale::ShortFormat).left(2);
+}
+
+int widestDayLabel(const QFontMetrics &metrics)
+{
+    int widest = 0;
+    for (int day = 1; day <= 7; ++day)
+        widest = std::max(widest, metrics.horizontalAdvance(dayLabel(day)));
+    return widest;
+}
+
 QLocale programLocale()
 {
     return QLocale(); // the program's language (Russian unless the desk chose another)
@@ -76,8 +90,7 @@ QSize TSchedulerMonthsNavigator::cellSize(bool natural) const
     QFont bold = font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    const int digits = std::max(metrics.horizontalAdvance(QStringLiteral("00")),
-                                metrics.horizontalAdvance(QStringLiteral("пн")));
+    const int digits = std::max(metrics.horizontalAdvance(QStringLiteral("00")), widestDayLabel(metrics));
     const int fits = (width() - 2 * Margin - (Across - 1) * Gap) / (7 * Across);
     return {natural ? digits + 10 : std::clamp(fits, digits + 2, digits + 10), metrics.height() + 4};
 }
@@ -110,7 +123,7 @@ QSize TSchedulerMonthsNavigator::minimumSizeHint() const
     QFont bold = font();
     bold.setBold(true);
     const int digits = std::max(QFontMetrics(bold).horizontalAdvance(QStringLiteral("00")),
-                                QFontMetrics(bold).horizontalAdvance(QStringLiteral("пн")));
+                                widestDayLabel(QFontMetrics(bold)));
     return {2 * Margin + (Across - 1) * Gap + 7 * Across * (digits + 2), sizeHint().height()};
 }
 
@@ -231,7 +244,7 @@ void TSchedulerMonthsNavigator::paintMonth(QPainter &p, int index) const
     for (int day = 1; day <= 7; ++day)
         p.drawText(QRect(month.left() + (day - 1) * cell.width(), month.top() + titleHeight(), cell.width(),
                          cell.height()),
-                   Qt::AlignCenter, programLocale().dayName(day, QLocale::ShortFormat));
+                   Qt::AlignCenter, dayLabel(day));
     const QDate from = FModel->Date(), to = FModel->LastDate(), today = QDate::currentDate();
     for (QDate d = first; d.month() == first.month(); d = d.addDays(1)) {
         const QRect r = DayRect(d);

@@ -98,6 +98,9 @@ private:
 
 void tst_Reserves::initTestCase()
 {
+    // The desk's Russian locale: weekday names and their widths as the front desk sees them.
+    SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
+    InstallToolkitTranslation();
     m_server.setFixture(
         QStringLiteral("INSERT INTO HOTEL_RESOURCES (ID, CODE, NAME, IDRESOURCEGROUP) VALUES (20, 'G1', "
                        "'Беседка', 3);\n"
