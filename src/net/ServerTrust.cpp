@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSslCertificate>
+#include <QSslError>
 #include <QStringList>
 
 namespace ovnet
@@ -87,6 +88,47 @@ bool ServerTrust::same(const QByteArray &a, const QByteArray &b)
     for (qsizetype i = 0; i < a.size(); ++i)
         diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
+}
+
+namespace
+{
+// The certificate is sound but no trusted CA vouches for it: a pin may.
+bool unknownIssuer(QSslError::SslError error)
+{
+    switch (error) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+ServerTrust::Verdict ServerTrust::judge(const QList<QSslError> &errors, const QByteArray &pinned,
+                                        const QByteArray &offered, QString *detail)
+{
+    bool pinnable = false;
+    for (const QSslError &e : errors) {
+        if (unknownIssuer(e.error())) {
+            pinnable = true;
+        } else if (e.error() != QSslError::HostNameMismatch) {
+            *detail = e.errorString();
+            return Verdict::Refused;
+        }
+    }
+    // A CA vouches for it, but for another name: no pin overrides that.
+    if (!pinnable) {
+        *detail = errors.value(0).errorString();
+        return Verdict::WrongHost;
+    }
+    if (pinned.isEmpty())
+        return Verdict::NotPinned;
+    return same(pinned, offered) ? Verdict::Matches : Verdict::Changed;
 }
 
 } // namespace ovnet

@@ -6,9 +6,11 @@
 
 #include <functional>
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 class QSslCertificate;
+class QSslError;
 
 namespace ovnet
 {
@@ -30,6 +32,13 @@ public:
     static QByteArray fromText(const QString &text);
     // Equal fingerprints, compared in a time that does not depend on where they differ.
     static bool same(const QByteArray &a, const QByteArray &b);
+
+    // How a handshake's TLS errors stand against a pinned fingerprint (empty: none). Only a certificate
+    // no trusted CA vouches for may be pinned (a wrong host name beside that is the pin's to allow);
+    // any other fault refuses it, `detail` saying which.
+    enum class Verdict { Refused, WrongHost, NotPinned, Changed, Matches };
+    static Verdict judge(const QList<QSslError> &errors, const QByteArray &pinned, const QByteArray &offered,
+                         QString *detail);
 };
 
 } // namespace ovnet

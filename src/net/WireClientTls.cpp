@@ -9,25 +9,6 @@
 namespace ovnet
 {
 
-namespace
-{
-// The certificate is sound but no trusted CA vouches for it: a pin may.
-bool unknownIssuer(QSslError::SslError error)
-{
-    switch (error) {
-    case QSslError::SelfSignedCertificate:
-    case QSslError::SelfSignedCertificateInChain:
-    case QSslError::UnableToGetIssuerCertificate:
-    case QSslError::UnableToGetLocalIssuerCertificate:
-    case QSslError::UnableToVerifyFirstCertificate:
-    case QSslError::CertificateUntrusted:
-        return true;
-    default:
-        return false;
-    }
-}
-} // namespace
-
 bool WireClient::connectEncrypted()
 {
     m_trust = PeerTrust::Unchecked;
@@ -82,29 +63,24 @@ void WireClient::refuseCertificate()
 void WireClient::checkCertificate(const QList<QSslError> &errors)
 {
     m_offered = ServerTrust::fingerprint(m_socket->peerCertificate());
-    bool pinnable = false;
-    for (const QSslError &e : errors) {
-        if (unknownIssuer(e.error())) {
-            pinnable = true;
-        } else if (e.error() != QSslError::HostNameMismatch) {
-            m_trust = PeerTrust::Refused;
-            m_trustDetail = e.errorString();
-            return;
-        }
-    }
-    // A CA vouches for it, but for another name: no pin overrides that.
-    if (!pinnable) {
-        m_trust = PeerTrust::WrongHost;
-        return;
-    }
     const QByteArray pinned = ServerTrust::pinned(ServerTrust::serverName(m_host, m_port));
-    if (pinned.isEmpty()) {
+    switch (ServerTrust::judge(errors, pinned, m_offered, &m_trustDetail)) {
+    case ServerTrust::Verdict::Refused:
+        m_trust = PeerTrust::Refused;
+        break;
+    case ServerTrust::Verdict::WrongHost:
+        m_trust = PeerTrust::WrongHost;
+        break;
+    case ServerTrust::Verdict::NotPinned:
         m_trust = PeerTrust::FirstContact;
-    } else if (!ServerTrust::same(pinned, m_offered)) {
+        break;
+    case ServerTrust::Verdict::Changed:
         m_trust = PeerTrust::Changed;
-    } else {
+        break;
+    case ServerTrust::Verdict::Matches:
         m_trust = PeerTrust::Pinned;
         m_socket->ignoreSslErrors(errors);
+        break;
     }
 }
 

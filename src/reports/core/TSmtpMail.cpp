@@ -177,22 +177,6 @@ QString Shown(int code, const QStringList &lines)
     return Flat(QString::number(code) + u' ' + lines.join(u' ')).left(kMaxReplyShown);
 }
 
-// No trusted CA vouches for the certificate: a fingerprint may.
-bool UnknownIssuer(QSslError::SslError error)
-{
-    switch (error) {
-    case QSslError::SelfSignedCertificate:
-    case QSslError::SelfSignedCertificateInChain:
-    case QSslError::UnableToGetIssuerCertificate:
-    case QSslError::UnableToGetLocalIssuerCertificate:
-    case QSslError::UnableToVerifyFirstCertificate:
-    case QSslError::CertificateUntrusted:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // One SMTP connection, blocking, on the thread that made it.
 class TSmtpSession
 {
@@ -318,27 +302,22 @@ void TSmtpSession::StartTls()
 void TSmtpSession::CheckCertificate(const QList<QSslError> &errors)
 {
     FOffered = ovnet::ServerTrust::fingerprint(FSocket.peerCertificate());
-    bool unknownIssuer = false;
-    for (const QSslError &e : errors) {
-        if (UnknownIssuer(e.error())) {
-            unknownIssuer = true;
-        } else if (e.error() != QSslError::HostNameMismatch) {
-            FTrust = Trust::Refused;
-            FTrustDetail = e.errorString();
-            return;
-        }
-    }
-    // A CA vouches for it, but for another name: no fingerprint overrides that.
-    if (!unknownIssuer) {
+    using Verdict = ovnet::ServerTrust::Verdict;
+    switch (ovnet::ServerTrust::judge(errors, FSettings.TrustedFingerprint, FOffered, &FTrustDetail)) {
+    case Verdict::Refused:
+    case Verdict::WrongHost: // a CA vouches for it, but for another name: no fingerprint overrides that
         FTrust = Trust::Refused;
-        FTrustDetail = errors.value(0).errorString();
-    } else if (FSettings.TrustedFingerprint.isEmpty()) {
+        break;
+    case Verdict::NotPinned:
         FTrust = Trust::Untrusted;
-    } else if (!ovnet::ServerTrust::same(FSettings.TrustedFingerprint, FOffered)) {
+        break;
+    case Verdict::Changed:
         FTrust = Trust::Mismatch;
-    } else {
+        break;
+    case Verdict::Matches:
         FTrust = Trust::Accepted;
         FSocket.ignoreSslErrors(errors);
+        break;
     }
 }
 
