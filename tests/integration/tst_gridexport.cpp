@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -41,54 +42,16 @@ const char kFixture[] =
 const char kSelect[] =
     "SELECT ID, NAME, QTY, PRICE, DATEDAY, STAMP, ACTIVE, IDGROUP, NOTE FROM EXPORT_ROWS ORDER BY ID";
 
-// Rows of the first sheet as typed values: numbers as floats, date cells as ISO text, booleans.
-const char kXlsxReader[] = R"(
-import datetime, json, sys, zipfile, xml.etree.ElementTree as ET
-ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
-z = zipfile.ZipFile(sys.argv[1])
-shared = []
-if 'xl/sharedStrings.xml' in z.namelist():
-    for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns):
-        shared.append(''.join(t.text or '' for t in si.iter('{%s}t' % ns['m'])))
-styles = ET.fromstring(z.read('xl/styles.xml'))
-codes = {f.get('numFmtId'): f.get('formatCode') for f in (styles.find('m:numFmts', ns) or [])}
-xfs = [codes.get(x.get('numFmtId', '0'), '') for x in styles.find('m:cellXfs', ns).findall('m:xf', ns)]
-rows = []
-for row in ET.fromstring(z.read('xl/worksheets/sheet1.xml')).iter('{%s}row' % ns['m']):
-    cells = []
-    for c in row.findall('m:c', ns):
-        v = c.find('m:v', ns)
-        t = c.get('t')
-        if t == 's': cells.append(shared[int(v.text)])
-        elif t == 'inlineStr': cells.append(''.join(x.text or '' for x in c.iter('{%s}t' % ns['m'])))
-        elif t == 'b': cells.append(v.text == '1')
-        elif v is None: cells.append(None)
-        else:
-            n = float(v.text)
-            code = xfs[int(c.get('s', '0'))].lower()
-            if 'yy' in code:
-                d = datetime.datetime(1899, 12, 30) + datetime.timedelta(seconds=round(n * 86400))
-                cells.append(d.date().isoformat() if 'hh' not in code else d.strftime('%Y-%m-%dT%H:%M'))
-            else: cells.append(n)
-    rows.append(cells)
-print(json.dumps(rows, ensure_ascii=False))
-)";
-
-const char kCsvReader[] = R"(
-import csv, json, sys
-with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:
-    print(json.dumps(list(csv.reader(f, delimiter=';')), ensure_ascii=False))
-)";
-
-QJsonArray readBack(const char *script, const QString &path)
+// The rows as a reader of our own making never sees them: Python's zipfile and XML parser, or its csv.
+QJsonArray readBack(const char *format, const QString &path)
 {
     QProcess p;
     p.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                               : QStringLiteral("python3"),
-            {QStringLiteral("-c"), QString::fromUtf8(script), path});
+            {QStringLiteral(ORVANTA_TEST_READERS "/export_rows.py"), QLatin1String(format), path});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         qWarning() << p.readAllStandardError();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("rows")).toArray();
 }
 } // namespace
 
@@ -164,7 +127,7 @@ void tst_GridExport::xlsxAndCsvAsShown()
     auto client = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
     const ovnet::WireDataset direct = client->open(QString::fromLatin1(kSelect), {});
     QCOMPARE(direct.rows.size(), 1000);
-    const QJsonArray sheet = readBack(kXlsxReader, xlsx), text = readBack(kCsvReader, csv);
+    const QJsonArray sheet = readBack("xlsx", xlsx), text = readBack("csv", csv);
     const QJsonArray captions{QStringLiteral("Номер"),   QStringLiteral("Наименование"),
                               QStringLiteral("Цена"),    QStringLiteral("Количество"),
                               QStringLiteral("День"),    QStringLiteral("Время"),
@@ -181,7 +144,7 @@ void tst_GridExport::xlsxAndCsvAsShown()
                                price,
                                r.at(2).toDouble(),
                                r.at(4).toDate().toString(Qt::ISODate),
-                               r.at(5).toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm")),
+                               r.at(5).toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
                                r.at(6).toInt() != 0,
                                groups.value(r.at(7).toInt())};
         QVERIFY2(

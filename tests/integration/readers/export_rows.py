@@ -73,14 +73,20 @@ def xlsx_rows(path):
         for c in row.findall('m:c', ns):
             v = c.find('m:v', ns)
             value = v.text if v is not None else ''
-            if c.get('t') == 's':
+            kind = c.get('t')
+            if kind == 's':
                 value = shared[int(value)]
-            elif c.get('t') is None and value:
+            elif kind == 'inlineStr':
+                value = ''.join(t.text or '' for t in c.iter('{%s}t' % ns['m']))
+            elif kind == 'b':
+                value = value == '1'
+            elif kind is None and value:
                 code = xfs[int(c.get('s', '0'))].lower()
                 number = float(value)
                 if 'yy' in code:
-                    day = datetime.datetime(1899, 12, 30) + datetime.timedelta(days=number)
-                    value = day.date().isoformat() if number == int(number) else day.isoformat()
+                    # Whole seconds: a day's fraction in binary is never exact.
+                    day = datetime.datetime(1899, 12, 30) + datetime.timedelta(seconds=round(number * 86400))
+                    value = day.date().isoformat() if 'h' not in code else day.isoformat()
                 else:
                     value = number
             cells.append(value)
