@@ -8,6 +8,7 @@
 #include "TovColumn.h"
 #include "TovGridModel.h"
 
+#include <cstdio>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -265,7 +266,8 @@ bool TovGridExport::Export(const TovDBGrid &grid, const QString &fileName, QStri
         QStringLiteral("/.%1.%2.part").arg(target.fileName()).arg(QCoreApplication::applicationPid());
     QFile::remove(part);
     const bool ok = writeXlsx(grid, columns, chosen, part, error, progress);
-    if (ok && (!QFile::exists(fileName) || QFile::remove(fileName)) && QFile::rename(part, fileName))
+    // rename(2) replaces an older file in one step: it stays whole until the new one is.
+    if (ok && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(fileName).constData()) == 0)
         return true;
     if (ok)
         *error = TextByKey(QStringLiteral("reperrwrite"));

@@ -51,7 +51,10 @@ QJsonArray readBack(const char *format, const QString &path)
             {QStringLiteral(ORVANTA_TEST_READERS "/export_rows.py"), QLatin1String(format), path});
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         qWarning() << p.readAllStandardError();
-    return QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("rows")).toArray();
+    return QJsonDocument::fromJson(p.readAllStandardOutput())
+        .object()
+        .value(QStringLiteral("rows"))
+        .toArray();
 }
 } // namespace
 
@@ -65,6 +68,8 @@ private slots:
     void clipboardKeepsColumns();
     void stoppedOrUnwritableLeavesNoFile_data();
     void stoppedOrUnwritableLeavesNoFile();
+    void failedExportKeepsTheOlderFile_data();
+    void failedExportKeepsTheOlderFile();
 
 private:
     TestServer m_server;
@@ -217,6 +222,41 @@ void tst_GridExport::stoppedOrUnwritableLeavesNoFile()
     QVERIFY(!ok);
     QCOMPARE(error.isEmpty(), stop); // a stop is no error; a refusal says why
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 0);
+}
+
+void tst_GridExport::failedExportKeepsTheOlderFile_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("xlsx") << "xlsx";
+    QTest::newRow("csv") << "csv";
+}
+
+// An export that fails on a full disk over last week's file: that file is still there, whole.
+void tst_GridExport::failedExportKeepsTheOlderFile()
+{
+    QFETCH(QString, format);
+    const QString folder = m_dir.filePath(QStringLiteral("older-") + format);
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/list.") + format;
+    QFile older(path);
+    QVERIFY(older.open(QIODevice::WriteOnly));
+    older.write("last week");
+    older.close();
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    QString error;
+    const bool ok = TovGridExport::Export(*m_grid, path, &error);
+    setrlimit(RLIMIT_FSIZE, &before);
+    QVERIFY(!ok);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("list.") + format});
+    QVERIFY(older.open(QIODevice::ReadOnly));
+    QCOMPARE(older.readAll(), QByteArray("last week"));
 }
 
 QTEST_MAIN(tst_GridExport)

@@ -7,6 +7,7 @@
 #include "ReportError.h"
 #include "ReportTexts.h"
 
+#include <cstdio>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
@@ -111,8 +112,8 @@ void ReportExport::toFile(const PreparedReport &report, const QString &fileName,
         QFile::remove(part);
         throw ReportError(QString(e.message()).replace(part, fileName)); // the user knows only that name
     }
-    QFile::remove(fileName);
-    if (!QFile::rename(part, fileName)) {
+    // rename(2) replaces the old file in one step: it stays whole until the new one is.
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(fileName).constData()) != 0) {
         QFile::remove(part);
         throw ReportError::at(QStringLiteral("reperrwrite"), fileName, 0, {});
     }
