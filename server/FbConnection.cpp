@@ -135,6 +135,19 @@ void FbConnection::begin(Access access)
     }
 }
 
+FbConnection::Loan::Loan(FbConnection &conn, isc_tr_handle &tr) : m_conn(conn), m_lent(tr)
+{
+    if (conn.m_tr)
+        throw FbError(QStringLiteral("The attachment is inside another transaction"));
+    conn.m_tr = tr;
+}
+
+FbConnection::Loan::~Loan()
+{
+    m_lent = m_conn.m_tr; // 0 when the work ended the transaction
+    m_conn.m_tr = 0;
+}
+
 void FbConnection::markWritingQuery(const QString &sql)
 {
     // Bounded like the statement cache: a client sending ever new texts cannot grow it.

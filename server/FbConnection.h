@@ -48,6 +48,20 @@ public:
     void commit();
     void rollback(); // never throws
     bool inTransaction() const { return m_tr != 0; }
+    // A transaction its owner keeps between requests (a cursor's snapshot), made the attachment's
+    // own for one piece of work; the attachment must be between transactions.
+    class Loan
+    {
+    public:
+        Loan(FbConnection &conn, isc_tr_handle &tr);
+        ~Loan();
+        Loan(const Loan &) = delete;
+        Loan &operator=(const Loan &) = delete;
+
+    private:
+        FbConnection &m_conn;
+        isc_tr_handle &m_lent;
+    };
 
     // Statement with "?" placeholders already substituted; params in placeholder order.
     // Writes {cols, data} of the result into `out` (a CBOR map body being written).

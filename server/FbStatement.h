@@ -25,6 +25,7 @@ public:
     void closeCursor();                               // so the prepared statement can run again
     bool fetch();                                     // next row into the output buffers; false at the end
     bool returnsRows() const { return m_out && m_out->da->sqld > 0; }
+    int type() const { return m_type; } // isc_info_sql_stmt_*
     qint64 rowsAffected();
 
     QList<ovnet::WireColumn> columns() const;

@@ -16,6 +16,7 @@
 #include "ServerConfig.h"
 #include "StatementWatchdog.h"
 
+#include <algorithm>
 #include <QCborArray>
 #include <QCborStreamWriter>
 #include <QCryptographicHash>
@@ -106,7 +107,7 @@ FbConnection &RequestHandler::db()
     const QString role = m_session->administrator ? Privileges::kAdminRole : Privileges::kDeskRole;
     const QString user = Privileges::sqlUser(m_session->userId);
     if (!m_db || !m_db->isAttached() || m_dbUser != user || m_dbRole != role) {
-        m_db.reset();
+        dropAttachment();
         m_db = EngineAccounts::attachSession(m_config, m_session->userId, role);
         m_db->setClientOnly(true);
         m_db->setTextFilter(m_config.statementFilter);
@@ -186,6 +187,9 @@ QByteArray RequestHandler::dispatch(const QCborMap &request)
         return callFunction(request);
     if (operation == op::open)
         return watched([&] { return openStatement(request); });
+    if (operation == op::windowOpen || operation == op::windowFetch || operation == op::windowFind ||
+        operation == op::windowClose)
+        return watched([&] { return windowRequest(request, operation); });
     if (operation == op::exec)
         return checkedWrite([&] { return executeStatement(request); });
     if (operation == op::resolve) {
@@ -274,7 +278,7 @@ QByteArray RequestHandler::watched(const std::function<QByteArray()> &work)
         if (why == StatementWatchdog::Reason::None)
             throw;
         // A cancelled attachment is not trusted again: the next request gets a fresh one.
-        m_db.reset();
+        dropAttachment();
         if (why == StatementWatchdog::Reason::TimedOut)
             throw FbError(QStringLiteral("Statement cancelled: it ran longer than %1 s")
                               .arg(m_config.statementTimeoutMs / 1000.0));
@@ -369,6 +373,73 @@ QByteArray RequestHandler::resultPart(const QList<ovnet::WireColumn> *cols, cons
         w.endArray();
         if (cols)
             w.endMap();
+    });
+}
+
+void RequestHandler::dropAttachment()
+{
+    m_cursors.clear();
+    m_db.reset();
+}
+
+QByteArray RequestHandler::windowRows(ServerCursor &cursor, qint64 first, qint64 count)
+{
+    QByteArray rows;
+    const qint64 limit = m_config.maxReplyBytes;
+    const qint64 maxBytes = limit > 0 ? limit : kReplyPartBytes * 64;
+    cursor.rows(first, int(std::clamp<qint64>(count, 0, ovnet::kMaxWindowRows)), maxBytes, rows);
+    return rows;
+}
+
+QByteArray RequestHandler::windowRequest(const QCborMap &request, const QString &operation)
+{
+    FbConnection &conn = db();
+    const qint64 id = ovnet::WireValue::integerOf(request.value(key::cursor));
+    if (operation == op::windowClose) {
+        m_cursors.close(id);
+        return okReply([](QCborStreamWriter &) {});
+    }
+    const qint64 count = ovnet::WireValue::integerOf(request.value(key::rowCount));
+    if (operation == op::windowOpen) {
+        const SqlPlaceholders ph = SqlPlaceholders::parse(request.value(key::sql).toString());
+        const QList<WireParam> params =
+            orderParams(ph, RequestDecoder::params(request.value(key::params).toArray()));
+        const qint64 opened = m_cursors.open(conn, ph.sql, params);
+        ServerCursor &cursor = m_cursors.get(opened);
+        const QByteArray rows = windowRows(cursor, 0, count);
+        return okReply([&](QCborStreamWriter &w) {
+            w.append(key::cursor);
+            w.append(opened);
+            w.append(key::count);
+            w.append(cursor.count());
+            w.append(key::dataset);
+            w.startMap();
+            w.append(key::columns);
+            ovnet::WireDataset::columnsToCbor(cursor.columns()).toCborValue().toCbor(w);
+            w.append(key::data);
+            w.startArray();
+            w.device()->write(rows);
+            w.endArray();
+            w.endMap();
+        });
+    }
+    ServerCursor &cursor = m_cursors.get(id);
+    const qint64 first = ovnet::WireValue::integerOf(request.value(key::first));
+    if (operation == op::windowFind) {
+        const qint64 found =
+            cursor.find(int(ovnet::WireValue::integerOf(request.value(key::column))),
+                        request.value(key::value).toVariant(), request.value(key::prefix).toBool(), first);
+        return okReply([found](QCborStreamWriter &w) {
+            w.append(key::first);
+            w.append(found);
+        });
+    }
+    const QByteArray rows = windowRows(cursor, first, count);
+    return okReply([&](QCborStreamWriter &w) {
+        w.append(key::data);
+        w.startArray();
+        w.device()->write(rows);
+        w.endArray();
     });
 }
 

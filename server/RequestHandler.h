@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CursorRegistry.h"
 #include "FbConnection.h"
 #include "FileService.h"
 #include "TokenStore.h"
@@ -52,6 +53,9 @@ private:
                           FbConnection::Access access);
     static QByteArray resultPart(const QList<ovnet::WireColumn> *cols, const QByteArray &rows, bool more);
     QByteArray executeStatement(const QCborMap &request);
+    QByteArray windowRequest(const QCborMap &request, const QString &operation);
+    QByteArray windowRows(ServerCursor &cursor, qint64 first, qint64 count);
+    void dropAttachment(); // its cursors first
     QByteArray fileRequest(const QCborMap &request, const QString &op);
     QByteArray subscribe(const QCborMap &request);
     QByteArray watched(const std::function<QByteArray()> &work);
@@ -68,7 +72,8 @@ private:
     LoginThrottle &m_throttle;
     FileService m_files;
     std::unique_ptr<FbConnection> m_db;
-    QString m_dbUser; // whom m_db is attached as
+    CursorRegistry m_cursors; // on m_db; declared after it, so closed before it goes
+    QString m_dbUser;         // whom m_db is attached as
     QString m_dbRole;
     std::optional<TokenStore::Session> m_session; // of the current request
     std::function<bool(const QString &)> m_acceptable;

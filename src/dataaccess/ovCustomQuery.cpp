@@ -3,6 +3,9 @@
 #include "net/WireError.h"
 #include "net/WireProtocol.h"
 
+#include <limits>
+#include <QPointer>
+
 using ovnet::WireColumn;
 
 TovCustomQuery::TovCustomQuery(QObject *parent) : TovDataSet(parent), m_serviceName(ovnet::kQueryService) {}
@@ -52,15 +55,66 @@ void TovCustomQuery::Open()
 {
     if (Active())
         return;
-    ovnet::WireDataset ds;
-    try {
-        ds = client().open(SQLText(), m_params.toWire());
-    } catch (const ovnet::WireError &e) {
-        throw TovDataError(e.message(), e.engineCode());
+    if (!m_windowing || !openWindowed()) {
+        ovnet::WireDataset ds;
+        try {
+            ds = client().open(SQLText(), m_params.toWire());
+        } catch (const ovnet::WireError &e) {
+            throw TovDataError(e.message(), e.engineCode());
+        }
+        setData(ds.columns, std::move(ds.rows));
     }
-    setData(ds.columns, std::move(ds.rows));
     fire(AfterOpen);
     doAfterScroll();
+}
+
+bool TovCustomQuery::openWindowed()
+{
+    ovnet::WireClient &link = client();
+    ovnet::WireClient::Window w;
+    try {
+        w = link.openWindow(SQLText(), m_params.toWire(), kWholeRows);
+    } catch (const ovnet::WireError &e) {
+        if (e.message() == ovnet::kNotWindowable || e.message() == ovnet::kTooManyCursors)
+            return false;
+        throw TovDataError(e.message(), e.engineCode());
+    }
+    if (w.count <= kWholeRows && w.first.rows.size() == w.count) {
+        link.closeWindow(w.cursor);
+        if (Active() && FieldCount() == w.first.columns.size())
+            replaceRows(std::move(w.first.rows));
+        else
+            setData(w.first.columns, std::move(w.first.rows));
+        return true;
+    }
+    const qint64 cursor = w.cursor;
+    const QList<ovnet::WireColumn> columns = w.first.columns;
+    QPointer<ovnet::WireClient> guarded(&link);
+    auto fetch = [guarded, cursor, columns](int first, int count) {
+        if (!guarded)
+            throw TovDataError(QStringLiteral("no connection to the server"));
+        try {
+            return guarded->fetchWindow(cursor, columns, first, count);
+        } catch (const ovnet::WireError &e) {
+            throw TovDataError(e.message(), e.engineCode());
+        }
+    };
+    auto find = [guarded, cursor](int column, const QVariant &value, bool prefix, int from) {
+        if (!guarded)
+            throw TovDataError(QStringLiteral("no connection to the server"));
+        try {
+            return int(guarded->findInWindow(cursor, column, value, prefix, from));
+        } catch (const ovnet::WireError &e) {
+            throw TovDataError(e.message(), e.engineCode());
+        }
+    };
+    auto release = [guarded, cursor] {
+        if (guarded && guarded->isConnected() && !guarded->requestInFlight())
+            guarded->closeWindow(cursor);
+    };
+    const int count = int(qMin<qint64>(w.count, std::numeric_limits<int>::max()));
+    setWindow(columns, std::make_unique<TovRowWindow>(count, w.first.rows, fetch, find, release));
+    return true;
 }
 
 void TovCustomQuery::SetActive(bool active)
@@ -160,6 +214,8 @@ void TovCustomQuery::RefreshData()
 {
     checkActive();
     checkBrowse();
+    if (m_windowing && openWindowed())
+        return;
     ovnet::WireDataset ds;
     try {
         ds = client().open(SQLText(), m_params.toWire());
@@ -187,7 +243,16 @@ void TovCustomQuery::RefreshKeepPosition()
     DisableControls();
     try {
         RefreshData();
-        const bool back = !IsEmpty() && !keys.isEmpty() && Locate(keys.join(QLatin1Char(';')), keyValues);
+        // In windows the row is most likely where it was: looked at there before the server is searched.
+        bool back = false;
+        if (Windowed() && !keys.isEmpty() && recNo > 0 && recNo <= RecordCount()) {
+            setCurrentRow(recNo - 1);
+            back = true;
+            for (int k = 0; k < keys.size() && back; ++k)
+                back = FieldByName(keys[k]).Value() == keyValues[k];
+        }
+        if (!back)
+            back = !IsEmpty() && !keys.isEmpty() && Locate(keys.join(QLatin1Char(';')), keyValues);
         if (!back && keys.isEmpty() && recNo > 0 && recNo <= RecordCount())
             setCurrentRow(recNo - 1);
         else if (!back)

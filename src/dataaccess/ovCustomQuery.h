@@ -44,6 +44,11 @@ public:
     TovParam &ParamByName(const QString &name) { return m_params.ParamByName(name); }
 
     void Open();
+    // A query of more than kWholeRows rows is then read in windows as it is shown (see
+    // TovDataSet::Windowed); a smaller one, or one the server cannot keep open, as a whole.
+    static constexpr int kWholeRows = 1000;
+    void SetWindowing(bool on) { m_windowing = on; }
+    bool Windowing() const { return m_windowing; }
     void SetActive(bool active);
     void ExecSQL();
     qint64 RowsAffected() const { return m_rowsAffected; }
@@ -63,6 +68,7 @@ protected:
 
 private:
     void statementChanged();
+    bool openWindowed(); // false: the rows came whole
 
     ovnet::WireClient *m_client = nullptr;
     QString m_serviceName;
@@ -71,4 +77,5 @@ private:
     QStringList m_sql;
     TovParams m_params;
     qint64 m_rowsAffected = 0;
+    bool m_windowing = false;
 };

@@ -66,8 +66,29 @@ void TovDataSet::setData(const QList<WireColumn> &columns, QList<QVariantList> r
         SetFilter(m_filterText);
 }
 
+void TovDataSet::setWindow(const QList<WireColumn> &columns, std::unique_ptr<TovRowWindow> window)
+{
+    if (Active() && FieldCount() == columns.size())
+        replaceRows({}); // the fields stay: forms hold them
+    else
+        setData(columns, {});
+    m_window = std::move(window);
+    m_pos = viewSize() > 0 ? 0 : -1;
+    m_bof = true;
+    m_eof = viewSize() == 0;
+    notifyReset();
+}
+
+void TovDataSet::checkNotWindowed() const
+{
+    if (m_window)
+        throw TovDataError(
+            QStringLiteral("%1: the rows are read in windows and cannot be changed here").arg(objectName()));
+}
+
 void TovDataSet::replaceRows(QList<QVariantList> rows)
 {
+    m_window.reset();
     m_rows.clear();
     m_rows.reserve(size_t(rows.size()));
     m_order.clear();
@@ -102,6 +123,7 @@ void TovDataSet::Close()
     if (m_state == State::Inactive)
         return;
     m_state = State::Inactive;
+    m_window.reset();
     m_rows.clear();
     m_store.clear();
     m_originals.clear();
@@ -363,7 +385,7 @@ void TovDataSet::CancelRange()
 void TovDataSet::moveTo(int viewPos)
 {
     const int old = m_pos;
-    m_pos = m_view.empty() ? -1 : qBound(0, viewPos, int(m_view.size()) - 1);
+    m_pos = viewSize() == 0 ? -1 : qBound(0, viewPos, viewSize() - 1);
     if (m_pos != old || m_pos < 0)
         doAfterScroll();
 }
@@ -373,7 +395,7 @@ void TovDataSet::First()
     checkActive();
     checkBrowse();
     m_bof = true;
-    m_eof = m_view.empty();
+    m_eof = viewSize() == 0;
     moveTo(0);
 }
 
@@ -382,7 +404,7 @@ void TovDataSet::Next()
     checkActive();
     checkBrowse();
     m_bof = false;
-    if (m_pos + 1 < int(m_view.size())) {
+    if (m_pos + 1 < viewSize()) {
         m_eof = false;
         moveTo(m_pos + 1);
     } else {
@@ -408,8 +430,8 @@ void TovDataSet::Last()
     checkActive();
     checkBrowse();
     m_eof = true;
-    m_bof = m_view.empty();
-    moveTo(int(m_view.size()) - 1);
+    m_bof = viewSize() == 0;
+    moveTo(viewSize() - 1);
 }
 
 void TovDataSet::setCurrentRow(int viewRow)
@@ -426,6 +448,8 @@ bool TovDataSet::Locate(const QString &fieldNames, const QVariantList &values, b
     checkActive();
     checkBrowse();
     const QList<int> cols = fieldIndexes(fieldNames);
+    if (m_window)
+        return locateInWindow(cols, values, partialKey);
     for (size_t i = 0; i < m_view.size(); ++i) {
         bool hit = true;
         for (int k = 0; k < cols.size() && hit; ++k) {
@@ -446,13 +470,41 @@ bool TovDataSet::Locate(const QString &fieldNames, const QVariantList &values, b
     return false;
 }
 
+// The server compares without regard to case; a row found by the first field is checked against the
+// others here.
+bool TovDataSet::locateInWindow(const QList<int> &cols, const QVariantList &values, bool partialKey)
+{
+    if (cols.isEmpty())
+        return false;
+    const bool prefix = partialKey && values.value(0).typeId() == QMetaType::QString;
+    for (int from = 0; from < viewSize();) {
+        const int found = m_window->find(cols[0], values.value(0), prefix, from);
+        if (found < 0)
+            return false;
+        bool hit = true;
+        for (int k = 1; k < cols.size() && hit; ++k)
+            hit = ovvalue::compare(m_window->value(found, cols[k]), values.value(k), true) == 0;
+        if (hit) {
+            m_bof = m_eof = false;
+            moveTo(found);
+            return true;
+        }
+        from = found + 1;
+    }
+    return false;
+}
+
 TovDataSet::Bookmark TovDataSet::GetBookmark() const
 {
+    if (m_window)
+        return m_pos;
     return m_pos < 0 ? -1 : m_rows[size_t(m_view[size_t(m_pos)])].id;
 }
 
 bool TovDataSet::BookmarkValid(Bookmark bookmark) const
 {
+    if (m_window)
+        return bookmark >= 0 && bookmark < viewSize();
     return bookmark >= 0 && viewPosOfId(bookmark) >= 0;
 }
 
@@ -460,7 +512,9 @@ bool TovDataSet::GotoBookmark(Bookmark bookmark)
 {
     checkActive();
     checkBrowse();
-    const int pos = bookmark < 0 ? -1 : viewPosOfId(bookmark);
+    const int pos = bookmark < 0 ? -1
+                    : m_window   ? (bookmark < viewSize() ? int(bookmark) : -1)
+                                 : viewPosOfId(bookmark);
     if (pos < 0)
         return false;
     m_bof = m_eof = false;
@@ -476,6 +530,8 @@ QVariant TovDataSet::currentValue(int column) const
         return m_buffer.value(column);
     if (m_pos < 0)
         return QVariant();
+    if (m_window)
+        return m_window->value(m_pos, column);
     return m_store.value(m_view[size_t(m_pos)], column);
 }
 
@@ -505,6 +561,7 @@ void TovDataSet::keepOriginal(int storageIndex)
 void TovDataSet::Edit()
 {
     checkActive();
+    checkNotWindowed();
     if (m_state == State::Edit || m_state == State::Insert)
         return;
     if (m_pos < 0) { // editing an empty dataset appends, as users expect
@@ -518,6 +575,7 @@ void TovDataSet::Edit()
 void TovDataSet::Append()
 {
     checkActive();
+    checkNotWindowed();
     checkBrowse();
     m_buffer = QVariantList(FieldCount());
     startEditing(State::Insert, int(m_order.size()));
@@ -527,6 +585,7 @@ void TovDataSet::Append()
 void TovDataSet::Insert()
 {
     checkActive();
+    checkNotWindowed();
     checkBrowse();
     int slot = int(m_order.size());
     if (m_pos >= 0) {
@@ -601,6 +660,7 @@ void TovDataSet::Cancel()
 void TovDataSet::Delete()
 {
     checkActive();
+    checkNotWindowed();
     if (m_state == State::Insert) {
         Cancel();
         return;
@@ -673,6 +733,8 @@ void TovDataSet::acceptChanges()
 
 QVariant TovDataSet::valueAt(int viewRow, int column) const
 {
+    if (m_window)
+        return m_window->value(viewRow, column);
     if (viewRow < 0 || viewRow >= int(m_view.size()))
         return QVariant();
     if (viewRow == m_pos && (m_state == State::Edit))

@@ -5,6 +5,7 @@
 #include "ovField.h"
 #include "TovFilterExpression.h"
 #include "TovRowStore.h"
+#include "TovRowWindow.h"
 
 #include <functional>
 #include <memory>
@@ -43,8 +44,8 @@ public:
     void Last();
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
-    bool IsEmpty() const { return m_view.empty(); }
-    int RecordCount() const { return int(m_view.size()); }
+    bool IsEmpty() const { return viewSize() == 0; }
+    int RecordCount() const { return viewSize(); }
     int RecNo() const { return m_pos + 1; } // 1-based, 0 when empty
     bool Locate(const QString &fieldNames, const QVariantList &values, bool caseInsensitive = false,
                 bool partialKey = false);
@@ -97,6 +98,11 @@ public:
 
     bool hasPendingChanges() const;
 
+    // The rows stay on the server and come in pages as they are read (a grid in grid mode over a
+    // large query); such a dataset is read-only and its bookmarks are row positions.
+    bool Windowed() const { return m_window != nullptr; }
+    const TovRowWindow *rowWindow() const { return m_window.get(); }
+
 signals:
     void dataReset();             // structure, rows, filter, index or range changed
     void rowChanged(int viewRow); // values of one row changed in place
@@ -121,6 +127,8 @@ protected:
 
     void setData(const QList<ovnet::WireColumn> &columns, QList<QVariantList> rows); // opens
     void replaceRows(QList<QVariantList> rows);                                      // keeps fields
+    void setWindow(const QList<ovnet::WireColumn> &columns, std::unique_ptr<TovRowWindow> window); // opens
+    void checkNotWindowed() const;
     void clearRows();
     const std::vector<Row> &rows() const { return m_rows; }
     QVariantList rowValues(int storageIndex) const { return m_store.row(storageIndex); }
@@ -142,6 +150,8 @@ private:
     };
 
     QList<int> fieldIndexes(const QString &fieldNames) const;
+    int viewSize() const { return m_window ? m_window->count() : int(m_view.size()); }
+    bool locateInWindow(const QList<int> &cols, const QVariantList &values, bool partialKey);
     void rebuildView();
     std::vector<int> visibleRows(); // what rebuildView would show
     void changeView(std::vector<int> next);
@@ -154,6 +164,7 @@ private:
 
     std::vector<std::unique_ptr<TovField>> m_fields;
     std::vector<Row> m_rows;
+    std::unique_ptr<TovRowWindow> m_window;
     TovRowStore m_store;      // values of m_rows, same index
     TovRowStore m_originals;  // see Row::original
     std::vector<int> m_order; // storage indexes in natural order

@@ -1,5 +1,6 @@
 #include "ovDbGrid.h"
 
+#include "dataaccess/ovCustomQuery.h"
 #include "dataaccess/ovDataSet.h"
 #include "dataaccess/ovDataSetModel.h"
 #include "dataaccess/ovValue.h"
@@ -128,6 +129,20 @@ void TovDBGrid::InitSetting()
 void TovDBGrid::SetDataSource(TovDataSet *dataSet)
 {
     FSourceModel->setDataSet(dataSet);
+    windowingChanged();
+}
+
+// A query in grid mode leaves its rows on the server and reads what is shown.
+void TovDBGrid::windowingChanged()
+{
+    auto *query = qobject_cast<TovCustomQuery *>(DataSet());
+    if (!query || query->Windowing() == FGridMode)
+        return;
+    query->SetWindowing(FGridMode);
+    const bool large =
+        query->Active() && (query->Windowed() || query->RecordCount() > TovCustomQuery::kWholeRows);
+    if (large)
+        query->RefreshKeepPosition();
 }
 
 TovDataSet *TovDBGrid::DataSet() const
@@ -189,6 +204,7 @@ void TovDBGrid::SetGridMode(bool on)
         return;
     FGridMode = on;
     groupingChanged(); // grouping needs every record, so it is off in grid mode
+    windowingChanged();
 }
 
 void TovDBGrid::SetPossibleGridMode(TPossibleGridMode mode)

@@ -189,6 +189,7 @@ public:
     TovColumn *SearchColumn() const { return FSearchColumn; }
     void columnsChanged();
     void groupingChanged();
+    void windowingChanged();
     void sortMarksChanged();
 
 signals:

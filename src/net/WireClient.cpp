@@ -221,12 +221,16 @@ std::optional<QByteArray> WireClient::receive(QString *error, bool *nothingRecei
 }
 
 QByteArray WireClient::statementRequest(QLatin1StringView operation, const QString &sql,
-                                        const QList<WireParam> &params) const
+                                        const QList<WireParam> &params, int rows) const
 {
     QByteArray out;
     out.reserve(128 + sql.size() + m_token.size());
     QCborStreamWriter w(&out);
-    w.startMap(7);
+    w.startMap(rows >= 0 ? 8 : 7);
+    if (rows >= 0) {
+        w.append(key::rowCount);
+        w.append(rows);
+    }
     w.append(key::op);
     w.append(operation);
     w.append(key::service);
@@ -359,12 +363,13 @@ QVariant WireClient::callFunction(const QString &service, const QString &version
     return v.isNull() || v.isUndefined() ? QVariant() : v.toVariant();
 }
 
-WireDataset WireClient::open(const QString &sql, const QList<WireParam> &params)
+WireReplyReader::Reply WireClient::readReply(const QByteArray &request, const QList<WireColumn> &columns)
 {
     WireReplyReader::Reply reply;
+    reply.dataset.columns = columns;
     bool wellFormed = true;
     // A large result comes in parts; each is read into the same dataset as it arrives.
-    requestRaw(statementRequest(op::open, sql, params), [&](const QByteArray &part) {
+    requestRaw(request, [&](const QByteArray &part) {
         wellFormed = WireReplyReader::read(part, &reply);
         return wellFormed && reply.ok && reply.more;
     });
@@ -374,7 +379,52 @@ WireDataset WireClient::open(const QString &sql, const QList<WireParam> &params)
     }
     if (!reply.ok)
         refuse(reply.error, reply.engineCode);
-    return std::move(reply.dataset);
+    return reply;
+}
+
+WireDataset WireClient::open(const QString &sql, const QList<WireParam> &params)
+{
+    return std::move(readReply(statementRequest(op::open, sql, params)).dataset);
+}
+
+WireClient::Window WireClient::openWindow(const QString &sql, const QList<WireParam> &params, int rows)
+{
+    WireReplyReader::Reply reply = readReply(statementRequest(op::windowOpen, sql, params, rows));
+    return Window{reply.cursor, qMax<qint64>(0, reply.count), std::move(reply.dataset)};
+}
+
+QList<QVariantList> WireClient::fetchWindow(qint64 cursor, const QList<WireColumn> &columns, qint64 first,
+                                            int rows)
+{
+    QCborMap body;
+    body.insert(key::op, op::windowFetch);
+    body.insert(key::service, kQueryService);
+    body.insert(key::cursor, cursor);
+    body.insert(key::first, first);
+    body.insert(key::rowCount, rows);
+    return std::move(readReply(stamp(body).toCborValue().toCbor(), columns).dataset.rows);
+}
+
+qint64 WireClient::findInWindow(qint64 cursor, int column, const QVariant &value, bool prefix, qint64 from)
+{
+    QCborMap body;
+    body.insert(key::op, op::windowFind);
+    body.insert(key::service, kQueryService);
+    body.insert(key::cursor, cursor);
+    body.insert(key::column, column);
+    body.insert(key::value, QCborValue::fromVariant(value));
+    body.insert(key::prefix, prefix);
+    body.insert(key::first, from);
+    return WireValue::integerOf(request(body).value(key::first));
+}
+
+void WireClient::closeWindow(qint64 cursor)
+{
+    QCborMap body;
+    body.insert(key::op, op::windowClose);
+    body.insert(key::service, kQueryService);
+    body.insert(key::cursor, cursor);
+    request(body);
 }
 
 qint64 WireClient::execute(const QString &sql, const QList<WireParam> &params)

@@ -4,6 +4,7 @@
 
 #include "WireDataset.h"
 #include "WireFrame.h"
+#include "WireReplyReader.h"
 
 #include <QCborMap>
 #include <QDateTime>
@@ -75,6 +76,17 @@ public:
                           const QVariantList &args);
     WireDataset open(const QString &sql, const QList<WireParam> &params);
     qint64 execute(const QString &sql, const QList<WireParam> &params);
+    // A query read in windows (see WireProtocol.h): the cursor, the row count, the columns and the
+    // first `rows` rows.
+    struct Window {
+        qint64 cursor = 0;
+        qint64 count = 0;
+        WireDataset first;
+    };
+    Window openWindow(const QString &sql, const QList<WireParam> &params, int rows);
+    QList<QVariantList> fetchWindow(qint64 cursor, const QList<WireColumn> &columns, qint64 first, int rows);
+    qint64 findInWindow(qint64 cursor, int column, const QVariant &value, bool prefix, qint64 from);
+    void closeWindow(qint64 cursor);
     void resolve(const ResolveDelta &delta);
     // All deltas in one transaction, in their order; empty ones are left out.
     void resolve(const QList<ResolveDelta> &deltas);
@@ -126,7 +138,8 @@ private:
     QCborMap stamp(QCborMap body) const;
     // A statement request written straight to CBOR: the same map, without building one first.
     QByteArray statementRequest(QLatin1StringView operation, const QString &sql,
-                                const QList<WireParam> &params) const;
+                                const QList<WireParam> &params, int rows = -1) const;
+    WireReplyReader::Reply readReply(const QByteArray &request, const QList<WireColumn> &columns = {});
     QString cannotConnectText() const;
     void dropSocket();
     void showToken();

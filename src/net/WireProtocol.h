@@ -42,6 +42,15 @@ inline constexpr QLatin1StringView kNotAuthenticated{"Not authenticated"};
 inline constexpr QLatin1StringView kTlsOnly{"This server accepts encrypted connections only"};
 // A request that came while the server's memory budget was spent; nothing of it was run.
 inline constexpr QLatin1StringView kServerBusy{"Server busy: try again in a moment"};
+// Windows of a query (wopen, wfetch, wfind, wclose): the server keeps the statement open in a
+// read-only snapshot of its own. wopen {sql, params, nrows} answers {cur, count, ds: {cols, data: the
+// first n rows}}; wfetch {cur, first, n} answers {data}; wfind {cur, col, v, prefix, first} answers
+// {first: the row, or -1}; wclose {cur}. A connection keeps a few cursors, the server a bounded
+// number; the oldest of the connection goes first, a full server refuses, idle ones close.
+inline constexpr QLatin1StringView kNotWindowable{"This statement cannot be read in windows"};
+inline constexpr QLatin1StringView kNoCursor{"The cursor is closed; open the query again"};
+inline constexpr QLatin1StringView kTooManyCursors{"Too many open cursors on the server; try again later"};
+inline constexpr int kMaxWindowRows = 5000;
 // Named function that revokes the token of the request it arrives with (the client's logout).
 inline constexpr QLatin1StringView kLogoutFunction{"LOGOUT"};
 // Deployment default of the client identity password; both sides read it from their settings.
@@ -95,6 +104,12 @@ inline constexpr QLatin1StringView files{"files"};
 inline constexpr QLatin1StringView changed{"changed"}; // beside files: when each last changed (ISO 8601, UTC)
 inline constexpr QLatin1StringView events{"ev"};
 inline constexpr QLatin1StringView note{"note"}; // the only key of a notification
+inline constexpr QLatin1StringView cursor{"cur"};
+inline constexpr QLatin1StringView count{"count"};
+inline constexpr QLatin1StringView first{"first"};
+inline constexpr QLatin1StringView rowCount{"nrows"};
+inline constexpr QLatin1StringView column{"col"};
+inline constexpr QLatin1StringView prefix{"prefix"};
 } // namespace key
 
 namespace op
@@ -107,6 +122,10 @@ inline constexpr QLatin1StringView fileGet{"fget"};
 inline constexpr QLatin1StringView filePut{"fput"};
 inline constexpr QLatin1StringView fileList{"flist"};
 inline constexpr QLatin1StringView subscribe{"sub"};
+inline constexpr QLatin1StringView windowOpen{"wopen"};
+inline constexpr QLatin1StringView windowFetch{"wfetch"};
+inline constexpr QLatin1StringView windowFind{"wfind"};
+inline constexpr QLatin1StringView windowClose{"wclose"};
 } // namespace op
 
 } // namespace ovnet

@@ -181,6 +181,9 @@ bool WireReplyReader::read(const QByteArray &cbor, Reply *out)
         } else if (k == key::data) { // a further part's rows
             if (!readRows(r, &out->dataset))
                 return false;
+        } else if ((k == key::cursor || k == key::count || k == key::first) && r.isInteger()) {
+            (k == key::cursor ? out->cursor : k == key::count ? out->count : out->first) = r.toInteger();
+            r.next();
         } else if (k == key::more && r.isBool()) {
             out->more = r.toBool();
             r.next();

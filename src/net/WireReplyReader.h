@@ -18,6 +18,9 @@ public:
         int engineCode = 0; // the database engine's code of a refused statement, 0 when none
         WireDataset dataset;
         bool more = false; // a part of the reply, more follow
+        qint64 cursor = 0; // of a window reply
+        qint64 count = -1;
+        qint64 first = -1;
     };
     // False when the bytes are not a well-formed reply. Called again with the same Reply for each
     // further part, it adds that part's rows.

@@ -296,6 +296,10 @@ void TfEntityListForm::RefreshOneRecord(qint64 idRecord)
     }
     if (!qSpr->Active())
         return;
+    if (qSpr->Windowed()) { // rows in windows are read again, not changed in place
+        RefreshKeepingRow();
+        return;
+    }
     try {
         TovStringList tables = S_TableList;
         qRefreshOneRecord->Close();
@@ -319,6 +323,15 @@ void TfEntityListForm::RefreshOneRecord(qint64 idRecord)
         if (qSpr->state() != TovDataSet::State::Browse)
             qSpr->Cancel();
         ReportException(QStringLiteral("TfEntityListForm"), QStringLiteral("RefreshOneRecord"));
+    }
+}
+
+void TfEntityListForm::RefreshKeepingRow()
+{
+    try {
+        qSpr->RefreshKeepPosition();
+    } catch (const std::exception &) {
+        ReportException(QStringLiteral("TfEntityListForm"), QStringLiteral("RefreshKeepingRow"));
     }
 }
 

@@ -123,6 +123,7 @@ private:
     bool ShowsEveryRow(); // the list holds as many rows as its statement finds now
     void ReopenList();
     void CopyRow(const class TovDataSet &from);
+    void RefreshKeepingRow(); // a list in windows: read again, the current row kept
     void RunCard(TCardRequest &request, std::unique_ptr<TovRecordLock> lock);
     void Move(int step);
     void BuildLive();

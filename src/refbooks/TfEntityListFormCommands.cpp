@@ -184,7 +184,9 @@ void TfEntityListForm::DeleteCurrent()
             FSession.Dialogs().Message(error);
         return;
     }
-    if (qSpr->Locate(QStringLiteral("ID"), {id}))
+    if (qSpr->Windowed())
+        RefreshKeepingRow();
+    else if (qSpr->Locate(QStringLiteral("ID"), {id}))
         qSpr->Delete();
     if (!grd->GridMode() && !qSpr->IsEmpty())
         qSpr->setCurrentRow(qMin(row, qSpr->RecordCount()) - 1);

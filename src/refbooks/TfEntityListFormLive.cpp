@@ -94,6 +94,10 @@ void TfEntityListForm::LiveChanged(const QStringList &names)
     }
     const TovField *id = qSpr->FindField(QStringLiteral("ID"));
     const qint64 current = id && !qSpr->IsEmpty() ? id->AsInteger() : 0;
+    if (qSpr->Windowed() && !rows.isEmpty()) {
+        RefreshKeepingRow();
+        return;
+    }
     for (qint64 row : std::as_const(rows))
         RefreshOneRecord(row);
     if (current != 0)
