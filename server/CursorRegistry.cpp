@@ -5,13 +5,14 @@
 
 std::atomic<int> CursorRegistry::s_open{0};
 
-qint64 CursorRegistry::open(FbConnection &conn, const QString &sql, const QList<ovnet::WireParam> &params)
+qint64 CursorRegistry::open(FbConnection &conn, const QString &sql, const QList<ovnet::WireParam> &params,
+                            int perServer)
 {
     closeIdle();
     if (int(m_cursors.size()) >= kPerConnection)
         erase(m_cursors.begin());
     // Taken before the work, so concurrent connections never pass the bound together.
-    if (s_open.fetch_add(1) >= kPerServer) {
+    if (s_open.fetch_add(1) >= perServer) {
         s_open.fetch_sub(1);
         throw FbError(ovnet::kTooManyCursors);
     }

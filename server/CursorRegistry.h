@@ -13,7 +13,6 @@ class CursorRegistry
 {
 public:
     static constexpr int kPerConnection = 4;
-    static constexpr int kPerServer = 256;
     static constexpr qint64 kIdleMs = 10 * 60 * 1000;
 
     CursorRegistry() = default;
@@ -22,7 +21,7 @@ public:
     CursorRegistry &operator=(const CursorRegistry &) = delete;
 
     // Throws FbError (kTooManyCursors, or the statement's own error).
-    qint64 open(FbConnection &conn, const QString &sql, const QList<ovnet::WireParam> &params);
+    qint64 open(FbConnection &conn, const QString &sql, const QList<ovnet::WireParam> &params, int perServer);
     ServerCursor &get(qint64 id); // throws FbError kNoCursor
     void close(qint64 id);
     void closeIdle();

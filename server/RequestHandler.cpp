@@ -404,7 +404,7 @@ QByteArray RequestHandler::windowRequest(const QCborMap &request, const QString 
         const SqlPlaceholders ph = SqlPlaceholders::parse(request.value(key::sql).toString());
         const QList<WireParam> params =
             orderParams(ph, RequestDecoder::params(request.value(key::params).toArray()));
-        const qint64 opened = m_cursors.open(conn, ph.sql, params);
+        const qint64 opened = m_cursors.open(conn, ph.sql, params, m_config.maxCursors);
         ServerCursor &cursor = m_cursors.get(opened);
         const QByteArray rows = windowRows(cursor, 0, count);
         return okReply([&](QCborStreamWriter &w) {

@@ -75,6 +75,7 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     limit("max_result_rows", &maxResultRows);
     limit("max_reply_bytes", &maxReplyBytes);
     limit("max_output_kb", &maxOutputKb);
+    limit("max_cursors", &maxCursors);
     limit("max_memory_mb", &maxMemoryMb);
     limit("token_idle_secs", &tokenIdleSecs);
     limit("login_free_failures", &loginFreeFailures);
@@ -112,6 +113,7 @@ void ServerConfig::finish()
     tokenIdleSecs = qMax(1, int(tokenIdleSecs));
     liveRestMs = qBound(0, liveRestMs, 10000);
     maxOutputKb = qMax(64, int(maxOutputKb));
+    maxCursors = qMax(0, int(maxCursors));
     if (maxMemoryMb <= 0)
         maxMemoryMb = MemoryBudget::defaultLimitMb();
     maxReplyBytes = qMax(64 * 1024, int(maxReplyBytes));
@@ -140,6 +142,7 @@ bool ServerConfig::reloadLimits(QString *error)
     maxReplyBytes = fresh.maxReplyBytes;
     maxMemoryMb = fresh.maxMemoryMb;
     maxOutputKb = fresh.maxOutputKb;
+    maxCursors = fresh.maxCursors;
     tokenIdleSecs = fresh.tokenIdleSecs;
     loginFreeFailures = fresh.loginFreeFailures;
     loginMaxDelayMs = fresh.loginMaxDelayMs;

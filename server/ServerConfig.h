@@ -44,6 +44,7 @@ struct ServerConfig {
     Reloadable<int> maxResultRows = 500000;         // max_result_rows
     Reloadable<int> maxReplyBytes =
         128 * 1024 * 1024;              // max_reply_bytes: of one result's rows, before zipping
+    Reloadable<int> maxCursors = 256;   // max_cursors: queries kept open for grids, all connections together
     Reloadable<int> maxMemoryMb = 0;    // max_memory_mb: all connections together; 0: a quarter of the RAM
     Reloadable<int> maxOutputKb = 8192; // max_output_kb: replies waiting for a client before it is not read
     Reloadable<int> tokenIdleSecs = 12 * 3600; // token_idle_secs: a token unused this long expires

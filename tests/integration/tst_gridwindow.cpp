@@ -1,0 +1,290 @@
+// A grid in grid mode over a large query on a real server: the rows stay in a cursor the server keeps
+// open and come in pages as they are shown; what is read equals the whole result, the client holds a
+// bounded number of pages, the search runs on the server, and the server bounds its cursors.
+
+#include "dataaccess/HotelConnection.h"
+#include "dataaccess/ovQuery.h"
+#include "grid/ovDbGrid.h"
+#include "grid/TovGridModel.h"
+#include "net/WireError.h"
+#include "net/WireProtocol.h"
+#include "TestServer.h"
+#include "TestSession.h"
+
+#include <QTableView>
+#include <QtTest>
+
+namespace
+{
+constexpr int kRows = 30000;
+const QString kAll = QStringLiteral("SELECT ID, NAME, AMOUNT, DAYDATE FROM T_MANY ORDER BY ID DESC");
+
+// The row at a position of kAll, as the fixture made it.
+qint64 idAt(int position)
+{
+    return kRows - position;
+}
+} // namespace
+
+class tst_GridWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void windowsEqualTheWholeResult();
+    void gridShowsAnyPlaceFetchingOnlyThat();
+    void searchGoesToTheServer();
+    void smallOrLockingQueriesComeWhole();
+    void snapshotHoldsUntilRefresh();
+    void cursorsAreBoundedPerConnection();
+    void fullServerRefusesOneOpenOnly();
+
+private:
+    TovQuery *windowed(const QString &sql, TovDBGrid *grid);
+
+    TestServer m_server;
+    std::unique_ptr<TmHC> m_hc;
+};
+
+void tst_GridWindow::initTestCase()
+{
+    m_server.setFixture(QStringLiteral(R"(
+CREATE TABLE T_MANY (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), AMOUNT NUMERIC(12,2), DAYDATE DATE);
+SET TERM ^ ;
+EXECUTE BLOCK AS
+DECLARE I INTEGER = 1;
+BEGIN
+  WHILE (I <= 30000) DO BEGIN
+    INSERT INTO T_MANY VALUES (:I, 'Гость ' || :I, :I * 0.25, DATE '2026-01-01' + MOD(:I, 365));
+    I = I + 1;
+  END
+END^
+SET TERM ; ^
+)"));
+    m_server.setSetting(QStringLiteral("max_cursors"), 6);
+    QString error;
+    QVERIFY2(m_server.start(&error), qPrintable(error));
+    m_hc = LoggedInConnection(m_server, QStringLiteral("admin"));
+}
+
+void tst_GridWindow::cleanupTestCase()
+{
+    m_hc.reset();
+}
+
+TovQuery *tst_GridWindow::windowed(const QString &sql, TovDBGrid *grid)
+{
+    TovQuery *q = CreateQuery(m_hc->MainSettings(), grid);
+    q->SetSQLText(sql);
+    grid->InitSetting();
+    grid->SetGridMode(true);
+    grid->SetDataSource(q);
+    q->Open();
+    return q;
+}
+
+void tst_GridWindow::windowsEqualTheWholeResult()
+{
+    TovDBGrid grid;
+    TovQuery *q = windowed(kAll, &grid);
+    QVERIFY(q->Windowed());
+    QCOMPARE(q->RecordCount(), kRows);
+    const TovRowWindow *w = q->rowWindow();
+    QCOMPARE(w->rowsFetched(), 0); // the first rows came with the count
+
+    // Forward, far ahead, back into rows not held, and the last row.
+    for (int pos : {0, 999, 1000, 1199, 15000, 29999, 14999, 7000, 6999, 200}) {
+        QCOMPARE(q->valueAt(pos, 0).toLongLong(), idAt(pos));
+        QCOMPARE(q->valueAt(pos, 1).toString(), QStringLiteral("Гость %1").arg(idAt(pos)));
+        QCOMPARE(q->valueAt(pos, 3).toDate(), QDate(2026, 1, 1).addDays(idAt(pos) % 365));
+    }
+    QVERIFY2(w->rowsFetched() <= 7 * TovRowWindow::kPageRows * TovRowWindow::kBackPages,
+             qPrintable(QString::number(w->rowsFetched())));
+
+    // Walking the whole result with the cursor: every row once, in order, pages held stay bounded.
+    int seen = 0;
+    for (q->First(); !q->Eof(); q->Next()) {
+        if (q->FieldByName(QStringLiteral("ID")).AsInteger() != idAt(seen))
+            QFAIL(qPrintable(QStringLiteral("row %1 reads %2")
+                                 .arg(seen)
+                                 .arg(q->FieldByName(QStringLiteral("ID")).AsInteger())));
+        ++seen;
+    }
+    QCOMPARE(seen, kRows);
+    QVERIFY(w->pagesHeld() <= TovRowWindow::kMaxPages);
+    QVERIFY(q->FieldByName(QStringLiteral("AMOUNT")).AsFloat() == 0.25);
+
+    // Read-only: the rows are the server's.
+    QVERIFY_THROWS_EXCEPTION(TovDataError, q->Edit());
+    QVERIFY_THROWS_EXCEPTION(TovDataError, q->Delete());
+
+    // Out of grid mode the whole result comes back as before.
+    grid.SetGridMode(false);
+    QVERIFY(!q->Windowed());
+    QCOMPARE(q->RecordCount(), kRows);
+}
+
+void tst_GridWindow::gridShowsAnyPlaceFetchingOnlyThat()
+{
+    TovDBGrid grid;
+    grid.resize(600, 400);
+    grid.CreateColumn()->SetFieldName(QStringLiteral("ID"));
+    grid.CreateColumn()->SetFieldName(QStringLiteral("NAME"));
+    TovQuery *q = windowed(kAll, &grid);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(grid.GridModel()->rowCount(), kRows);
+
+    QTableView *view = grid.View();
+    view->scrollToBottom();
+    QCoreApplication::processEvents();
+    const int last = view->rowAt(view->viewport()->height() - 2);
+    QVERIFY(last > kRows - 50);
+    const QModelIndex cell = grid.GridModel()->index(last, 0);
+    QCOMPARE(view->model()->data(view->model()->index(last, cell.column())).isValid(), true);
+    QCOMPARE(q->valueAt(last, 0).toLongLong(), idAt(last));
+    // Shown: the last page (and the one before when the screen spans two); nothing between.
+    QVERIFY2(q->rowWindow()->rowsFetched() <= 2 * TovRowWindow::kPageRows,
+             qPrintable(QString::number(q->rowWindow()->rowsFetched())));
+}
+
+void tst_GridWindow::searchGoesToTheServer()
+{
+    TovDBGrid grid;
+    TovQuery *q = windowed(kAll, &grid);
+    const qint64 before = q->rowWindow()->rowsFetched();
+    QVERIFY(q->Locate(QStringLiteral("NAME"), {QStringLiteral("гость 1234")}, true, true));
+    // "Гость 12340".."12349" come before "Гость 1234" in descending order of ID.
+    QCOMPARE(q->FieldByName(QStringLiteral("ID")).AsInteger(), 12349);
+    QVERIFY(q->Locate(QStringLiteral("ID"), {QVariant(qlonglong(17))}));
+    QCOMPARE(q->RecNo(), kRows - 17 + 1);
+    QVERIFY(q->Locate(QStringLiteral("ID;NAME"), {QVariant(5), QStringLiteral("Гость 5")}));
+    QCOMPARE(q->RecNo(), kRows - 5 + 1);
+    // Not found: the cursor stays.
+    QVERIFY(!q->Locate(QStringLiteral("NAME"), {QStringLiteral("Нет такого")}, true, true));
+    QCOMPARE(q->RecNo(), kRows - 5 + 1);
+    // The server walked the rows; the client fetched only the pages the found rows are on.
+    QVERIFY(q->rowWindow()->rowsFetched() - before <= 3 * TovRowWindow::kPageRows);
+
+    // Read again, the current row is kept by its key.
+    q->RefreshKeepPosition();
+    QVERIFY(q->Windowed());
+    QCOMPARE(q->FieldByName(QStringLiteral("ID")).AsInteger(), 5);
+}
+
+void tst_GridWindow::smallOrLockingQueriesComeWhole()
+{
+    struct Case {
+        const char *sql;
+        int rows;
+    };
+    const Case cases[] = {
+        {"SELECT ID, NAME FROM T_MANY WHERE ID <= 1000 ORDER BY ID", 1000}, // at the bound
+        {"SELECT ID, NAME FROM T_MANY WHERE ID < 0", 0},
+        {"SELECT ID FROM T_MANY WHERE ID < 3000 FOR UPDATE", 2999}, // not a plain query
+    };
+    for (const Case &c : cases) {
+        TovDBGrid grid;
+        TovQuery *q = windowed(QString::fromLatin1(c.sql), &grid);
+        QVERIFY2(!q->Windowed(), c.sql);
+        QCOMPARE(q->RecordCount(), c.rows);
+    }
+    // A statement the engine refuses is reported as it would be without windows.
+    TovDBGrid grid;
+    QVERIFY_THROWS_EXCEPTION(TovDataError, windowed(QStringLiteral("SELECT NOPE FROM T_MANY"), &grid));
+}
+
+void tst_GridWindow::snapshotHoldsUntilRefresh()
+{
+    TovDBGrid grid;
+    TovQuery *q = windowed(QStringLiteral("SELECT ID FROM T_MANY WHERE ID > 20000 ORDER BY ID"), &grid);
+    QVERIFY(q->Windowed());
+    QCOMPARE(q->RecordCount(), 10000);
+    auto other = LoggedInConnection(m_server, QStringLiteral("admin"));
+    QCOMPARE(other->Transport().execute(QStringLiteral("DELETE FROM T_MANY WHERE ID > 29000"), {}), 1000);
+    // Pages read after the change still belong to the result as counted.
+    QCOMPARE(q->valueAt(9999, 0).toLongLong(), 30000);
+    q->RefreshData();
+    QCOMPARE(q->RecordCount(), 9000);
+    QCOMPARE(q->valueAt(8999, 0).toLongLong(), 29000);
+    other->Transport().execute(
+        QStringLiteral("INSERT INTO T_MANY SELECT ID + 1000, NAME, AMOUNT, DAYDATE FROM T_MANY "
+                       "WHERE ID > 28000 AND ID <= 29000"),
+        {});
+}
+
+void tst_GridWindow::cursorsAreBoundedPerConnection()
+{
+    auto client = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
+    QList<qint64> cursors;
+    try {
+        for (int i = 0; i < 5; ++i) {
+            const auto w = client->openWindow(kAll, {}, 10);
+            QCOMPARE(w.count, qint64(kRows));
+            QCOMPARE(w.first.rows.size(), 10);
+            cursors << w.cursor;
+        }
+        // The oldest made room for the fifth; the others read on.
+        try {
+            client->fetchWindow(cursors[0], {}, 0, 1);
+            QFAIL("a closed cursor answered");
+        } catch (const ovnet::WireError &e) {
+            QCOMPARE(e.message(), QString(ovnet::kNoCursor));
+        }
+        const auto sixth = client->openWindow(kAll, {}, 0);
+        const auto cols = sixth.first.columns;
+        cursors << sixth.cursor;
+        QCOMPARE(client->fetchWindow(cursors[4], cols, 29990, 50).size(), 10); // ends with the result
+        QVERIFY(client->fetchWindow(cursors[4], cols, kRows, 5).isEmpty());
+        QCOMPARE(client->fetchWindow(cursors[4], cols, 0, 100000).size(), ovnet::kMaxWindowRows);
+        QVERIFY_THROWS_EXCEPTION(ovnet::WireError,
+                                 client->findInWindow(cursors[4], 9, QVariant(1), false, 0));
+        for (qint64 c : std::as_const(cursors)) // closing one already gone is no error
+            client->closeWindow(c);
+    } catch (const ovnet::WireError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+}
+
+void tst_GridWindow::fullServerRefusesOneOpenOnly()
+{
+    // max_cursors is 6: four on one connection, two on another, and the server is full.
+    auto first = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
+    auto second = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
+    for (int i = 0; i < 4; ++i)
+        first->openWindow(kAll, {}, 1);
+    const qint64 kept = second->openWindow(kAll, {}, 1).cursor;
+    second->openWindow(kAll, {}, 1);
+    try {
+        second->openWindow(kAll, {}, 1);
+        QFAIL("a seventh cursor opened");
+    } catch (const ovnet::WireError &e) {
+        QCOMPARE(e.message(), QString(ovnet::kTooManyCursors));
+    }
+    // The refusal cost nothing else: the open cursor reads on, and a grid reads its query whole.
+    const auto cols =
+        second->open(QStringLiteral("SELECT ID, NAME, AMOUNT, DAYDATE FROM T_MANY WHERE ID = 1"), {}).columns;
+    QCOMPARE(second->fetchWindow(kept, cols, 0, 1).value(0).value(0).toLongLong(), idAt(0));
+    {
+        TovDBGrid grid;
+        TovQuery *q = windowed(kAll, &grid);
+        QVERIFY(!q->Windowed());
+        QCOMPARE(q->RecordCount(), kRows);
+    }
+    // A connection that goes gives its cursors back.
+    first.reset();
+    auto opens = [&] {
+        try {
+            second->openWindow(kAll, {}, 1);
+            return true;
+        } catch (const ovnet::WireError &) {
+            return false;
+        }
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(opens(), 5000);
+}
+
+QTEST_MAIN(tst_GridWindow)
+#include "tst_gridwindow.moc"
