@@ -25,6 +25,9 @@ TovRowWindow::~TovRowWindow()
 
 void TovRowWindow::keep(int index, QList<QVariantList> rows) const
 {
+    // Only a whole page is kept: a part of one would read as empty rows.
+    if (rows.size() != std::min(kPageRows, m_count - index * kPageRows))
+        return;
     if (m_pages.contains(index))
         m_recent.remove(index);
     m_pages[index] = std::move(rows);
@@ -38,14 +41,16 @@ void TovRowWindow::keep(int index, QList<QVariantList> rows) const
 void TovRowWindow::load(int index) const
 {
     // Going back into rows not held costs the server a new pass from the start, so a few pages
-    // before this one come along.
+    // before this one come along; a walk onwards (an export, the cursor) takes larger steps.
     const bool backwards = m_pages.contains(index + 1) && !m_pages.contains(index - 1);
+    const bool onwards = !m_recent.empty() && m_recent.front() == index - 1;
     const int firstPage = backwards ? std::max(0, index - kBackPages + 1) : index;
+    const int lastPage = onwards ? std::min(index + kAheadPages - 1, (m_count - 1) / kPageRows) : index;
     const int first = firstPage * kPageRows;
-    const int rows = std::min((index + 1) * kPageRows, m_count) - first;
+    const int rows = std::min((lastPage + 1) * kPageRows, m_count) - first;
     const QList<QVariantList> got = m_fetch(first, rows);
     m_fetched += got.size();
-    for (int p = firstPage; p <= index; ++p)
+    for (int p = firstPage; p <= lastPage && (p - firstPage) * kPageRows < got.size(); ++p)
         keep(p, got.mid((p - firstPage) * kPageRows, kPageRows));
 }
 

@@ -15,9 +15,10 @@ public:
     using Fetch = std::function<QList<QVariantList>(int first, int count)>;
     using Find = std::function<int(int column, const QVariant &value, bool prefix, int from)>;
     using Release = std::function<void()>;
-    static constexpr int kPageRows = 200;
-    static constexpr int kMaxPages = 50;
-    static constexpr int kBackPages = 5; // read at once when scrolling back into rows not held
+    static constexpr int kPageRows = 64;
+    static constexpr int kMaxPages = 200;
+    static constexpr int kBackPages = 8;   // read at once when scrolling back into rows not held
+    static constexpr int kAheadPages = 32; // read at once when the rows are walked onwards
 
     TovRowWindow(int count, const QList<QVariantList> &firstRows, Fetch fetch, Find find, Release release);
     ~TovRowWindow();

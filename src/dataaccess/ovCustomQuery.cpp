@@ -73,14 +73,13 @@ bool TovCustomQuery::openWindowed()
     ovnet::WireClient &link = client();
     ovnet::WireClient::Window w;
     try {
-        w = link.openWindow(SQLText(), m_params.toWire(), kWholeRows);
+        w = link.openWindow(SQLText(), m_params.toWire(), kFirstRows, m_wholeRows);
     } catch (const ovnet::WireError &e) {
         if (e.message() == ovnet::kNotWindowable || e.message() == ovnet::kTooManyCursors)
             return false;
         throw TovDataError(e.message(), e.engineCode());
     }
-    if (w.count <= kWholeRows && w.first.rows.size() == w.count) {
-        link.closeWindow(w.cursor);
+    if (w.cursor == 0) {
         if (Active() && FieldCount() == w.first.columns.size())
             replaceRows(std::move(w.first.rows));
         else

@@ -44,11 +44,17 @@ public:
     TovParam &ParamByName(const QString &name) { return m_params.ParamByName(name); }
 
     void Open();
-    // A query of more than kWholeRows rows is then read in windows as it is shown (see
-    // TovDataSet::Windowed); a smaller one, or one the server cannot keep open, as a whole.
-    static constexpr int kWholeRows = 1000;
-    void SetWindowing(bool on) { m_windowing = on; }
+    // In grid mode a query of more than wholeRows rows is read in windows as it is shown (see
+    // TovDataSet::Windowed); a smaller one, or one the server cannot keep open, comes whole.
+    static constexpr int kWholeRows = 100000;
+    static constexpr int kFirstRows = 1000; // come with the count
+    void SetWindowing(bool on, int wholeRows = kWholeRows)
+    {
+        m_windowing = on;
+        m_wholeRows = wholeRows;
+    }
     bool Windowing() const { return m_windowing; }
+    int WholeRows() const { return m_wholeRows; }
     void SetActive(bool active);
     void ExecSQL();
     qint64 RowsAffected() const { return m_rowsAffected; }
@@ -78,4 +84,5 @@ private:
     TovParams m_params;
     qint64 m_rowsAffected = 0;
     bool m_windowing = false;
+    int m_wholeRows = kWholeRows;
 };

@@ -139,8 +139,7 @@ void TovDBGrid::windowingChanged()
     if (!query || query->Windowing() == FGridMode)
         return;
     query->SetWindowing(FGridMode);
-    const bool large =
-        query->Active() && (query->Windowed() || query->RecordCount() > TovCustomQuery::kWholeRows);
+    const bool large = query->Active() && (query->Windowed() || query->RecordCount() > query->WholeRows());
     if (large)
         query->RefreshKeepPosition();
 }

@@ -221,15 +221,17 @@ std::optional<QByteArray> WireClient::receive(QString *error, bool *nothingRecei
 }
 
 QByteArray WireClient::statementRequest(QLatin1StringView operation, const QString &sql,
-                                        const QList<WireParam> &params, int rows) const
+                                        const QList<WireParam> &params, int rows, int whole) const
 {
     QByteArray out;
     out.reserve(128 + sql.size() + m_token.size());
     QCborStreamWriter w(&out);
-    w.startMap(rows >= 0 ? 8 : 7);
+    w.startMap(rows >= 0 ? 9 : 7);
     if (rows >= 0) {
         w.append(key::rowCount);
         w.append(rows);
+        w.append(key::whole);
+        w.append(whole);
     }
     w.append(key::op);
     w.append(operation);
@@ -387,10 +389,12 @@ WireDataset WireClient::open(const QString &sql, const QList<WireParam> &params)
     return std::move(readReply(statementRequest(op::open, sql, params)).dataset);
 }
 
-WireClient::Window WireClient::openWindow(const QString &sql, const QList<WireParam> &params, int rows)
+WireClient::Window WireClient::openWindow(const QString &sql, const QList<WireParam> &params, int rows,
+                                          int whole)
 {
-    WireReplyReader::Reply reply = readReply(statementRequest(op::windowOpen, sql, params, rows));
-    return Window{reply.cursor, qMax<qint64>(0, reply.count), std::move(reply.dataset)};
+    WireReplyReader::Reply reply = readReply(statementRequest(op::windowOpen, sql, params, rows, whole));
+    const qint64 count = reply.cursor == 0 ? reply.dataset.rows.size() : qMax<qint64>(0, reply.count);
+    return Window{reply.cursor, count, std::move(reply.dataset)};
 }
 
 QList<QVariantList> WireClient::fetchWindow(qint64 cursor, const QList<WireColumn> &columns, qint64 first,

@@ -77,13 +77,13 @@ public:
     WireDataset open(const QString &sql, const QList<WireParam> &params);
     qint64 execute(const QString &sql, const QList<WireParam> &params);
     // A query read in windows (see WireProtocol.h): the cursor, the row count, the columns and the
-    // first `rows` rows.
+    // first `rows` rows; with no more than `whole` rows, no cursor and every row.
     struct Window {
-        qint64 cursor = 0;
+        qint64 cursor = 0; // 0: the rows came whole
         qint64 count = 0;
         WireDataset first;
     };
-    Window openWindow(const QString &sql, const QList<WireParam> &params, int rows);
+    Window openWindow(const QString &sql, const QList<WireParam> &params, int rows, int whole = 0);
     QList<QVariantList> fetchWindow(qint64 cursor, const QList<WireColumn> &columns, qint64 first, int rows);
     qint64 findInWindow(qint64 cursor, int column, const QVariant &value, bool prefix, qint64 from);
     void closeWindow(qint64 cursor);
@@ -138,7 +138,7 @@ private:
     QCborMap stamp(QCborMap body) const;
     // A statement request written straight to CBOR: the same map, without building one first.
     QByteArray statementRequest(QLatin1StringView operation, const QString &sql,
-                                const QList<WireParam> &params, int rows = -1) const;
+                                const QList<WireParam> &params, int rows = -1, int whole = 0) const;
     WireReplyReader::Reply readReply(const QByteArray &request, const QList<WireColumn> &columns = {});
     QString cannotConnectText() const;
     void dropSocket();

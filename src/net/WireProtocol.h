@@ -110,6 +110,7 @@ inline constexpr QLatin1StringView first{"first"};
 inline constexpr QLatin1StringView rowCount{"nrows"};
 inline constexpr QLatin1StringView column{"col"};
 inline constexpr QLatin1StringView prefix{"prefix"};
+inline constexpr QLatin1StringView whole{"whole"};
 } // namespace key
 
 namespace op

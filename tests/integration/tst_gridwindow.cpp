@@ -81,6 +81,7 @@ TovQuery *tst_GridWindow::windowed(const QString &sql, TovDBGrid *grid)
     grid->InitSetting();
     grid->SetGridMode(true);
     grid->SetDataSource(q);
+    q->SetWindowing(true, 1000); // a small table does
     q->Open();
     return q;
 }
