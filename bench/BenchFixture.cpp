@@ -15,8 +15,11 @@ bool BenchFixture::prepare(QString *error)
         return false;
     }
     // Clients may not change the structure: the table comes with the database, the rows by a client.
-    m_server.setFixture(QString(benchsql::kCreateTable) + QStringLiteral(";\n") +
-                        QString::fromUtf8(benchsql::kBookFixture) + loadrun::kFixture);
+    m_server.setFixture(
+        QString(benchsql::kCreateTable) + QStringLiteral(";\n") + QString::fromUtf8(benchsql::kBookFixture) +
+        loadrun::kFixture +
+        QStringLiteral("CREATE TABLE BENCH_MILLION (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40),"
+                       " AMOUNT NUMERIC(15,2), STAMP TIMESTAMP);\n"));
     if (!m_server.start(error) || !fillTable(error))
         return false;
     m_server.stop();

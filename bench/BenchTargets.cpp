@@ -25,6 +25,10 @@ const QList<BenchTargets::Target> &BenchTargets::all()
         {"grid100k_open_scroll_ratio", 1.2, Kind::AtMost},
         {"grid100k_sort_vs_inprocess_ratio", 1.3, Kind::AtMost},
         {"grid100k_memory_vs_raw_ratio", 3, Kind::AtMost},
+        {"grid1m_open_vs_screen_count_ratio", 1.2, Kind::AtMost},
+        {"grid1m_client_memory_mb", 64, Kind::AtMost},
+        {"grid1m_jump_fetched_vs_shown_ratio", 4, Kind::AtMost}, // a jump fetches about what it shows
+        {"grid1m_sort_vs_screen_count_ratio", 1.2, Kind::AtMost},
         {"refbook100k_open_ratio", 1.3, Kind::AtMost},
         {"refbook_lookup_ratio", 2, Kind::AtMost},
         {"marks100k_vs_qset_ratio", 3, Kind::AtMost},

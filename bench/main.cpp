@@ -9,6 +9,7 @@
 #include "ConcurrencyBench.h"
 #include "DataSetBench.h"
 #include "EngineRemote.h"
+#include "Grid1mBench.h"
 #include "GridBench.h"
 #include "InProcessBaseline.h"
 #include "LiveBench.h"
@@ -45,10 +46,10 @@ struct Settings {
     bool profile = false;
     bool check = false;
     QStringList parts{QStringLiteral("roundtrip"), QStringLiteral("rows"),    QStringLiteral("tls"),
-                      QStringLiteral("grid"),      QStringLiteral("marks"),   QStringLiteral("refbooks"),
-                      QStringLiteral("report"),    QStringLiteral("preview"), QStringLiteral("scheduler"),
-                      QStringLiteral("clients"),   QStringLiteral("load"),    QStringLiteral("reserves"),
-                      QStringLiteral("live")};
+                      QStringLiteral("grid"),      QStringLiteral("grid1m"),  QStringLiteral("marks"),
+                      QStringLiteral("refbooks"),  QStringLiteral("report"),  QStringLiteral("preview"),
+                      QStringLiteral("scheduler"), QStringLiteral("clients"), QStringLiteral("load"),
+                      QStringLiteral("reserves"),  QStringLiteral("live")};
     int roundtripWarmup = 200;
     int roundtripIterations = 3000;
     int rounds = 10;
@@ -73,12 +74,11 @@ Settings parseSettings(const QApplication &app)
                       QStringLiteral("Also print where the time of the 100,000-row fetch goes.")});
     parser.addOption({QStringLiteral("check"),
                       QStringLiteral("Exit with 2 when a figure misses its target by more than 20 %.")});
-    parser.addOption(
-        {QStringLiteral("part"),
-         QStringLiteral(
-             "Run only this part: roundtrip, rows, tls, grid, marks, refbooks, report, preview, scheduler, "
-             "clients, load, reserves or live (repeatable)."),
-         QStringLiteral("name")});
+    parser.addOption({QStringLiteral("part"),
+                      QStringLiteral("Run only this part: roundtrip, rows, tls, grid, grid1m, marks, "
+                                     "refbooks, report, preview, scheduler, "
+                                     "clients, load, reserves or live (repeatable)."),
+                      QStringLiteral("name")});
     parser.process(app);
     Settings s;
     s.profile = parser.isSet(QStringLiteral("profile"));
@@ -199,6 +199,28 @@ void runGridFigures(ovnet::WireClient &client, InProcessBaseline &local, const S
     report.figure("grid100k_export_csv_ms", r.exportCsvMs);
     report.figure("grid100k_export_csv_vs_fetch_ratio", r.exportCsvMs / r.dataSetOpenMs, 2);
     report.figure("grid100k_export_csv_heap_mb", r.exportCsvHeapMb);
+}
+
+// A million rows in the grid, read in pages from a cursor the server keeps open.
+void runGrid1mFigures(ovnet::WireClient &client, const Settings &s, BenchReport &report)
+{
+    const Grid1mBenchResult r = runGrid1mBench(client, s.bulkRepetitions, s.gridPages);
+    if (!r.error.isEmpty())
+        throw ovnet::WireError(QStringLiteral("grid1m: ") + r.error);
+    report.figure("grid1m_rows", r.rows);
+    report.figure("grid1m_open_first_screen_ms", r.openMs, 2);
+    report.figure("grid1m_screen_plus_count_ms", r.screenCountMs, 2);
+    report.figure("grid1m_open_vs_screen_count_ratio", r.openMs / r.screenCountMs, 2);
+    report.figure("grid1m_jump_middle_ms", r.jumpMiddleMs, 2);
+    report.figure("grid1m_jump_end_ms", r.jumpEndMs, 2);
+    report.figure("grid1m_jump_back_ms", r.jumpBackMs, 2);
+    report.figure("grid1m_jump_fetched_vs_shown_ratio", r.fetchedPerShown, 2);
+    report.figure("grid1m_page_down_worst_frame_ms", r.worstFrameMs, 2);
+    report.figure("grid1m_search_ms", r.searchMs, 2);
+    report.figure("grid1m_sort_ms", r.sortMs, 2);
+    report.figure("grid1m_sorted_screen_plus_count_ms", r.sortBaselineMs, 2);
+    report.figure("grid1m_sort_vs_screen_count_ratio", r.sortMs / r.sortBaselineMs, 2);
+    report.figure("grid1m_client_memory_mb", r.memoryMb, 2);
 }
 
 // Ctrl+A on the same rows and a mark test per row, against a QSet<qint64> doing the same.
@@ -545,6 +567,8 @@ int runAll(const Settings &s)
             runBulkFetches(*client, local, remote, s, report);
         if (s.parts.contains(QLatin1String("grid")))
             runGridFigures(*client, local, s, report);
+        if (s.parts.contains(QLatin1String("grid1m")))
+            runGrid1mFigures(*client, s, report);
         if (s.parts.contains(QLatin1String("marks")))
             runMarksFigures(*client, s, report);
         if (s.parts.contains(QLatin1String("refbooks")))

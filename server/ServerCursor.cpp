@@ -20,6 +20,111 @@ void startSnapshot(FbConnection &conn, isc_tr_handle &tr)
         throw FbError::fromEngine(st);
     }
 }
+
+qsizetype skipQuoted(const QString &s, qsizetype i)
+{
+    const QChar close = s[i];
+    for (++i; i < s.size(); ++i)
+        if (s[i] == close) {
+            if (i + 1 < s.size() && s[i + 1] == close)
+                ++i;
+            else
+                return i + 1;
+        }
+    return s.size();
+}
+
+// Index past a quoted text or comment starting at i, or i when there is none.
+qsizetype skipInert(const QString &s, qsizetype i)
+{
+    if (s[i] == QLatin1Char('\'') || s[i] == QLatin1Char('"'))
+        return skipQuoted(s, i);
+    if (s.mid(i, 2) == QLatin1String("--")) {
+        while (i < s.size() && s[i] != QLatin1Char('\n') && s[i] != QLatin1Char('\r'))
+            ++i;
+        return i;
+    }
+    if (s.mid(i, 2) == QLatin1String("/*")) {
+        const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
+        return end < 0 ? s.size() : end + 2;
+    }
+    return i;
+}
+
+// The statement without its final ORDER BY, which a count does not need and the engine would still
+// follow (an index walk or a sort of every row). Unchanged when what follows limits the rows or
+// holds a parameter.
+QString withoutFinalOrder(const QString &sql)
+{
+    struct Word {
+        qsizetype at;
+        QString text;
+    };
+    QList<Word> words; // at depth 0, upper case
+    int depth = 0;
+    for (qsizetype i = 0; i < sql.size();) {
+        const qsizetype past = skipInert(sql, i);
+        if (past != i) {
+            i = past;
+            continue;
+        }
+        const QChar c = sql[i];
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype end = i;
+            while (end < sql.size() && (sql[end].isLetterOrNumber() || sql[end] == QLatin1Char('_') ||
+                                        sql[end] == QLatin1Char('$')))
+                ++end;
+            if (depth == 0)
+                words.append({i, sql.mid(i, end - i).toUpper()});
+            i = end;
+            continue;
+        }
+        ++i;
+    }
+    qsizetype order = -1;
+    for (qsizetype w = 0; w + 1 < words.size(); ++w)
+        if (words[w].text == QLatin1String("ORDER") && words[w + 1].text == QLatin1String("BY"))
+            order = w;
+    if (order < 0)
+        return sql;
+    for (qsizetype w = order + 2; w < words.size(); ++w)
+        if (words[w].text == QLatin1String("ROWS") || words[w].text == QLatin1String("OFFSET") ||
+            words[w].text == QLatin1String("FETCH"))
+            return sql;
+    const QString tail = sql.mid(words[order].at);
+    for (qsizetype i = 0; i < tail.size();) {
+        const qsizetype past = skipInert(tail, i);
+        if (past == i && tail[i] == QLatin1Char('?'))
+            return sql;
+        i = past == i ? i + 1 : past;
+    }
+    return sql.left(words[order].at);
+}
+
+qint64 countRows(FbConnection &conn, const QString &sql, const QList<ovnet::WireParam> &params)
+{
+    // The line break keeps a trailing comment of the statement from swallowing the parenthesis.
+    const QString lean = withoutFinalOrder(sql);
+    std::unique_ptr<FbStatement> counter;
+    try {
+        counter =
+            std::make_unique<FbStatement>(conn, QStringLiteral("SELECT COUNT(*) FROM (\n%1\n)").arg(lean));
+    } catch (const FbError &) {
+        if (lean == sql)
+            throw;
+        counter =
+            std::make_unique<FbStatement>(conn, QStringLiteral("SELECT COUNT(*) FROM (\n%1\n)").arg(sql));
+    }
+    counter->bind(params);
+    counter->execute();
+    const qint64 n = counter->fetch() ? counter->value(0).toLongLong() : 0;
+    counter->closeCursor();
+    return n;
+}
 } // namespace
 
 ServerCursor::ServerCursor(FbConnection &conn, const QString &sql, const QList<ovnet::WireParam> &params)
@@ -32,13 +137,7 @@ ServerCursor::ServerCursor(FbConnection &conn, const QString &sql, const QList<o
         if (m_stmt->type() != isc_info_sql_stmt_select || !m_stmt->returnsRows())
             throw FbError(ovnet::kNotWindowable);
         m_columns = m_stmt->columns();
-        // The line break keeps a trailing comment of the statement from swallowing the parenthesis.
-        FbStatement counter(conn, QStringLiteral("SELECT COUNT(*) FROM (\n%1\n)").arg(sql));
-        counter.bind(params);
-        counter.execute();
-        if (counter.fetch())
-            m_count = counter.value(0).toLongLong();
-        counter.closeCursor();
+        m_count = countRows(conn, sql, params);
         m_stmt->bind(params);
         m_stmt->execute();
     } catch (...) {

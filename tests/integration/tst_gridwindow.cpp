@@ -39,6 +39,8 @@ private slots:
     void smallOrLockingQueriesComeWhole();
     void snapshotHoldsUntilRefresh();
     void cursorsAreBoundedPerConnection();
+    void countIsOfTheRowsReturned_data();
+    void countIsOfTheRowsReturned();
     void fullServerRefusesOneOpenOnly();
 
 private:
@@ -247,6 +249,47 @@ void tst_GridWindow::cursorsAreBoundedPerConnection()
     } catch (const ovnet::WireError &e) {
         QFAIL(qPrintable(e.message()));
     }
+}
+
+// The count leaves out a final ORDER BY, and only that: quoted and commented look-alikes, an inner
+// one, and row limits after it stay.
+void tst_GridWindow::countIsOfTheRowsReturned_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<qint64>("count");
+    QTest::newRow("order in a literal") << QStringLiteral("SELECT ID FROM T_MANY WHERE NAME <> ') ORDER BY' "
+                                                          "ORDER BY ID -- ORDER BY (")
+                                        << qint64(kRows);
+    QTest::newRow("rows after order")
+        << QStringLiteral("SELECT ID FROM T_MANY ORDER BY ID ROWS 1 TO 1500") << qint64(1500);
+    QTest::newRow("offset after order")
+        << QStringLiteral("SELECT ID FROM T_MANY ORDER BY ID OFFSET 29000 ROWS") << qint64(1000);
+    QTest::newRow("inner order") << QStringLiteral(
+                                        "SELECT ID FROM (SELECT FIRST 2000 ID FROM T_MANY ORDER BY "
+                                        "ID DESC) /* ORDER BY */ ORDER BY ID")
+                                 << qint64(2000);
+    QTest::newRow("parameter in order") << QStringLiteral("SELECT ID FROM T_MANY WHERE ID > 100 ORDER BY "
+                                                          "IIF(ID > :P, 0, 1), ID")
+                                        << qint64(kRows - 100);
+}
+
+void tst_GridWindow::countIsOfTheRowsReturned()
+{
+    QFETCH(QString, sql);
+    QFETCH(qint64, count);
+    auto client = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
+    QList<ovnet::WireParam> params;
+    if (sql.contains(QLatin1Char(':')))
+        params << ovnet::WireParam{QStringLiteral("P"), ovnet::FieldType::Integer, 5000, 0};
+    ovnet::WireClient::Window w;
+    try {
+        w = client->openWindow(sql, params, 3);
+    } catch (const ovnet::WireError &e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QCOMPARE(w.count, count);
+    QCOMPARE(w.first.rows.size(), 3);
+    client->closeWindow(w.cursor);
 }
 
 void tst_GridWindow::fullServerRefusesOneOpenOnly()
