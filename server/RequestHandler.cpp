@@ -406,6 +406,7 @@ QByteArray RequestHandler::windowRequest(const QCborMap &request, const QString 
             orderParams(ph, RequestDecoder::params(request.value(key::params).toArray()));
         const qint64 opened = m_cursors.open(conn, ph.sql, params, m_config.maxCursors);
         ServerCursor &cursor = m_cursors.get(opened);
+        // Counted but not yet run: a small result is answered whole, run once.
         if (cursor.count() <= ovnet::WireValue::integerOf(request.value(key::whole))) {
             m_cursors.close(opened);
             return openStatement(request);

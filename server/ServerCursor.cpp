@@ -138,8 +138,7 @@ ServerCursor::ServerCursor(FbConnection &conn, const QString &sql, const QList<o
             throw FbError(ovnet::kNotWindowable);
         m_columns = m_stmt->columns();
         m_count = countRows(conn, sql, params);
-        m_stmt->bind(params);
-        m_stmt->execute();
+        // Run on the first window: a query that turns out small is answered whole without it.
     } catch (...) {
         m_stmt.reset();
         ISC_STATUS_ARRAY st;
@@ -165,13 +164,14 @@ void ServerCursor::reopen()
     m_stmt->execute();
     m_pos = -1;
     m_atEnd = false;
+    m_opened = true;
 }
 
 bool ServerCursor::moveTo(qint64 position)
 {
     if (position < 0 || position >= m_count)
         return false;
-    if (position < m_pos || m_atEnd)
+    if (!m_opened || position < m_pos || m_atEnd)
         reopen();
     while (m_pos < position) {
         if (!m_stmt->fetch()) {

@@ -45,5 +45,6 @@ private:
     qint64 m_count = 0;
     qint64 m_pos = -1; // row in the statement's buffers; -1 before the first
     bool m_atEnd = false;
+    bool m_opened = false; // executed
     QElapsedTimer m_used;
 };
