@@ -1,5 +1,7 @@
 #include "ovNumberFormat.h"
 
+#include "text/TextLoading.h"
+
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
@@ -24,11 +26,11 @@ QString applySection(const QString &section, double value)
     const int optional = int(decimals.count(u'#'));
     const bool groups = pattern.left(dot < 0 ? pattern.size() : dot).contains(u',');
     const bool wholeOptional = !pattern.left(dot < 0 ? pattern.size() : dot).contains(u'0');
-    const QLocale ru(QLocale::Russian);
-    QString text = ru.toString(value, 'f', required + optional);
+    const QLocale locale = TextLocale();
+    QString text = locale.toString(value, 'f', required + optional);
     if (!groups)
-        text.remove(ru.groupSeparator());
-    const QString point = ru.decimalPoint();
+        text.remove(locale.groupSeparator());
+    const QString point = locale.decimalPoint();
     if (optional > 0 && text.contains(point)) {
         int drop = 0;
         while (drop < optional && text.endsWith(u'0')) {

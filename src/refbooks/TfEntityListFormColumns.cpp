@@ -36,7 +36,7 @@ QString moneyText(const QVariant &value, int decimals)
     if (ovvalue::isNull(value))
         return QString();
     const double v = ovvalue::toFloat(value);
-    return v == 0 ? QString() : QLocale(QLocale::Russian).toString(v, 'f', decimals);
+    return v == 0 ? QString() : TextLocale().toString(v, 'f', decimals);
 }
 } // namespace
 

@@ -125,7 +125,8 @@ void TovCalculator::Press(const QString &key)
         return;
     }
     FDisplay->setStyleSheet(QString());
-    FDisplay->setText(QLocale(QLocale::Russian).toString(*value, 'g', 15).remove(QChar(0xA0)));
+    const QLocale locale = TextLocale();
+    FDisplay->setText(locale.toString(*value, 'g', 15).remove(locale.groupSeparator()));
     if (key == QLatin1String("ok") && OnAccept)
         OnAccept(*value);
 }

@@ -23,10 +23,12 @@ TovNumberBox::TovNumberBox(const QString &fieldLength, int maxLength, QWidget *p
     FEdit = new QLineEdit(this);
     FEdit->setMaxLength(maxLength);
     FEdit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Russian groups with spaces and takes either mark as the decimal one; English groups with commas.
+    const bool commaDecimal = TextLocale().decimalPoint() == QLatin1String(",");
+    const QString number =
+        commaDecimal ? QStringLiteral("[0-9 \\x{A0}]*([.,][0-9]*)?") : QStringLiteral("[0-9,]*(\\.[0-9]*)?");
     FEdit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(FNegative ? QStringLiteral("-?[0-9 \\x{A0}]*([.,][0-9]*)?")
-                                     : QStringLiteral("[0-9 \\x{A0}]*([.,][0-9]*)?")),
-        FEdit));
+        QRegularExpression((FNegative ? QStringLiteral("-?") : QString()) + number), FEdit));
     FEdit->installEventFilter(this);
     setFocusProxy(FEdit);
     row->addWidget(FEdit, 1);
@@ -48,7 +50,10 @@ TovNumberBox::TovNumberBox(const QString &fieldLength, int maxLength, QWidget *p
     row->addWidget(FDrop);
     connect(menu, &QMenu::aboutToShow, this, [this] {
         const auto plain = Plain();
-        FCalculator->SetExpression(plain ? QString(*plain).replace(u'.', u',') : QString());
+        QString shown = plain.value_or(QString());
+        if (TextLocale().decimalPoint() == QLatin1String(","))
+            shown.replace(u'.', u',');
+        FCalculator->SetExpression(shown);
         FCalculator->setFocus();
     });
     FCalculator->OnAccept = [this, menu](double value) {
@@ -80,7 +85,12 @@ void TovNumberBox::SetValue(const QVariant &value)
 std::optional<QString> TovNumberBox::Plain() const
 {
     QString text = FEdit->text();
-    text.remove(u' ').remove(QChar(0xA0)).replace(u',', u'.');
+    const QLocale locale = TextLocale();
+    text.remove(u' ').remove(QChar(0xA0));
+    if (locale.decimalPoint() == QLatin1String(","))
+        text.replace(u',', u'.');
+    else
+        text.remove(locale.groupSeparator());
     static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
     if (!number.match(text).hasMatch())
         return std::nullopt;
@@ -89,7 +99,7 @@ std::optional<QString> TovNumberBox::Plain() const
 
 QString TovNumberBox::Shown(double value) const
 {
-    return QLocale(QLocale::Russian).toString(value, 'f', FDecimals);
+    return TextLocale().toString(value, 'f', FDecimals);
 }
 
 void TovNumberBox::SetReadOnly(bool readOnly)

@@ -22,7 +22,8 @@ TAdvancedForm::TAdvancedForm(TovSession *session, QWidget *parent) : QWidget(par
 {
     // Forms free themselves when they close, whoever closes them.
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Эта форма - шаблон. Не трогать её!"));
+    setWindowTitle(
+        TextByKey(QStringLiteral("formtemplate"), QStringLiteral("Эта форма - шаблон. Не трогать её!")));
 }
 
 TAdvancedForm::~TAdvancedForm()

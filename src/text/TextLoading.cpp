@@ -246,6 +246,12 @@ void UseRussianTimeLocale()
     qputenv("LC_TIME", "ru_RU.UTF-8");
 }
 
+QLocale TextLocale()
+{
+    return TextLanguage() == QLatin1String("en") ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                                 : QLocale(QLocale::Russian, QLocale::Russia);
+}
+
 bool InstallToolkitTranslation()
 {
     static QTranslator *russianToolkit = nullptr;
@@ -253,8 +259,7 @@ bool InstallToolkitTranslation()
     static bool installed = false;
     const bool english = Language() == QLatin1String("en");
     // Editors, calendars and number boxes follow the default locale: Russian dates read "dd.MM.yyyy".
-    const QLocale locale = english ? QLocale(QLocale::English, QLocale::UnitedKingdom)
-                                   : QLocale(QLocale::Russian, QLocale::Russia);
+    const QLocale locale = TextLocale();
     QLocale::setDefault(locale);
     if (english) { // the toolkit speaks English by itself
         if (installed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,8 @@ QString DataFilePath(const QString &relativePath);
 // at the next LoadTextTable and InstallToolkitTranslation.
 void SetTextLanguage(const QString &language);
 QString TextLanguage();
+// Numbers and dates the program writes follow the language: Russian, or English as in the UK.
+QLocale TextLocale();
 // The languages offered, and the settings key that keeps the choice ([APPLICATION] LANGUAGE=ru|en).
 QStringList TextLanguages();
 // Keys of the Russian table without a text in the given language's table (for the tests).

@@ -102,28 +102,40 @@ void tst_CardEditors::numberMask_data()
     QTest::addColumn<QString>("length");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("shown"); // after leaving
+    QTest::addColumn<QString>("language");
     const QString nb(QChar(0xA0));
     QTest::newRow("money") << "15.2"
                            << "1234,5"
-                           << "1" + nb + "234,50";
+                           << "1" + nb + "234,50" << QString();
+    QTest::newRow("money in English") << "15.2"
+                                      << "1234.5"
+                                      << "1,234.50"
+                                      << "en";
+    QTest::newRow("English, a comma is a group") << "15.2"
+                                                 << "12,345"
+                                                 << "12,345.00"
+                                                 << "en";
     QTest::newRow("money, minus refused") << "15,2"
                                           << "-12"
-                                          << "12,00";
+                                          << "12,00" << QString();
     QTest::newRow("minus allowed") << "-10"
                                    << "-12"
-                                   << "-12";
+                                   << "-12" << QString();
     QTest::newRow("whole numbers, rounded") << "10"
                                             << "7,6"
-                                            << "8";
+                                            << "8" << QString();
     QTest::newRow("letters refused") << "10"
                                      << "1a2b"
-                                     << "12";
+                                     << "12" << QString();
 }
 
 void tst_CardEditors::numberMask()
 {
     QFETCH(QString, length);
     QFETCH(QString, keys);
+    QFETCH(QString, language);
+    SetTextLanguage(language.isEmpty() ? QStringLiteral("ru") : language);
+    const auto back = qScopeGuard([] { SetTextLanguage(QStringLiteral("ru")); });
     QWidget window;
     auto *box = new TovNumberBox(length, 20, &window);
     auto *next = new QLineEdit(&window);
