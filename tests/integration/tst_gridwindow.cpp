@@ -3,11 +3,15 @@
 // bounded number of pages, the search runs on the server, and the server bounds its cursors.
 
 #include "dataaccess/HotelConnection.h"
+#include "dataaccess/HotelResources.h"
 #include "dataaccess/ovQuery.h"
+#include "dataaccess/TovSession.h"
 #include "grid/ovDbGrid.h"
 #include "grid/TovGridModel.h"
 #include "net/WireError.h"
 #include "net/WireProtocol.h"
+#include "refbooks/RefBooks.h"
+#include "refbooks/TfAnyTableFiltered.h"
 #include "TestServer.h"
 #include "TestSession.h"
 
@@ -42,9 +46,11 @@ private slots:
     void countIsOfTheRowsReturned_data();
     void countIsOfTheRowsReturned();
     void fullServerRefusesOneOpenOnly();
+    void bookOfMoreThanAHundredThousandRows();
 
 private:
     TovQuery *windowed(const QString &sql, TovDBGrid *grid);
+    void bigBook();
 
     TestServer m_server;
     std::unique_ptr<TmHC> m_hc;
@@ -64,6 +70,15 @@ BEGIN
   END
 END^
 SET TERM ; ^
+CREATE TABLE T_BIG (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), STATUS INTEGER DEFAULT 0 NOT NULL,
+  RECORDCOLOR INTEGER, RECORDFONT VARCHAR(40));
+INSERT INTO T_BIG (ID, NAME) WITH RECURSIVE N (I) AS (SELECT 0 FROM RDB$DATABASE UNION ALL
+  SELECT I + 1 FROM N WHERE I < 999) SELECT A.I * 1000 + B.I + 1, 'Номер ' || (A.I * 1000 + B.I + 1)
+  FROM N A CROSS JOIN N B WHERE A.I <= 100 AND A.I * 1000 + B.I < 100001;
+INSERT INTO DEFINESPRINANYTABLE (ID, NAME, TABLENAME, ALIASNAME, FIELDCODE, FIELDNAME, FILTERTEXT)
+  VALUES (950, 'Большой справочник', 'T_BIG', 'TB', '', 'NAME', '');
+INSERT INTO DEFINESPRFIELDS (ID, IDTYPESPR, FIELDNAME, FIELDNOTE, FIELDTYPE, FIELDLENGTH, NOMER)
+  VALUES (950, 950, 'NAME', 'Наименование', 0, '40', 1);
 )"));
     m_server.setSetting(QStringLiteral("max_cursors"), 6);
     QString error;
@@ -328,6 +343,56 @@ void tst_GridWindow::fullServerRefusesOneOpenOnly()
         }
     };
     QTRY_VERIFY_WITH_TIMEOUT(opens(), 5000);
+}
+
+// The list form of a book over 100,001 rows: in windows by itself (grid mode is its default), and
+// what changes a row re-reads the window instead of patching rows it does not hold.
+void tst_GridWindow::bookOfMoreThanAHundredThousandRows()
+{
+    try {
+        bigBook();
+    } catch (const std::exception &e) {
+        const auto *known = dynamic_cast<const ovnet::OvError *>(&e);
+        QFAIL(qPrintable(known ? known->message() : QString::fromUtf8(e.what())));
+    }
+}
+
+void tst_GridWindow::bigBook()
+{
+    constexpr int kBig = 100001;
+    TovSession session(m_hc->MainSettings(), LogOnlyDialogs());
+    TdHR hr(m_hc->MainSettings());
+    hr.UserID = 1;
+    hr.LoadUserRights();
+    session.SetHR(&hr);
+    RegisterRefBookForms();
+    TfAnyTableFiltered form(session);
+    form.SetIdTypeSpr(950);
+    form.RefreshData();
+    form.resize(800, 500);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.qSpr->Windowed());
+    QCOMPARE(form.grd->GridModel()->rowCount(), kBig);
+
+    form.grd->View()->scrollToBottom();
+    QCoreApplication::processEvents();
+    form.qSpr->Last();
+    const qint64 lastId = form.qSpr->FieldByName(QStringLiteral("ID")).AsInteger();
+    QVERIFY(lastId > 0);
+    const int name = form.qSpr->FieldByName(QStringLiteral("TB_NAME")).Index();
+    QCOMPARE(form.qSpr->valueAt(kBig - 1, name).toString(), QStringLiteral("Номер %1").arg(lastId));
+
+    // Another desk renames the current row: the list reads it again and stays on it.
+    auto other = LoggedInConnection(m_server, QStringLiteral("admin"));
+    other->Transport().execute(
+        QStringLiteral("UPDATE T_BIG SET NAME = 'Переименован' WHERE ID = %1").arg(lastId), {});
+    form.RefreshOneRecord(lastId);
+    QVERIFY(form.qSpr->Windowed());
+    QCOMPARE(form.qSpr->FieldByName(QStringLiteral("ID")).AsInteger(), lastId);
+    QCOMPARE(form.qSpr->FieldByName(QStringLiteral("TB_NAME")).AsString(), QStringLiteral("Переименован"));
+    QCOMPARE(form.qSpr->RecNo(), kBig);
+    form.close();
 }
 
 QTEST_MAIN(tst_GridWindow)
