@@ -166,6 +166,18 @@ FbStatement::FbStatement(FbConnection &conn, const QString &sql) : m_conn(conn)
     }
 }
 
+QString FbStatement::plan()
+{
+    static const char item[] = {isc_info_sql_get_plan};
+    QByteArray buf(16384, '\0');
+    ISC_STATUS_ARRAY st;
+    if (isc_dsql_sql_info(st, &m_stmt, sizeof item, item, short(buf.size()), buf.data()) != 0 ||
+        buf[0] != isc_info_sql_get_plan)
+        return QString();
+    const int len = int(isc_vax_integer(buf.constData() + 1, 2));
+    return QString::fromUtf8(buf.constData() + 3, qMin(len, int(buf.size()) - 3));
+}
+
 // Clients query, change rows and call procedures. The structure of the database, its files and
 // the transactions are the server's business. EXECUTE BLOCK is refused as well, a first filter
 // only: an attachment a block opens through EXECUTE STATEMENT is refused by the engine's own

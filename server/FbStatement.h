@@ -26,6 +26,7 @@ public:
     bool fetch();                                     // next row into the output buffers; false at the end
     bool returnsRows() const { return m_out && m_out->da->sqld > 0; }
     int type() const { return m_type; } // isc_info_sql_stmt_*
+    QString plan();                     // the engine's plan, empty when it does not say
     qint64 rowsAffected();
 
     QList<ovnet::WireColumn> columns() const;

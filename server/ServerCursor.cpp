@@ -51,10 +51,9 @@ qsizetype skipInert(const QString &s, qsizetype i)
     return i;
 }
 
-// The statement without its final ORDER BY, which a count does not need and the engine would still
-// follow (an index walk or a sort of every row). Unchanged when what follows limits the rows or
-// holds a parameter.
-QString withoutFinalOrder(const QString &sql)
+// Where the statement's final ORDER BY starts, when nothing after it limits the rows or holds a
+// parameter and no FIRST or SKIP limits them before it; -1 otherwise.
+qsizetype finalOrder(const QString &sql)
 {
     struct Word {
         qsizetype at;
@@ -90,19 +89,30 @@ QString withoutFinalOrder(const QString &sql)
         if (words[w].text == QLatin1String("ORDER") && words[w + 1].text == QLatin1String("BY"))
             order = w;
     if (order < 0)
-        return sql;
+        return -1;
     for (qsizetype w = order + 2; w < words.size(); ++w)
         if (words[w].text == QLatin1String("ROWS") || words[w].text == QLatin1String("OFFSET") ||
             words[w].text == QLatin1String("FETCH"))
-            return sql;
+            return -1;
+    if (words.size() > 1 &&
+        (words[1].text == QLatin1String("FIRST") || words[1].text == QLatin1String("SKIP")))
+        return -1;
     const QString tail = sql.mid(words[order].at);
     for (qsizetype i = 0; i < tail.size();) {
         const qsizetype past = skipInert(tail, i);
         if (past == i && tail[i] == QLatin1Char('?'))
-            return sql;
+            return -1;
         i = past == i ? i + 1 : past;
     }
-    return sql.left(words[order].at);
+    return words[order].at;
+}
+
+// The statement without its final ORDER BY, which a count does not need and the engine would still
+// follow (an index walk or a sort of every row).
+QString withoutFinalOrder(const QString &sql)
+{
+    const qsizetype order = finalOrder(sql);
+    return order < 0 ? sql : sql.left(order);
 }
 
 qint64 countRows(FbConnection &conn, const QString &sql, const QList<ovnet::WireParam> &params)
@@ -137,6 +147,9 @@ ServerCursor::ServerCursor(FbConnection &conn, const QString &sql, const QList<o
         if (m_stmt->type() != isc_info_sql_stmt_select || !m_stmt->returnsRows())
             throw FbError(ovnet::kNotWindowable);
         m_columns = m_stmt->columns();
+        m_sorts = m_stmt->plan().contains(QLatin1String("SORT"));
+        if (finalOrder(sql) >= 0) // the line break ends a trailing comment
+            m_offsetSql = sql + QStringLiteral("\nOFFSET ? ROWS");
         m_count = countRows(conn, sql, params);
         // Run on the first window: a query that turns out small is answered whole without it.
     } catch (...) {
@@ -151,6 +164,7 @@ ServerCursor::ServerCursor(FbConnection &conn, const QString &sql, const QList<o
 
 ServerCursor::~ServerCursor()
 {
+    m_offsetStmt.reset();
     m_stmt.reset();
     ISC_STATUS_ARRAY st;
     if (m_tr && isc_rollback_transaction(st, &m_tr))
@@ -159,7 +173,8 @@ ServerCursor::~ServerCursor()
 
 void ServerCursor::reopen()
 {
-    m_stmt->closeCursor();
+    current().closeCursor();
+    m_offsetActive = false;
     m_stmt->bind(m_params);
     m_stmt->execute();
     m_pos = -1;
@@ -167,14 +182,44 @@ void ServerCursor::reopen()
     m_opened = true;
 }
 
+bool ServerCursor::openAt(qint64 position)
+{
+    if (m_offsetSql.isEmpty())
+        return false;
+    if (!m_offsetStmt) {
+        try {
+            m_offsetStmt = std::make_unique<FbStatement>(m_conn, m_offsetSql);
+        } catch (const FbError &) { // a form the engine does not take: rows are fetched instead
+            m_offsetSql.clear();
+            return false;
+        }
+    }
+    current().closeCursor();
+    QList<ovnet::WireParam> params = m_params;
+    params << ovnet::WireParam{QStringLiteral("OFFSET"), ovnet::FieldType::Integer, position, 0};
+    m_offsetStmt->bind(params);
+    m_offsetStmt->execute();
+    m_offsetActive = true;
+    m_pos = position - 1;
+    m_atEnd = false;
+    m_opened = true;
+    return true;
+}
+
 bool ServerCursor::moveTo(qint64 position)
 {
+    // Rows a fetch can reach cheaply are fetched; further on, or behind, the engine skips to the row.
+    constexpr qint64 kNear = 4096;
     if (position < 0 || position >= m_count)
         return false;
-    if (!m_opened || position < m_pos || m_atEnd)
-        reopen();
+    const bool ahead = m_opened && !m_atEnd && position >= m_pos;
+    const bool far = position - m_pos > kNear;
+    if (!ahead || (far && !m_sorts)) {
+        if (position <= kNear || !openAt(position))
+            reopen();
+    }
     while (m_pos < position) {
-        if (!m_stmt->fetch()) {
+        if (!current().fetch()) {
             m_atEnd = true;
             return false;
         }
@@ -194,7 +239,7 @@ int ServerCursor::rows(qint64 first, int max, qint64 maxBytes, QByteArray &out)
     for (; n < max && moveTo(first + n) && out.size() < maxBytes; ++n) {
         w.startArray(quint64(m_columns.size()));
         for (int i = 0; i < m_columns.size(); ++i)
-            m_stmt->writeValue(i, w);
+            current().writeValue(i, w);
         w.endArray();
     }
     return n;
@@ -202,7 +247,7 @@ int ServerCursor::rows(qint64 first, int max, qint64 maxBytes, QByteArray &out)
 
 bool ServerCursor::matches(int column, const QVariant &value, bool prefix)
 {
-    const QVariant v = m_stmt->value(column);
+    const QVariant v = current().value(column);
     if (v.isNull())
         return value.isNull();
     if (prefix)

@@ -35,11 +35,19 @@ public:
 private:
     void reopen();
     bool moveTo(qint64 position); // false past the end
+    bool openAt(qint64 position); // through the OFFSET form; false when there is none
+    FbStatement &current() { return m_offsetActive ? *m_offsetStmt : *m_stmt; }
     bool matches(int column, const QVariant &value, bool prefix);
 
     FbConnection &m_conn;
     isc_tr_handle m_tr = 0;
     std::unique_ptr<FbStatement> m_stmt;
+    // The statement with "OFFSET ? ROWS" after its final ORDER BY: the engine skips rows far cheaper
+    // than fetching them. Empty when the statement has no such form; made when first needed.
+    QString m_offsetSql;
+    std::unique_ptr<FbStatement> m_offsetStmt;
+    bool m_offsetActive = false;
+    bool m_sorts = false; // the plan sorts: running it again costs the sort, so forward rows are fetched
     QList<ovnet::WireParam> m_params;
     QList<ovnet::WireColumn> m_columns;
     qint64 m_count = 0;

@@ -44,6 +44,8 @@ private slots:
     void snapshotHoldsUntilRefresh();
     void cursorsAreBoundedPerConnection();
     void countIsOfTheRowsReturned_data();
+    void anyPlaceReadsAsTheWholeResult_data();
+    void anyPlaceReadsAsTheWholeResult();
     void countIsOfTheRowsReturned();
     void fullServerRefusesOneOpenOnly();
     void bookOfMoreThanAHundredThousandRows();
@@ -304,6 +306,33 @@ void tst_GridWindow::countIsOfTheRowsReturned()
     }
     QCOMPARE(w.count, count);
     QCOMPARE(w.first.rows.size(), 3);
+    client->closeWindow(w.cursor);
+}
+
+// Far ahead, behind, at the start and the end, on an index walk and on a sort, with and without the
+// form that lets the engine skip: each window equals the same rows of the whole result.
+void tst_GridWindow::anyPlaceReadsAsTheWholeResult_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("index walk") << QStringLiteral("SELECT ID, NAME FROM T_MANY ORDER BY ID");
+    QTest::newRow("sorted") << QStringLiteral("SELECT ID, NAME FROM T_MANY ORDER BY NAME DESC -- by name");
+    QTest::newRow("limited by FIRST")
+        << QStringLiteral("SELECT FIRST 25000 ID, NAME FROM T_MANY ORDER BY ID");
+    QTest::newRow("no order") << QStringLiteral("SELECT ID, NAME FROM T_MANY WHERE ID > 100");
+}
+
+void tst_GridWindow::anyPlaceReadsAsTheWholeResult()
+{
+    QFETCH(QString, sql);
+    auto client = m_server.client(QStringLiteral("admin"), QStringLiteral("admin"));
+    const ovnet::WireDataset whole = client->open(sql, {});
+    const auto w = client->openWindow(sql, {}, 0);
+    QCOMPARE(w.count, qint64(whole.rows.size()));
+    const int last = int(w.count) - 1;
+    for (int at : {20000, 5000, 5001, last, 4097, 0, 12345, last - 1}) {
+        const QList<QVariantList> rows = client->fetchWindow(w.cursor, w.first.columns, at, 3);
+        QCOMPARE(rows, whole.rows.mid(at, 3));
+    }
     client->closeWindow(w.cursor);
 }
 
