@@ -433,7 +433,8 @@ QByteArray RequestHandler::windowRequest(const QCborMap &request, const QString 
     if (operation == op::windowFind) {
         const qint64 found =
             cursor.find(int(ovnet::WireValue::integerOf(request.value(key::column))),
-                        request.value(key::value).toVariant(), request.value(key::prefix).toBool(), first);
+                        request.value(key::value).toVariant(), request.value(key::prefix).toBool(),
+                        request.value(key::caseSensitive).toBool(), first);
         return okReply([found](QCborStreamWriter &w) {
             w.append(key::first);
             w.append(found);

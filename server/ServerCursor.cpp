@@ -245,29 +245,29 @@ int ServerCursor::rows(qint64 first, int max, qint64 maxBytes, QByteArray &out)
     return n;
 }
 
-bool ServerCursor::matches(int column, const QVariant &value, bool prefix)
+bool ServerCursor::matches(int column, const QVariant &value, bool prefix, Qt::CaseSensitivity cs)
 {
     const QVariant v = current().value(column);
     if (v.isNull())
         return value.isNull();
     if (prefix)
-        return v.toString().startsWith(value.toString(), Qt::CaseInsensitive);
+        return v.toString().startsWith(value.toString(), cs);
     bool numeric = false, given = false;
     const double a = v.toDouble(&numeric);
     const double b = value.toDouble(&given);
     if (numeric && given)
         return a == b;
-    return v.toString().compare(value.toString(), Qt::CaseInsensitive) == 0;
+    return v.toString().compare(value.toString(), cs) == 0;
 }
 
-qint64 ServerCursor::find(int column, const QVariant &value, bool prefix, qint64 from)
+qint64 ServerCursor::find(int column, const QVariant &value, bool prefix, bool caseSensitive, qint64 from)
 {
     if (column < 0 || column >= m_columns.size())
         throw FbError(QStringLiteral("No column %1 in the cursor").arg(column));
     FbConnection::Loan loan(m_conn, m_tr);
     m_used.start();
     for (qint64 p = qMax<qint64>(0, from); moveTo(p); ++p)
-        if (matches(column, value, prefix))
+        if (matches(column, value, prefix, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive))
             return p;
     return -1;
 }

@@ -28,8 +28,8 @@ public:
     // `maxBytes` bytes; returns how many.
     int rows(qint64 first, int max, qint64 maxBytes, QByteArray &out);
     // The first row at or after `from` whose column equals `value` (or, with `prefix`, whose text
-    // starts with it, case aside); -1 when none.
-    qint64 find(int column, const QVariant &value, bool prefix, qint64 from);
+    // starts with it); -1 when none.
+    qint64 find(int column, const QVariant &value, bool prefix, bool caseSensitive, qint64 from);
     qint64 idleMs() const { return m_used.elapsed(); }
 
 private:
@@ -37,7 +37,7 @@ private:
     bool moveTo(qint64 position); // false past the end
     bool openAt(qint64 position); // through the OFFSET form; false when there is none
     FbStatement &current() { return m_offsetActive ? *m_offsetStmt : *m_stmt; }
-    bool matches(int column, const QVariant &value, bool prefix);
+    bool matches(int column, const QVariant &value, bool prefix, Qt::CaseSensitivity cs);
 
     FbConnection &m_conn;
     isc_tr_handle m_tr = 0;

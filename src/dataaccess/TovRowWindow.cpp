@@ -97,7 +97,7 @@ QVariantList TovRowWindow::row(int row) const
     return p ? p->value(row % kPageRows) : QVariantList();
 }
 
-int TovRowWindow::find(int column, const QVariant &value, bool prefix, int from) const
+int TovRowWindow::find(int column, const QVariant &value, bool prefix, bool caseSensitive, int from) const
 {
-    return m_find(column, value, prefix, from);
+    return m_find(column, value, prefix, caseSensitive, from);
 }

@@ -13,7 +13,8 @@ class TovRowWindow
 {
 public:
     using Fetch = std::function<QList<QVariantList>(int first, int count)>;
-    using Find = std::function<int(int column, const QVariant &value, bool prefix, int from)>;
+    using Find =
+        std::function<int(int column, const QVariant &value, bool prefix, bool caseSensitive, int from)>;
     using Release = std::function<void()>;
     static constexpr int kPageRows = 64;
     static constexpr int kMaxPages = 200;
@@ -29,7 +30,7 @@ public:
     // A row not held is fetched; when that fails the cells read empty and lastError() says why.
     QVariant value(int row, int column) const;
     QVariantList row(int row) const;
-    int find(int column, const QVariant &value, bool prefix, int from) const; // throws
+    int find(int column, const QVariant &value, bool prefix, bool caseSensitive, int from) const; // throws
     qint64 rowsFetched() const { return m_fetched; }
     int pagesHeld() const { return int(m_pages.size()); }
     QString lastError() const { return m_lastError; }

@@ -98,11 +98,12 @@ bool TovCustomQuery::openWindowed()
             throw TovDataError(e.message(), e.engineCode());
         }
     };
-    auto find = [guarded, cursor](int column, const QVariant &value, bool prefix, int from) {
+    auto find = [guarded, cursor](int column, const QVariant &value, bool prefix, bool caseSensitive,
+                                  int from) {
         if (!guarded)
             throw TovDataError(QStringLiteral("no connection to the server"));
         try {
-            return int(guarded->findInWindow(cursor, column, value, prefix, from));
+            return int(guarded->findInWindow(cursor, column, value, prefix, from, caseSensitive));
         } catch (const ovnet::WireError &e) {
             throw TovDataError(e.message(), e.engineCode());
         }

@@ -449,7 +449,7 @@ bool TovDataSet::Locate(const QString &fieldNames, const QVariantList &values, b
     checkBrowse();
     const QList<int> cols = fieldIndexes(fieldNames);
     if (m_window)
-        return locateInWindow(cols, values, partialKey);
+        return locateInWindow(cols, values, caseInsensitive, partialKey);
     for (size_t i = 0; i < m_view.size(); ++i) {
         bool hit = true;
         for (int k = 0; k < cols.size() && hit; ++k) {
@@ -470,20 +470,26 @@ bool TovDataSet::Locate(const QString &fieldNames, const QVariantList &values, b
     return false;
 }
 
-// The server compares without regard to case; a row found by the first field is checked against the
-// others here.
-bool TovDataSet::locateInWindow(const QList<int> &cols, const QVariantList &values, bool partialKey)
+// The server finds rows by the first field; each is checked here against every field.
+bool TovDataSet::locateInWindow(const QList<int> &cols, const QVariantList &values, bool caseInsensitive,
+                                bool partialKey)
 {
     if (cols.isEmpty())
         return false;
     const bool prefix = partialKey && values.value(0).typeId() == QMetaType::QString;
     for (int from = 0; from < viewSize();) {
-        const int found = m_window->find(cols[0], values.value(0), prefix, from);
+        const int found = m_window->find(cols[0], values.value(0), prefix, !caseInsensitive, from);
         if (found < 0)
             return false;
         bool hit = true;
-        for (int k = 1; k < cols.size() && hit; ++k)
-            hit = ovvalue::compare(m_window->value(found, cols[k]), values.value(k), true) == 0;
+        for (int k = 0; k < cols.size() && hit; ++k) {
+            const QVariant have = m_window->value(found, cols[k]);
+            if (k == 0 && prefix)
+                hit = ovvalue::toString(have).startsWith(
+                    values.value(0).toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+            else
+                hit = ovvalue::compare(have, values.value(k), caseInsensitive) == 0;
+        }
         if (hit) {
             m_bof = m_eof = false;
             moveTo(found);

@@ -151,7 +151,8 @@ private:
 
     QList<int> fieldIndexes(const QString &fieldNames) const;
     int viewSize() const { return m_window ? m_window->count() : int(m_view.size()); }
-    bool locateInWindow(const QList<int> &cols, const QVariantList &values, bool partialKey);
+    bool locateInWindow(const QList<int> &cols, const QVariantList &values, bool caseInsensitive,
+                        bool partialKey);
     void rebuildView();
     std::vector<int> visibleRows(); // what rebuildView would show
     void changeView(std::vector<int> next);

@@ -409,7 +409,8 @@ QList<QVariantList> WireClient::fetchWindow(qint64 cursor, const QList<WireColum
     return std::move(readReply(stamp(body).toCborValue().toCbor(), columns).dataset.rows);
 }
 
-qint64 WireClient::findInWindow(qint64 cursor, int column, const QVariant &value, bool prefix, qint64 from)
+qint64 WireClient::findInWindow(qint64 cursor, int column, const QVariant &value, bool prefix, qint64 from,
+                                bool caseSensitive)
 {
     QCborMap body;
     body.insert(key::op, op::windowFind);
@@ -418,6 +419,7 @@ qint64 WireClient::findInWindow(qint64 cursor, int column, const QVariant &value
     body.insert(key::column, column);
     body.insert(key::value, QCborValue::fromVariant(value));
     body.insert(key::prefix, prefix);
+    body.insert(key::caseSensitive, caseSensitive);
     body.insert(key::first, from);
     return WireValue::integerOf(request(body).value(key::first));
 }

@@ -85,7 +85,8 @@ public:
     };
     Window openWindow(const QString &sql, const QList<WireParam> &params, int rows, int whole = 0);
     QList<QVariantList> fetchWindow(qint64 cursor, const QList<WireColumn> &columns, qint64 first, int rows);
-    qint64 findInWindow(qint64 cursor, int column, const QVariant &value, bool prefix, qint64 from);
+    qint64 findInWindow(qint64 cursor, int column, const QVariant &value, bool prefix, qint64 from,
+                        bool caseSensitive = false);
     void closeWindow(qint64 cursor);
     void resolve(const ResolveDelta &delta);
     // All deltas in one transaction, in their order; empty ones are left out.

@@ -44,7 +44,7 @@ inline constexpr QLatin1StringView kTlsOnly{"This server accepts encrypted conne
 inline constexpr QLatin1StringView kServerBusy{"Server busy: try again in a moment"};
 // Windows of a query (wopen, wfetch, wfind, wclose): the server keeps the statement open in a
 // read-only snapshot of its own. wopen {sql, params, nrows} answers {cur, count, ds: {cols, data: the
-// first n rows}}; wfetch {cur, first, n} answers {data}; wfind {cur, col, v, prefix, first} answers
+// first n rows}}; wfetch {cur, first, n} answers {data}; wfind {cur, col, v, prefix, case, first} answers
 // {first: the row, or -1}; wclose {cur}. A connection keeps a few cursors, the server a bounded
 // number; the oldest of the connection goes first, a full server refuses, idle ones close.
 inline constexpr QLatin1StringView kNotWindowable{"This statement cannot be read in windows"};
@@ -111,6 +111,7 @@ inline constexpr QLatin1StringView rowCount{"nrows"};
 inline constexpr QLatin1StringView column{"col"};
 inline constexpr QLatin1StringView prefix{"prefix"};
 inline constexpr QLatin1StringView whole{"whole"};
+inline constexpr QLatin1StringView caseSensitive{"case"};
 } // namespace key
 
 namespace op

@@ -182,6 +182,12 @@ void tst_GridWindow::searchGoesToTheServer()
     QCOMPARE(q->RecNo(), kRows - 17 + 1);
     QVERIFY(q->Locate(QStringLiteral("ID;NAME"), {QVariant(5), QStringLiteral("Гость 5")}));
     QCOMPARE(q->RecNo(), kRows - 5 + 1);
+    // Case as asked: the server's match is checked again here.
+    QVERIFY(!q->Locate(QStringLiteral("NAME"), {QStringLiteral("гость 7")}, false, true));
+    QCOMPARE(q->RecNo(), kRows - 5 + 1);
+    QVERIFY(q->Locate(QStringLiteral("NAME"), {QStringLiteral("Гость 7")}, false, true));
+    QCOMPARE(q->FieldByName(QStringLiteral("ID")).AsInteger(), 7999);
+    QVERIFY(q->Locate(QStringLiteral("ID;NAME"), {QVariant(5), QStringLiteral("Гость 5")}));
     // Not found: the cursor stays.
     QVERIFY(!q->Locate(QStringLiteral("NAME"), {QStringLiteral("Нет такого")}, true, true));
     QCOMPARE(q->RecNo(), kRows - 5 + 1);
