@@ -92,14 +92,29 @@ double screenAndCount(TovMainSettings &settings, ovnet::WireClient &client, int 
     return msSince(t);
 }
 
-// One scrollbar move, painted; returns its time and adds the rows it fetched and showed.
+// The grid paints rows not held empty and fetches them once the event loop is free.
+void paintUntilShown(TovDBGrid &grid, const TovQuery &q)
+{
+    paint(grid);
+    QTableView *v = grid.View();
+    const int top = v->rowAt(0);
+    const int bottom = std::max(top, v->rowAt(v->viewport()->height() - 1));
+    const TovRowWindow *w = q.rowWindow();
+    QElapsedTimer limit;
+    limit.start();
+    while (w && !(w->holds(top) && w->holds(bottom)) && limit.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    paint(grid);
+}
+
+// One scrollbar move, painted with its rows; returns its time and adds the rows it fetched and showed.
 double jump(TovDBGrid &grid, const TovQuery &q, int value, qint64 *fetched, qint64 *shown)
 {
     const qint64 before = q.rowWindow() ? q.rowWindow()->rowsFetched() : 0;
     QElapsedTimer t;
     t.start();
     grid.View()->verticalScrollBar()->setValue(value);
-    paint(grid);
+    paintUntilShown(grid, q);
     const double ms = msSince(t);
     *fetched += (q.rowWindow() ? q.rowWindow()->rowsFetched() : 0) - before;
     *shown += shownRows(grid);
@@ -150,7 +165,10 @@ Grid1mBenchResult runGrid1mBench(ovnet::WireClient &client, int repetitions, int
             for (int p = 0; p < pages; ++p) {
                 t.start();
                 bar->setValue(bar->value() + bar->pageStep());
-                paint(*grid);
+                paint(*grid); // an empty paint, then the fetch in the next turn: both are frames
+                frames << msSince(t);
+                t.start();
+                QCoreApplication::processEvents();
                 frames << msSince(t);
             }
             r.worstFrameMs = *std::max_element(frames.begin(), frames.end());

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <exception>
+#include <QTimer>
 
 #include "ovDataError.h"
 
+thread_local int TovRowWindow::s_painting = 0;
+
 TovRowWindow::TovRowWindow(int count, const QList<QVariantList> &firstRows, Fetch fetch, Find find,
                            Release release)
-    : m_count(count), m_fetch(std::move(fetch)), m_find(std::move(find)), m_release(std::move(release))
+    : m_count(count), m_fetch(std::move(fetch)), m_find(std::move(find)), m_release(std::move(release)),
+      m_timerContext(std::make_unique<QObject>())
 {
     for (int p = 0; p * kPageRows < firstRows.size() && p < kMaxPages; ++p)
         keep(p, firstRows.mid(p * kPageRows, kPageRows));
@@ -66,6 +70,10 @@ const QList<QVariantList> *TovRowWindow::page(int index) const
     }
     if (index == m_failedPage)
         return nullptr;
+    if (s_painting > 0) {
+        defer(index);
+        return nullptr;
+    }
     try {
         load(index);
         m_failedPage = -1;
@@ -79,6 +87,36 @@ const QList<QVariantList> *TovRowWindow::page(int index) const
     }
     const auto loaded = m_pages.find(index);
     return loaded == m_pages.end() ? nullptr : &loaded->second;
+}
+
+void TovRowWindow::defer(int index) const
+{
+    m_deferred.insert(index);
+    if (m_deferPending)
+        return;
+    m_deferPending = true;
+    auto *self = const_cast<TovRowWindow *>(this);
+    QTimer::singleShot(0, m_timerContext.get(), [self] { self->loadDeferred(); });
+}
+
+void TovRowWindow::loadDeferred()
+{
+    m_deferPending = false;
+    if (m_busy && m_busy()) { // another request's wait runs this: after it, then
+        m_deferPending = true;
+        QTimer::singleShot(10, m_timerContext.get(), [this] { loadDeferred(); });
+        return;
+    }
+    const QSet<int> wanted = std::exchange(m_deferred, {});
+    int first = -1, last = -1;
+    for (int index : wanted) {
+        if (m_pages.contains(index) || !page(index))
+            continue;
+        first = first < 0 ? index * kPageRows : std::min(first, index * kPageRows);
+        last = std::max(last, std::min((index + 1) * kPageRows, m_count) - 1);
+    }
+    if (first >= 0 && m_loaded)
+        m_loaded(first, last);
 }
 
 QVariant TovRowWindow::value(int row, int column) const

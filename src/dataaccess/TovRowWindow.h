@@ -2,7 +2,10 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <QList>
+#include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <unordered_map>
@@ -26,6 +29,22 @@ public:
     TovRowWindow(const TovRowWindow &) = delete;
     TovRowWindow &operator=(const TovRowWindow &) = delete;
 
+    // Painting must not wait for the server: a request's wait repaints, and a repaint inside a
+    // paint breaks the widget. While a scope is open, rows not held read empty and are fetched as
+    // soon as the event loop is free; `loaded` then says which rows came.
+    class PaintScope
+    {
+    public:
+        PaintScope() { ++s_painting; }
+        ~PaintScope() { --s_painting; }
+        PaintScope(const PaintScope &) = delete;
+        PaintScope &operator=(const PaintScope &) = delete;
+    };
+    void setLoaded(std::function<void(int first, int last)> loaded) { m_loaded = std::move(loaded); }
+    // True while the link is busy with another request: a deferred fetch waits for it.
+    void setBusy(std::function<bool()> busy) { m_busy = std::move(busy); }
+    bool holds(int row) const { return m_pages.contains(row / kPageRows); }
+
     int count() const { return m_count; }
     // A row not held is fetched; when that fails the cells read empty and lastError() says why.
     QVariant value(int row, int column) const;
@@ -37,6 +56,8 @@ public:
 
 private:
     const QList<QVariantList> *page(int index) const;
+    void defer(int index) const;
+    void loadDeferred();
     void keep(int index, QList<QVariantList> rows) const;
     void load(int index) const;
 
@@ -49,4 +70,10 @@ private:
     mutable qint64 m_fetched = 0;
     mutable QString m_lastError;
     mutable int m_failedPage = -1; // not asked again until another page is
+    mutable QSet<int> m_deferred;  // pages painting asked for
+    mutable bool m_deferPending = false;
+    std::unique_ptr<QObject> m_timerContext; // its timers die with the window
+    std::function<void(int, int)> m_loaded;
+    std::function<bool()> m_busy;
+    static thread_local int s_painting;
 };

@@ -4,6 +4,7 @@
 #include "net/WireProtocol.h"
 
 #include <limits>
+#include <memory>
 #include <QPointer>
 
 using ovnet::WireColumn;
@@ -86,34 +87,43 @@ bool TovCustomQuery::openWindowed()
             setData(w.first.columns, std::move(w.first.rows));
         return true;
     }
-    const qint64 cursor = w.cursor;
     const QList<ovnet::WireColumn> columns = w.first.columns;
     QPointer<ovnet::WireClient> guarded(&link);
-    auto fetch = [guarded, cursor, columns](int first, int count) {
+    // A cursor lives on its link: after a reconnect (or when the server closed it) it is opened again
+    // once and the request repeated.
+    auto cursor = std::make_shared<qint64>(w.cursor);
+    auto run = [guarded, cursor, sql = SQLText(), params = m_params.toWire()](const auto &request) {
         if (!guarded)
             throw TovDataError(QStringLiteral("no connection to the server"));
         try {
-            return guarded->fetchWindow(cursor, columns, first, count);
+            try {
+                return request(*cursor);
+            } catch (const ovnet::WireError &e) {
+                if (e.message() != ovnet::kNoCursor)
+                    throw;
+                *cursor = guarded->openWindow(sql, params, 0).cursor;
+                return request(*cursor);
+            }
         } catch (const ovnet::WireError &e) {
             throw TovDataError(e.message(), e.engineCode());
         }
     };
-    auto find = [guarded, cursor](int column, const QVariant &value, bool prefix, bool caseSensitive,
-                                  int from) {
-        if (!guarded)
-            throw TovDataError(QStringLiteral("no connection to the server"));
-        try {
-            return int(guarded->findInWindow(cursor, column, value, prefix, from, caseSensitive));
-        } catch (const ovnet::WireError &e) {
-            throw TovDataError(e.message(), e.engineCode());
-        }
+    auto fetch = [guarded, run, columns](int first, int count) {
+        return run([&](qint64 id) { return guarded->fetchWindow(id, columns, first, count); });
+    };
+    auto find = [guarded, run](int column, const QVariant &value, bool prefix, bool caseSensitive, int from) {
+        return run([&](qint64 id) {
+            return int(guarded->findInWindow(id, column, value, prefix, from, caseSensitive));
+        });
     };
     auto release = [guarded, cursor] {
         if (guarded && guarded->isConnected() && !guarded->requestInFlight())
-            guarded->closeWindow(cursor);
+            guarded->closeWindow(*cursor);
     };
     const int count = int(qMin<qint64>(w.count, std::numeric_limits<int>::max()));
-    setWindow(columns, std::make_unique<TovRowWindow>(count, w.first.rows, fetch, find, release));
+    auto window = std::make_unique<TovRowWindow>(count, w.first.rows, fetch, find, release);
+    window->setBusy([guarded] { return guarded && guarded->requestInFlight(); });
+    setWindow(columns, std::move(window));
     return true;
 }
 

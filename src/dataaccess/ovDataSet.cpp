@@ -73,6 +73,10 @@ void TovDataSet::setWindow(const QList<WireColumn> &columns, std::unique_ptr<Tov
     else
         setData(columns, {});
     m_window = std::move(window);
+    m_window->setLoaded([this](int first, int last) {
+        if (m_disableCount == 0)
+            emit rowsChanged(first, last);
+    });
     m_pos = viewSize() > 0 ? 0 : -1;
     m_bof = true;
     m_eof = viewSize() == 0;

@@ -104,8 +104,9 @@ public:
     const TovRowWindow *rowWindow() const { return m_window.get(); }
 
 signals:
-    void dataReset();             // structure, rows, filter, index or range changed
-    void rowChanged(int viewRow); // values of one row changed in place
+    void dataReset();                      // structure, rows, filter, index or range changed
+    void rowChanged(int viewRow);          // values of one row changed in place
+    void rowsChanged(int first, int last); // rows read in windows arrived after they were painted empty
     void currentChanged(int viewRow);
     // One row came, went or moved; "about to" comes while the rows are still as they were.
     void rowAboutToBeInserted(int viewRow);

@@ -20,6 +20,11 @@ void TovDataSetModel::setDataSet(TovDataSet *dataSet)
             if (row >= 0 && row < m_rows && m_columns > 0)
                 emit dataChanged(index(row, 0), index(row, m_columns - 1));
         });
+        connect(m_dataSet, &TovDataSet::rowsChanged, this, [this](int first, int last) {
+            last = qMin(last, m_rows - 1);
+            if (first >= 0 && first <= last && m_columns > 0)
+                emit dataChanged(index(first, 0), index(last, m_columns - 1));
+        });
         connectRowSignals();
     }
     reset();

@@ -1,5 +1,7 @@
 #include "TovGridHeader.h"
 
+#include "dataaccess/TovRowWindow.h"
+
 #include "ovDbGrid.h"
 #include "TovGridImages.h"
 
@@ -51,6 +53,7 @@ int TovGridHeader::CaptionHeight(const QFontMetrics &fm, const QString &caption,
 
 void TovGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
+    const TovRowWindow::PaintScope painting; // the indicator reads the row: not from the server here
     QStyleOptionHeader opt;
     initStyleOption(&opt);
     opt.rect = rect;

@@ -46,12 +46,13 @@ void TovGridModel::connectSource()
             });
     connect(m_source, &QAbstractItemModel::rowsMoved, this,
             [this, rebuildIfGrouped] { grouped() ? rebuildIfGrouped() : endMoveRows(); });
-    connect(m_source, &QAbstractItemModel::dataChanged, this, [this, rebuildIfGrouped](const QModelIndex &a) {
-        if (grouped())
-            rebuildIfGrouped();
-        else if (m_columns > 0)
-            emit dataChanged(index(a.row(), 0), index(a.row(), m_columns - 1));
-    });
+    connect(m_source, &QAbstractItemModel::dataChanged, this,
+            [this, rebuildIfGrouped](const QModelIndex &a, const QModelIndex &b) {
+                if (grouped())
+                    rebuildIfGrouped();
+                else if (m_columns > 0)
+                    emit dataChanged(index(a.row(), 0), index(qMax(a.row(), b.row()), m_columns - 1));
+            });
 }
 
 void TovGridModel::columnsReset()

@@ -1,5 +1,7 @@
 #include "TovGridView.h"
 
+#include "dataaccess/TovRowWindow.h"
+
 #include "ovDbGrid.h"
 #include "text/TextLoading.h"
 
@@ -27,7 +29,10 @@ QAbstractButton *TovGridView::cornerButton() const
 
 void TovGridView::paintEvent(QPaintEvent *event)
 {
-    QTableView::paintEvent(event);
+    {
+        const TovRowWindow::PaintScope painting; // rows the server keeps come after the paint
+        QTableView::paintEvent(event);
+    }
     if (m_band != 1 || (model() && model()->rowCount() > 0))
         return;
     QPainter p(viewport());

@@ -70,6 +70,9 @@ void TovDBGrid::setupView(TovGridView *view)
 {
     view->setHorizontalHeader(new TovGridHeader(this, Qt::Horizontal, view));
     view->setVerticalHeader(new TovGridHeader(this, Qt::Vertical, view));
+    // Rows that came after they were painted bring their indicator too.
+    connect(FModel, &QAbstractItemModel::dataChanged, view->verticalHeader()->viewport(),
+            qOverload<>(&QWidget::update));
     if (view == FView) // the frozen band gets the model once it has columns
         view->setModel(FModel);
     view->setItemDelegate(new TovGridDelegate(this));

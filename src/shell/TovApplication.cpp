@@ -1,5 +1,9 @@
 #include "TovApplication.h"
 
+#include "dataaccess/TovRowWindow.h"
+
+#include <optional>
+
 #include "net/WireError.h"
 #include "ovCommonDialogs.h"
 #include "text/ErrorTexts.h"
@@ -114,6 +118,10 @@ bool TovApplication::notify(QObject *receiver, QEvent *event)
         widenFileDialog(receiver);
         fitTitle(receiver);
     }
+    // No paint waits for the server: a request's wait repaints, inside a paint that breaks the widget.
+    std::optional<TovRowWindow::PaintScope> painting;
+    if (event->type() == QEvent::Paint)
+        painting.emplace();
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

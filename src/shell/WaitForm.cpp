@@ -92,9 +92,14 @@ bool TWaitThread::eventFilter(QObject *watched, QEvent *event)
     // box): the box owns the keyboard while it is shown, so they are handed to its button.
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        // A key the button ignores travels on to its parents, and back here: handed over once.
+        if (FForwardingKey)
+            return true;
         const auto *key = static_cast<QKeyEvent *>(event);
         QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
+        FForwardingKey = true;
         QCoreApplication::sendEvent(FExitButton, &copy);
+        FForwardingKey = false;
         return true;
     }
     // The mouse: the box's own window passes it on to the child it hit; only the button may take it.

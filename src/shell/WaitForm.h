@@ -57,5 +57,6 @@ private:
     QLabel *FText = nullptr;
     QProgressBar *FBar = nullptr;
     QPushButton *FExitButton = nullptr;
+    bool FForwardingKey = false; // a key is being handed to the button
     std::function<void()> FTerminate;
 };

@@ -48,6 +48,7 @@ private slots:
     void anyPlaceReadsAsTheWholeResult();
     void countIsOfTheRowsReturned();
     void fullServerRefusesOneOpenOnly();
+    void cursorLostWithItsLinkOpensAgain();
     void bookOfMoreThanAHundredThousandRows();
 
 private:
@@ -158,8 +159,12 @@ void tst_GridWindow::gridShowsAnyPlaceFetchingOnlyThat()
     QCOMPARE(grid.GridModel()->rowCount(), kRows);
 
     QTableView *view = grid.View();
+    const qint64 before = q->rowWindow()->rowsFetched();
     view->scrollToBottom();
-    QCoreApplication::processEvents();
+    view->viewport()->repaint();
+    // A paint waits for no server (its wait would repaint inside the paint): the rows come after it.
+    QCOMPARE(q->rowWindow()->rowsFetched(), before);
+    QTRY_VERIFY(q->rowWindow()->holds(kRows - 1));
     const int last = view->rowAt(view->viewport()->height() - 2);
     QVERIFY(last > kRows - 50);
     const QModelIndex cell = grid.GridModel()->index(last, 0);
@@ -378,6 +383,17 @@ void tst_GridWindow::fullServerRefusesOneOpenOnly()
         }
     };
     QTRY_VERIFY_WITH_TIMEOUT(opens(), 5000);
+}
+
+// A new link has none of the old one's cursors: the window opens its query again and reads on.
+void tst_GridWindow::cursorLostWithItsLinkOpensAgain()
+{
+    TovDBGrid grid;
+    TovQuery *q = windowed(kAll, &grid);
+    QVERIFY(q->Windowed());
+    m_hc->Transport().disconnectFromServer();
+    QCOMPARE(q->valueAt(20000, 0).toLongLong(), idAt(20000));
+    QVERIFY(q->rowWindow()->lastError().isEmpty());
 }
 
 // The list form of a book over 100,001 rows: in windows by itself (grid mode is its default), and
