@@ -397,13 +397,19 @@ WireClient::Window WireClient::openWindow(const QString &sql, const QList<WirePa
     return Window{reply.cursor, count, std::move(reply.dataset)};
 }
 
+QCborMap WireClient::windowBody(QLatin1StringView operation, qint64 cursor)
+{
+    QCborMap body;
+    body.insert(key::op, operation);
+    body.insert(key::service, kQueryService);
+    body.insert(key::cursor, cursor);
+    return body;
+}
+
 QList<QVariantList> WireClient::fetchWindow(qint64 cursor, const QList<WireColumn> &columns, qint64 first,
                                             int rows)
 {
-    QCborMap body;
-    body.insert(key::op, op::windowFetch);
-    body.insert(key::service, kQueryService);
-    body.insert(key::cursor, cursor);
+    QCborMap body = windowBody(op::windowFetch, cursor);
     body.insert(key::first, first);
     body.insert(key::rowCount, rows);
     return std::move(readReply(stamp(body).toCborValue().toCbor(), columns).dataset.rows);
@@ -412,10 +418,7 @@ QList<QVariantList> WireClient::fetchWindow(qint64 cursor, const QList<WireColum
 qint64 WireClient::findInWindow(qint64 cursor, int column, const QVariant &value, bool prefix, qint64 from,
                                 bool caseSensitive)
 {
-    QCborMap body;
-    body.insert(key::op, op::windowFind);
-    body.insert(key::service, kQueryService);
-    body.insert(key::cursor, cursor);
+    QCborMap body = windowBody(op::windowFind, cursor);
     body.insert(key::column, column);
     body.insert(key::value, QCborValue::fromVariant(value));
     body.insert(key::prefix, prefix);
@@ -426,10 +429,7 @@ qint64 WireClient::findInWindow(qint64 cursor, int column, const QVariant &value
 
 void WireClient::closeWindow(qint64 cursor)
 {
-    QCborMap body;
-    body.insert(key::op, op::windowClose);
-    body.insert(key::service, kQueryService);
-    body.insert(key::cursor, cursor);
+    QCborMap body = windowBody(op::windowClose, cursor);
     request(body);
 }
 

@@ -140,6 +140,7 @@ private:
     // A statement request written straight to CBOR: the same map, without building one first.
     QByteArray statementRequest(QLatin1StringView operation, const QString &sql,
                                 const QList<WireParam> &params, int rows = -1, int whole = 0) const;
+    static QCborMap windowBody(QLatin1StringView operation, qint64 cursor);
     WireReplyReader::Reply readReply(const QByteArray &request, const QList<WireColumn> &columns = {});
     QString cannotConnectText() const;
     void dropSocket();
