@@ -3,6 +3,7 @@
 #include "FbConnection.h"
 #include "FbError.h"
 #include "FbStatement.h"
+#include "net/SqlPlaceholders.h"
 #include "net/WireProtocol.h"
 
 #include <QBuffer>
@@ -21,36 +22,6 @@ void startSnapshot(FbConnection &conn, isc_tr_handle &tr)
     }
 }
 
-qsizetype skipQuoted(const QString &s, qsizetype i)
-{
-    const QChar close = s[i];
-    for (++i; i < s.size(); ++i)
-        if (s[i] == close) {
-            if (i + 1 < s.size() && s[i + 1] == close)
-                ++i;
-            else
-                return i + 1;
-        }
-    return s.size();
-}
-
-// Index past a quoted text or comment starting at i, or i when there is none.
-qsizetype skipInert(const QString &s, qsizetype i)
-{
-    if (s[i] == QLatin1Char('\'') || s[i] == QLatin1Char('"'))
-        return skipQuoted(s, i);
-    if (s.mid(i, 2) == QLatin1String("--")) {
-        while (i < s.size() && s[i] != QLatin1Char('\n') && s[i] != QLatin1Char('\r'))
-            ++i;
-        return i;
-    }
-    if (s.mid(i, 2) == QLatin1String("/*")) {
-        const qsizetype end = s.indexOf(QLatin1String("*/"), i + 2);
-        return end < 0 ? s.size() : end + 2;
-    }
-    return i;
-}
-
 // Where the statement's final ORDER BY starts, when nothing after it limits the rows or holds a
 // parameter and no FIRST or SKIP limits them before it; -1 otherwise.
 qsizetype finalOrder(const QString &sql)
@@ -62,7 +33,7 @@ qsizetype finalOrder(const QString &sql)
     QList<Word> words; // at depth 0, upper case
     int depth = 0;
     for (qsizetype i = 0; i < sql.size();) {
-        const qsizetype past = skipInert(sql, i);
+        const qsizetype past = SqlPlaceholders::skipInert(sql, i);
         if (past != i) {
             i = past;
             continue;
@@ -99,7 +70,7 @@ qsizetype finalOrder(const QString &sql)
         return -1;
     const QString tail = sql.mid(words[order].at);
     for (qsizetype i = 0; i < tail.size();) {
-        const qsizetype past = skipInert(tail, i);
+        const qsizetype past = SqlPlaceholders::skipInert(tail, i);
         if (past == i && tail[i] == QLatin1Char('?'))
             return -1;
         i = past == i ? i + 1 : past;

@@ -26,6 +26,26 @@ qsizetype skipQuoted(const QString &s, qsizetype i, QChar close)
 }
 } // namespace
 
+qsizetype SqlPlaceholders::skipInert(const QString &text, qsizetype i)
+{
+    const qsizetype n = text.size();
+    const QChar c = text[i];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+        return skipQuoted(text, i, c);
+    if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
+        // The engine ends such a comment at a carriage return as well as at a line feed.
+        qsizetype next = i + 2;
+        while (next < n && text[next] != QLatin1Char('\n') && text[next] != QLatin1Char('\r'))
+            ++next;
+        return next;
+    }
+    if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+        const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+        return end < 0 ? n : end + 2;
+    }
+    return i;
+}
+
 SqlPlaceholders SqlPlaceholders::parse(const QString &text)
 {
     SqlPlaceholders out;
@@ -34,18 +54,8 @@ SqlPlaceholders SqlPlaceholders::parse(const QString &text)
     const qsizetype n = text.size();
     while (i < n) {
         const QChar c = text[i];
-        qsizetype next = i + 1;
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            next = skipQuoted(text, i, c);
-        } else if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
-            // The engine ends such a comment at a carriage return as well as at a line feed.
-            next = i + 2;
-            while (next < n && text[next] != QLatin1Char('\n') && text[next] != QLatin1Char('\r'))
-                ++next;
-        } else if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
-            next = text.indexOf(QLatin1String("*/"), i + 2);
-            next = next < 0 ? n : next + 2;
-        } else if (c == QLatin1Char(':') && i + 1 < n && isIdentStart(text[i + 1])) {
+        qsizetype next = skipInert(text, i);
+        if (next == i && c == QLatin1Char(':') && i + 1 < n && isIdentStart(text[i + 1])) {
             next = i + 1;
             while (next < n && isIdentPart(text[next]))
                 ++next;
@@ -54,6 +64,8 @@ SqlPlaceholders SqlPlaceholders::parse(const QString &text)
             i = next;
             continue;
         }
+        if (next == i)
+            next = i + 1;
         out.sql += QStringView(text).mid(i, next - i);
         i = next;
     }

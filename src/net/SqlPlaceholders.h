@@ -10,4 +10,6 @@ struct SqlPlaceholders {
     QStringList names; // one entry per "?", in order (a name used twice appears twice)
 
     static SqlPlaceholders parse(const QString &text);
+    // Index just past the string literal, quoted identifier or comment that starts at i; i when none does.
+    static qsizetype skipInert(const QString &text, qsizetype i);
 };
