@@ -12,6 +12,8 @@ PKGS=(
   libzint-dev libminizip-dev qt6-image-formats-plugins unrtf python3-pil zbar-tools
   # Reports are laid out with these (metric-compatible with Arial, Times New Roman, Courier New, Calibri).
   fontconfig fonts-liberation2 fonts-crosextra-carlito
+  # Calendar files (iCalendar) and an independent reader of them in the tests; the feed fetched with curl.
+  libical-dev python3-icalendar tzdata curl
 )
 PACKAGING_PKGS=(
   # cpack's DEB generator (file, dpkg-shlibdeps, fakeroot) and the checks after it.

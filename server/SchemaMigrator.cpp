@@ -28,6 +28,9 @@ const QList<SchemaMigrator::Step> &SchemaMigrator::steps()
         {7,
          QStringLiteral("one named row of encoder parameters per workstation"),
          {QStringLiteral(":/schema/076_lockparams_one_row.sql")}},
+        {8,
+         QStringLiteral("booking series; the hotel's time zone"),
+         {QStringLiteral(":/schema/077_booking_series.sql")}},
     };
     return list;
 }
