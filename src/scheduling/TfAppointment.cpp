@@ -12,6 +12,7 @@
 #include "shell/TransparentMessage.h"
 #include "text/TextLoading.h"
 #include "TfAppointmentEventEditor.h"
+#include "TfSeriesCollisions.h"
 #include "TSchedulerDateNavigator.h"
 #include "TSchedulerModel.h"
 #include "TSchedulerView.h"
@@ -67,9 +68,21 @@ TfAppointment::TfAppointment(TovSession &session, QWidget *parent)
     FReentryGuard->setInterval(ReentryMs);
     ExecEditor = [](TfAppointmentEventEditor &editor) { return editor.exec(); };
     Confirm = [](const QString &question) {
+        // The first button deletes (positions count from 1).
         return AskButtons(TextByKey(QStringLiteral("::TfAppointment")), question,
-                          TextByKey(QStringLiteral("deleteappointmentbuttons"))) == 0;
+                          TextByKey(QStringLiteral("deleteappointmentbuttons"))) == 1;
     };
+    AskScope = [](const QString &question, bool onlyThisOne) {
+        const int pressed = AskButtons(TextByKey(QStringLiteral("::TfAppointment")), question,
+                                       TextByKey(onlyThisOne ? QStringLiteral("seriesscopeonebuttons")
+                                                             : QStringLiteral("seriesscopebuttons")));
+        return pressed >= 1 && pressed <= (onlyThisOne ? 1 : 3) ? pressed - 1 : -1;
+    };
+    ChooseOnCollisions = [this](const QList<TBookingSeries::Collision> &collisions, int occurrences) {
+        TfSeriesCollisions dialog(collisions, occurrences, this);
+        return dialog.exec();
+    };
+    FSeries = std::make_unique<TBookingSeries>(*FSettings->Client(), FSettings->GenId());
     FLive = new TovLiveSubscription(FSettings->Client(), this);
     // Only the shown day's resources are watched: whatever comes is one reload.
     connect(FLive, &TovLiveSubscription::notified, this, [this] { run([this] { ReloadDay(); }); });

@@ -8,6 +8,7 @@
 
 #include "shell/uAdvancedForm.h"
 #include "TAppointmentSlots.h"
+#include "TBookingSeries.h"
 #include "TfAppointmentEventEditor.h"
 #include "TSchedulerEvent.h"
 
@@ -66,6 +67,13 @@ public:
     // How the modal parts run; tests fill the editor and answer instead of a user.
     std::function<int(TfAppointmentEventEditor &)> ExecEditor;
     std::function<bool(const QString &question)> Confirm;
+    // A booking of a series: which occurrences a change or deletion is for (0 this one, 1 it and the
+    // following, 2 the whole series, -1 none); only this one when it goes to another day.
+    std::function<int(const QString &question, bool onlyThisOne)> AskScope;
+    // The dates a series would meet other bookings on: Accepted leaves them out, Rejected writes nothing.
+    std::function<int(const QList<TBookingSeries::Collision> &collisions, int occurrences)>
+        ChooseOnCollisions;
+    TBookingSeries &Series() { return *FSeries; }
 
     TSchedulerView *Scheduler() const { return FScheduler; }
     TfAppointmentEventEditor *OpenEditor() const { return FOpenEditor; }
@@ -101,6 +109,11 @@ private:
                    const QString &phone);
     bool placeIsFree(qint64 ignoreId, qint64 resource, const QDateTime &start, const QDateTime &finish);
     bool run(const std::function<void()> &action);
+    bool createSeries(const TfAppointmentEventEditor &editor);
+    bool changeSeries(const TBookingRow &item, const TBookingRow &wanted);
+    bool deleteSeriesItem(const TBookingRow &item);
+    bool writeChange(TBookingChange change, int occurrences);
+    void undoChange();
     void activated();
 
     TovSession &FSession;
@@ -119,6 +132,8 @@ private:
     TSchedulerDateNavigator *FNavigator = nullptr;
     QTimer *FReentryGuard = nullptr;
     std::optional<LastMove> FLastMove;
+    std::optional<TBookingChange> FLastChange; // a series operation: undone as one step
+    std::unique_ptr<TBookingSeries> FSeries;
     TovLiveSubscription *FLive = nullptr;
     QPointer<TfAppointmentEventEditor> FOpenEditor;
     TSchedulerEvent FEdited; // the appointment as the open editor was given it

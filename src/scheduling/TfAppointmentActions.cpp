@@ -13,6 +13,7 @@
 #include "TfAppointmentEventEditor.h"
 #include "TSchedulerModel.h"
 #include "TSchedulerView.h"
+#include "TSeriesRuleEditor.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -172,6 +173,7 @@ void TfAppointment::CreateAppointment()
         (editor->ResourceId() != 0 ? static_cast<QWidget *>(editor->edComment) : editor->cbResource)
             ->setFocus();
         editor->SetTimes(dayStarts(start.date()), start, SlotLength(), IsQueue());
+        editor->SetRepeatAllowed(!IsQueue()); // queue places are renumbered, a series is not
         placeEditor(*editor, FScheduler->CellRect(FModel->SelectionColumn(), FModel->RowOf(start)));
         // Until it is written or the user gives up: a taken time keeps the name and phone typed,
         // for another time or resource.
@@ -181,6 +183,11 @@ void TfAppointment::CreateAppointment()
             const QDateTime from = editor->Start();
             if (resource == 0)
                 break;
+            if (editor->gbRepeat->IsRepeating()) {
+                if (createSeries(*editor))
+                    break;
+                continue;
+            }
             if (!placeIsFree(0, resource, from, from.addSecs(SlotLength() * 60)))
                 continue;
             if (tryWrite(resource, from, editor->Comment(), editor->Phone()))
@@ -210,16 +217,24 @@ void TfAppointment::EditAppointment(qint64 id)
         FOpenEditor = nullptr;
         const qint64 resource = editor->ResourceId();
         if (accepted) {
-            if (!openItem(id))
+            if (!openItem(id)) {
                 FSession.Dialogs().Notice(TextByKey(QStringLiteral("recordisempty")), true);
-            else if (resource != 0 && itemAsShown(id, &event) &&
-                     placeIsFree(id, resource, event.start, event.finish)) {
-                qItem->Edit();
-                qItem->FieldByName(QStringLiteral("IDRESOURCE")).SetAsInteger(resource);
-                qItem->FieldByName(QStringLiteral("NAME")).SetAsString(editor->Comment());
-                qItem->FieldByName(QStringLiteral("PHONE")).SetAsString(editor->Phone());
-                qItem->Post();
-                qItem->Resolve();
+            } else if (resource != 0 && itemAsShown(id, &event)) {
+                const TBookingRow item = FSeries->Item(id);
+                if (item.series != 0) {
+                    TBookingRow wanted = item;
+                    wanted.resource = resource;
+                    wanted.name = editor->Comment().isEmpty() ? QString() : editor->Comment();
+                    wanted.phone = editor->Phone().isEmpty() ? QString() : editor->Phone();
+                    changeSeries(item, wanted);
+                } else if (placeIsFree(id, resource, event.start, event.finish)) {
+                    qItem->Edit();
+                    qItem->FieldByName(QStringLiteral("IDRESOURCE")).SetAsInteger(resource);
+                    qItem->FieldByName(QStringLiteral("NAME")).SetAsString(editor->Comment());
+                    qItem->FieldByName(QStringLiteral("PHONE")).SetAsString(editor->Phone());
+                    qItem->Post();
+                    qItem->Resolve();
+                }
             }
         }
         editor.reset();
@@ -235,8 +250,19 @@ bool TfAppointment::MoveAppointment(qint64 id, const QDateTime &start, const QDa
     const LastMove move{id, shown->start, shown->finish, start};
     const qint64 resource = shown->resourceId;
     bool moved = false;
+    bool seriesMoved = false;
     run([&] {
-        if (!itemAsShown(id) || !placeIsFree(id, resource, start, finish))
+        if (!itemAsShown(id))
+            return;
+        if (const TBookingRow item = FSeries->Item(id); item.series != 0) {
+            TBookingRow wanted = item;
+            wanted.start = start;
+            wanted.finish = finish;
+            seriesMoved = changeSeries(item, wanted);
+            RefreshGroup();
+            return;
+        }
+        if (!placeIsFree(id, resource, start, finish))
             return;
         qItem->Edit();
         qItem->FieldByName(QStringLiteral("DATESTART")).SetAsDateTime(start);
@@ -246,14 +272,20 @@ bool TfAppointment::MoveAppointment(qint64 id, const QDateTime &start, const QDa
         moved = true;
         RefreshGroup();
     });
-    if (moved)
+    if (moved) {
         FLastMove = move;
-    return moved;
+        FLastChange.reset();
+    }
+    return moved || seriesMoved;
 }
 
 // Ctrl+Z: the last move made in this window goes back, unless the row has changed since.
 void TfAppointment::UndoLastMove()
 {
+    if (FLastChange) {
+        undoChange();
+        return;
+    }
     if (!FLastMove)
         return;
     const LastMove move = *FLastMove;
@@ -270,7 +302,19 @@ void TfAppointment::UndoLastMove()
 
 void TfAppointment::DeleteAppointment(qint64 id)
 {
-    if (!FModel->FindEvent(id) || !Confirm(TextByKey(QStringLiteral("deleteappointment?"))))
+    if (!FModel->FindEvent(id))
+        return;
+    TBookingRow item;
+    if (!run([&] { item = FSeries->Item(id); }))
+        return;
+    if (item.series != 0) {
+        run([&] {
+            deleteSeriesItem(item);
+            RefreshGroup();
+        });
+        return;
+    }
+    if (!Confirm(TextByKey(QStringLiteral("deleteappointment?"))))
         return;
     run([&] {
         if (!itemAsShown(id))

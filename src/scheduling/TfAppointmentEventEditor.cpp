@@ -4,6 +4,7 @@
 #include "dataaccess/ovDataSet.h"
 #include "shell/TransparentMessage.h"
 #include "text/TextLoading.h"
+#include "TSeriesRuleEditor.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -52,7 +53,14 @@ TfAppointmentEventEditor::TfAppointmentEventEditor(TovDialogs &dialogs, QWidget 
     FWarning->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
     FWarning->hide();
     form->addRow(FWarning);
+    gbRepeat = new TSeriesRuleEditor(this);
+    gbRepeat->hide();
+    form->addRow(gbRepeat);
     form->addRow(Buttons);
+    connect(cbTime, &QComboBox::currentIndexChanged, this, [this] {
+        if (!gbRepeat->isHidden())
+            gbRepeat->SetFirst(Start(), FMinutes);
+    });
     cbResource->addItem(QString(), qint64(0));
     connect(cbResource, &QComboBox::currentIndexChanged, this, &TfAppointmentEventEditor::resourceChanged);
     // A choice made in the drop-down list arrives after the list has closed; it counts as one.
@@ -111,6 +119,7 @@ void TfAppointmentEventEditor::resourceChanged(int index)
 void TfAppointmentEventEditor::SetTimes(const QList<QDateTime> &starts, const QDateTime &current, int minutes,
                                         bool fixed)
 {
+    FMinutes = minutes;
     cbTime->clear();
     const auto add = [this, minutes](const QDateTime &start) {
         cbTime->addItem(QLocale().toString(start, QStringLiteral("dd.MM.yyyy, HH:mm")) + QStringLiteral("–") +
@@ -124,6 +133,14 @@ void TfAppointmentEventEditor::SetTimes(const QList<QDateTime> &starts, const QD
         add(current);
     cbTime->setCurrentIndex(cbTime->findData(current));
     cbTime->setEnabled(!fixed);
+}
+
+void TfAppointmentEventEditor::SetRepeatAllowed(bool allowed)
+{
+    gbRepeat->setVisible(allowed);
+    gbRepeat->setChecked(false);
+    if (allowed)
+        gbRepeat->SetFirst(Start(), FMinutes);
 }
 
 QDateTime TfAppointmentEventEditor::Start() const

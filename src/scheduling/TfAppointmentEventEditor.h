@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class TovDataSet;
 class TovDialogs;
+class TSeriesRuleEditor;
 
 class TfAppointmentEventEditor : public QDialog
 {
@@ -41,12 +42,15 @@ public:
     // The appointment being edited was changed or deleted at another desk while this was open.
     void WarnChanged(bool vanished);
     QString Warning() const; // the warning shown, empty when none
+    // A new booking may repeat: the repeat part shows and follows the chosen time.
+    void SetRepeatAllowed(bool allowed);
 
     QComboBox *cbTime = nullptr;
     QComboBox *cbResource = nullptr;
     QLineEdit *edComment = nullptr;
     QLineEdit *edPhone = nullptr;
     QDialogButtonBox *Buttons = nullptr;
+    TSeriesRuleEditor *gbRepeat = nullptr;
 
 private:
     TovDialogs &FDialogs;
@@ -57,5 +61,6 @@ private:
     QLabel *FCommentCaption = nullptr;
     QLabel *FWarning = nullptr;
     QSet<qint64> FHolidays;
+    int FMinutes = 0;
     bool FFromPopup = false; // the change comes from closing the drop-down list
 };
