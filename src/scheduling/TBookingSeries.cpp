@@ -38,6 +38,16 @@ void reshape(TBookingRow &row, const TBookingRow &item, const TBookingRow &wante
     row.phone = wanted.phone;
 }
 
+constexpr int kWriteAttempts = 3;
+
+// The database's no-overlap rule refused a row: a booking was made meanwhile at another desk.
+bool refusedAsBusy(const std::exception &error)
+{
+    const QString text = QString::fromUtf8(error.what());
+    return text.contains(QLatin1String("OV_RESOURCE_BUSY")) ||
+           text.contains(QLatin1String("already booked"), Qt::CaseInsensitive);
+}
+
 bool overlaps(const TBookingRow &a, const QDateTime &from, const QDateTime &to)
 {
     return a.start < to && a.finish > from;
@@ -263,6 +273,28 @@ TBookingChange TBookingSeries::Skipping(const TBookingChange &change, const QLis
 void TBookingSeries::Write(const TBookingChange &change)
 {
     FClient.resolve(change.Deltas());
+}
+
+TBookingSeries::Outcome TBookingSeries::WriteChecked(TBookingChange &change, const Chooser &choose)
+{
+    const int occurrences = int(change.itemsAfter.size());
+    for (int attempt = 1;; ++attempt) {
+        const QList<Collision> collisions = Collisions(change);
+        if (!collisions.isEmpty()) {
+            if (!choose(collisions, occurrences))
+                return Outcome::Cancelled;
+            change = Skipping(change, collisions);
+            if (change.IsEmpty())
+                return Outcome::NothingLeft;
+        }
+        try {
+            Write(change);
+            return Outcome::Written;
+        } catch (const std::exception &error) {
+            if (!refusedAsBusy(error) || attempt >= kWriteAttempts)
+                throw;
+        }
+    }
 }
 
 bool TBookingSeries::StillAsWritten(const TBookingChange &change)

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class TGenId;
 
 class TBookingSeries
@@ -43,6 +45,14 @@ public:
     static TBookingChange Skipping(const TBookingChange &change, const QList<Collision> &collisions);
 
     void Write(const TBookingChange &change); // one transaction; throws with the server's message
+
+    enum class Outcome { Written, Cancelled, NothingLeft };
+    // True leaves the dates out, false writes nothing.
+    using Chooser = std::function<bool(const QList<Collision> &collisions, int occurrences)>;
+    // Checked against the bookings first; when another desk books one of the dates between that check
+    // and the write, the database refuses the whole write and the dates are asked about again as they
+    // are now. `change` becomes what was written.
+    Outcome WriteChecked(TBookingChange &change, const Chooser &choose);
     // The rows are as the change left them (nobody changed them since): it may be undone.
     bool StillAsWritten(const TBookingChange &change);
 

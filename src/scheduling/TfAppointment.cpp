@@ -80,7 +80,7 @@ TfAppointment::TfAppointment(TovSession &session, QWidget *parent)
     };
     ChooseOnCollisions = [this](const QList<TBookingSeries::Collision> &collisions, int occurrences) {
         TfSeriesCollisions dialog(collisions, occurrences, this);
-        return dialog.exec();
+        return dialog.exec() == QDialog::Accepted;
     };
     FSeries = std::make_unique<TBookingSeries>(*FSettings->Client(), FSettings->GenId());
     FLive = new TovLiveSubscription(FSettings->Client(), this);

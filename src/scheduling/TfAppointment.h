@@ -70,7 +70,7 @@ public:
     // A booking of a series: which occurrences a change or deletion is for (0 this one, 1 it and the
     // following, 2 the whole series, -1 none); only this one when it goes to another day.
     std::function<int(const QString &question, bool onlyThisOne)> AskScope;
-    // The dates a series would meet other bookings on: Accepted leaves them out, Rejected writes nothing.
+    // The dates a series would meet other bookings on: true leaves them out, false writes nothing.
     std::function<int(const QList<TBookingSeries::Collision> &collisions, int occurrences)>
         ChooseOnCollisions;
     TBookingSeries &Series() { return *FSeries; }
@@ -112,7 +112,7 @@ private:
     bool createSeries(const TfAppointmentEventEditor &editor);
     bool changeSeries(const TBookingRow &item, const TBookingRow &wanted);
     bool deleteSeriesItem(const TBookingRow &item);
-    bool writeChange(TBookingChange change, int occurrences);
+    bool writeChange(TBookingChange change);
     void undoChange();
     void activated();
 

@@ -12,16 +12,6 @@
 
 namespace
 {
-constexpr int kWriteAttempts = 3;
-
-// The database's no-overlap rule refused a row: a booking was made meanwhile at another desk.
-bool refusedAsBusy(const std::exception &error)
-{
-    const QString text = QString::fromUtf8(error.what());
-    return text.contains(QLatin1String("OV_RESOURCE_BUSY")) ||
-           text.contains(QLatin1String("already booked"), Qt::CaseInsensitive);
-}
-
 QString nullIfEmpty(const QString &text)
 {
     return text.isEmpty() ? QString() : text;
@@ -48,7 +38,7 @@ bool TfAppointment::createSeries(const TfAppointmentEventEditor &editor)
         return false;
     }
     bool written = false;
-    run([&] { written = writeChange(change, int(change.itemsAfter.size())); });
+    run([&] { written = writeChange(change); });
     return written;
 }
 
@@ -64,7 +54,7 @@ bool TfAppointment::changeSeries(const TBookingRow &item, const TBookingRow &wan
         FSession.Dialogs().Message(error);
         return false;
     }
-    return writeChange(change, int(change.itemsAfter.size()));
+    return writeChange(change);
 }
 
 bool TfAppointment::deleteSeriesItem(const TBookingRow &item)
@@ -79,31 +69,20 @@ bool TfAppointment::deleteSeriesItem(const TBookingRow &item)
     return true;
 }
 
-// Checked against the bookings first; when another desk books one of the dates between that check
-// and the write, the database refuses the whole write and the dates are shown again as they are now.
-bool TfAppointment::writeChange(TBookingChange change, int occurrences)
+bool TfAppointment::writeChange(TBookingChange change)
 {
-    for (int attempt = 1;; ++attempt) {
-        const QList<TBookingSeries::Collision> collisions = FSeries->Collisions(change);
-        if (!collisions.isEmpty()) {
-            if (ChooseOnCollisions(collisions, occurrences) != QDialog::Accepted)
-                return false;
-            change = TBookingSeries::Skipping(change, collisions);
-            if (change.IsEmpty()) {
-                FSession.Dialogs().Message(TextByKey(QStringLiteral("seriesnothingleft")));
-                return false;
-            }
-        }
-        try {
-            FSeries->Write(change);
-            FLastChange = change;
-            FLastMove.reset();
-            return true;
-        } catch (const std::exception &error) {
-            if (!refusedAsBusy(error) || attempt >= kWriteAttempts)
-                throw;
-        }
+    switch (FSeries->WriteChecked(change, ChooseOnCollisions)) {
+    case TBookingSeries::Outcome::Written:
+        FLastChange = change;
+        FLastMove.reset();
+        return true;
+    case TBookingSeries::Outcome::NothingLeft:
+        FSession.Dialogs().Message(TextByKey(QStringLiteral("seriesnothingleft")));
+        return false;
+    case TBookingSeries::Outcome::Cancelled:
+        break;
     }
+    return false;
 }
 
 // Ctrl+Z after a series operation: the rows go back as they were, unless changed since.

@@ -1,14 +1,18 @@
 #include "TfDoReserve.h"
 #include "dataaccess/TovDialogs.h"
 
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/TovSession.h"
 #include "SchedulingRun.h"
 #include "shell/GlyphLoading.h"
 #include "text/ErrorTexts.h"
 #include "text/TextLoading.h"
+#include "TfSeriesCollisions.h"
 #include "TReservesData.h"
 #include "TSchedulerDateNavigator.h"
 #include "TSchedulerModel.h"
 #include "TSchedulerView.h"
+#include "TSeriesRuleEditor.h"
 
 #include <QCalendarWidget>
 #include <QGroupBox>
@@ -40,6 +44,10 @@ TfDoReserve::TfDoReserve(TReservesData *data, qint64 resourceId, const Span &sel
     setObjectName(QStringLiteral("fDoReserve"));
     setWindowTitle(TextByKey(QStringLiteral("::TfDoReserve")));
     setAttribute(Qt::WA_DeleteOnClose);
+    ChooseOnCollisions = [this](const QList<TBookingSeries::Collision> &collisions, int occurrences) {
+        TfSeriesCollisions dialog(collisions, occurrences, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
     buildLayout();
     const QDate day = selection.start.isValid() ? selection.start.date() : QDate::currentDate();
     FNavigator->setSelectedDate(day);
@@ -80,6 +88,13 @@ void TfDoReserve::buildLayout()
     left->addWidget(captioned(QStringLiteral("::date"), FNavigator, this));
     left->addWidget(captioned(QStringLiteral("::choosetheavailableperiod"), lbPeriods, this), 1);
     left->addWidget(captioned(QStringLiteral("::entercustomer"), edCustomer, this));
+    gbRepeat = new TSeriesRuleEditor(this);
+    left->addWidget(gbRepeat);
+    // The series starts with the time chosen in the day.
+    connect(FDayModel, &TSchedulerModel::selectionChanged, this, [this] {
+        if (FDayModel->SelectionStart().isValid())
+            gbRepeat->SetFirst(FDayModel->SelectionStart(), 0);
+    });
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btRent);
     buttons->addWidget(btExit);
@@ -162,6 +177,16 @@ bool TfDoReserve::Rent()
 {
     const Span selection{FDayModel->SelectionStart(), FDayModel->SelectionFinish()};
     QString message;
+    if (gbRepeat->IsRepeating()) {
+        if (rentSeries(selection, &message)) {
+            FReserved = true;
+            ModalReturn();
+            return true;
+        }
+        if (!message.isEmpty())
+            FData->Dialogs().Message(message);
+        return false;
+    }
     try {
         const TReservesData::Outcome outcome = FData->Reserve(FResourceId, selection, edCustomer->text());
         if (outcome.kind == TReservesData::Outcome::NoResource)
@@ -186,4 +211,43 @@ bool TfDoReserve::Rent()
     }
     ModalReturn();
     return true;
+}
+
+// The selection's time on every date of the rule, in one transaction; dates taken are asked about.
+bool TfDoReserve::rentSeries(const Span &selection, QString *message)
+{
+    if (FResourceId == 0) {
+        *message = TextByKey(QStringLiteral("reservenoresource"));
+        return false;
+    }
+    gbRepeat->SetFirst(selection.start, 0);
+    const QDateTime first = gbRepeat->FirstStart();
+    const QString customer = edCustomer->text().isEmpty() ? QString() : edCustomer->text();
+    TovMainSettings &settings = FData->Session().Settings();
+    TBookingSeries series(*settings.Client(), settings.GenId());
+    try {
+        TBookingChange change = series.PlanCreate({0,
+                                                   FResourceId,
+                                                   first,
+                                                   first.addSecs(selection.start.secsTo(selection.finish)),
+                                                   customer,
+                                                   {},
+                                                   0,
+                                                   {}},
+                                                  gbRepeat->Rule().ToRRule(), message);
+        if (change.IsEmpty())
+            return false;
+        switch (series.WriteChecked(change, ChooseOnCollisions)) {
+        case TBookingSeries::Outcome::Written:
+            return true;
+        case TBookingSeries::Outcome::NothingLeft:
+            *message = TextByKey(QStringLiteral("seriesnothingleft"));
+            return false;
+        case TBookingSeries::Outcome::Cancelled:
+            return false;
+        }
+    } catch (const std::exception &error) {
+        *message = UserErrorText(QString::fromUtf8(error.what()));
+    }
+    return false;
 }

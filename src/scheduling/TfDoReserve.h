@@ -7,6 +7,7 @@
 // stays open.
 
 #include "shell/uAdvancedForm.h"
+#include "TBookingSeries.h"
 #include "TReservePeriods.h"
 
 #include <QDate>
@@ -18,6 +19,7 @@ class QPushButton;
 class TReservesData;
 class TSchedulerModel;
 class TSchedulerView;
+class TSeriesRuleEditor;
 
 class TfDoReserve : public TAdvancedForm
 {
@@ -32,7 +34,11 @@ public:
     void ChooseDay(const QDate &day);
     void ChoosePeriod(int index);
     // Books the one-day scheduler's selection; true when something was written (the form returns).
+    // With the repeat part on, the selection's time is booked on every date of the rule instead.
     bool Rent();
+    TSeriesRuleEditor *RepeatBox() const { return gbRepeat; }
+    // The dates a series would meet other reservations on: true leaves them out.
+    TBookingSeries::Chooser ChooseOnCollisions;
 
     bool Reserved() const { return FReserved; }
     qint64 ResourceId() const { return FResourceId; }
@@ -49,6 +55,7 @@ private:
     void markBusyDays();
     void selectSpan(const TReservePeriods::Span &span);
     void showDay(const QDate &day);
+    bool rentSeries(const TReservePeriods::Span &selection, QString *message);
 
     TReservesData *FData;
     qint64 FResourceId;
@@ -61,4 +68,5 @@ private:
     TSchedulerView *FDayView = nullptr;
     QPushButton *btRent = nullptr;
     QPushButton *btExit = nullptr;
+    TSeriesRuleEditor *gbRepeat = nullptr;
 };

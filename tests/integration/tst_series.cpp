@@ -8,6 +8,8 @@
 #include "scheduling/TBookingSeries.h"
 #include "scheduling/TfAppointment.h"
 #include "scheduling/TfAppointmentEventEditor.h"
+#include "scheduling/TfDoReserve.h"
+#include "scheduling/TReservesData.h"
 #include "scheduling/TSchedulerModel.h"
 #include "scheduling/TSeriesRule.h"
 #include "scheduling/TSeriesRuleEditor.h"
@@ -17,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -49,6 +52,7 @@ private slots:
     void ruleLimits_data();
     void ruleLimits();
     void deleteOfAnAppointmentAsked();
+    void reservationSeries();
 
 private:
     std::unique_ptr<TfAppointment> openBook(const QDate &date);
@@ -172,11 +176,11 @@ void tst_Series::seriesWrittenWholeOrNotAtAll()
         if (shown.size() == 1) {
             for (int week : {5, 20, 40})
                 book(Masseur, at(monday.addDays(7 * week), 10), QStringLiteral("Гость %1").arg(week));
-            return int(QDialog::Accepted);
+            return true;
         }
         seriesRowsMeanwhile = count(QStringLiteral("SELECT COUNT(*) FROM HOTEL_RESOURCEITEMS WHERE "
                                                    "IDSERIES IS NOT NULL AND NAME = 'Йога'"));
-        return occurrences == 52 ? choice : -1;
+        return occurrences == 52 && choice == QDialog::Accepted;
     };
     bookForm->CreateAppointment();
     QCOMPARE(shown.size(), 2);
@@ -394,6 +398,34 @@ void tst_Series::deleteOfAnAppointmentAsked()
     bookForm->DeleteAppointment(id);
     delete poll;
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM HOTEL_RESOURCEITEMS WHERE ID = %1").arg(id)), 0);
+}
+
+// The reservations window books the day's selection on every date of the rule: a day taken by
+// another reservation is shown and left out.
+void tst_Series::reservationSeries()
+{
+    const QDate day(2031, 7, 1);
+    book(3, at(day.addDays(2), 13), QStringLiteral("Занято"));
+    TReservesData data(*m_desk->session);
+    data.LoadResources();
+    data.LoadReservations(day);
+    TfDoReserve form(&data, 3, {at(day, 12), at(day, 15)});
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    form.CustomerBox()->setText(QStringLiteral("Конференция"));
+    form.RepeatBox()->setChecked(true);
+    form.RepeatBox()->cbFrequency->setCurrentIndex(0); // days
+    form.RepeatBox()->seCount->setValue(5);
+    QStringList taken;
+    form.ChooseOnCollisions = [&](const QList<TBookingSeries::Collision> &collisions, int occurrences) {
+        for (const TBookingSeries::Collision &c : collisions)
+            taken << c.start.toString(QStringLiteral("dd HH:mm ")) + c.holder + QString::number(occurrences);
+        return true;
+    };
+    QVERIFY(form.Rent());
+    QCOMPARE(taken, QStringList{QStringLiteral("03 12:00 Занято5")});
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM HOTEL_RESOURCEITEMS WHERE NAME = 'Конференция' AND "
+                                  "IDRESOURCE = 3 AND DATEEND - DATESTART = 0.125 AND IDSERIES IS NOT NULL")),
+             4);
 }
 
 QTEST_MAIN(tst_Series)
