@@ -155,10 +155,7 @@ void LiveHub::onFired(const QStringList &names)
     if (m_flushTimer->isActive())
         return;
     const qint64 wait = m_lastFlush + kBatchMs - m_clock.elapsed();
-    if (wait > 0)
-        m_flushTimer->start(int(wait));
-    else
-        flush();
+    m_flushTimer->start(int(qMax<qint64>(wait, kGatherMs)));
 }
 
 // What has been quiet for an interval goes out now; the rest when its interval ends.

@@ -39,6 +39,9 @@ public:
 
     static constexpr int kCoalesceMs = 250; // per name
     static constexpr int kBatchMs = 100;    // between two relays: a busy stream goes out in batches
+    // The engine reports the names of one commit block by block (a block holds 15): a short wait
+    // before the first relay after a quiet time lets one commit, a whole series, go out as one change.
+    static constexpr int kGatherMs = 20;
     static constexpr int kMaxNamesPerConnection = 2000;
     static constexpr int kRegisterWaitMs = 1000;
     static QByteArray noteFrame(const QStringList &names, int compressionLevel);

@@ -5,6 +5,7 @@
 
 #include "dataaccess/ovQuery.h"
 #include "dataaccess/TovLiveUpdates.h"
+#include "net/LiveEventNames.h"
 #include "scheduling/TBookingSeries.h"
 #include "scheduling/TfAppointment.h"
 #include "scheduling/TfAppointmentEventEditor.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -53,6 +55,7 @@ private slots:
     void ruleLimits();
     void deleteOfAnAppointmentAsked();
     void reservationSeries();
+    void seriesAnnouncedAsOneChange();
 
 private:
     std::unique_ptr<TfAppointment> openBook(const QDate &date);
@@ -426,6 +429,29 @@ void tst_Series::reservationSeries()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM HOTEL_RESOURCEITEMS WHERE NAME = 'Конференция' AND "
                                   "IDRESOURCE = 3 AND DATEEND - DATESTART = 0.125 AND IDSERIES IS NOT NULL")),
              4);
+}
+
+// Another desk watching the table and three days of a series of twenty hears of it once, with
+// every name it watches in that one notification.
+void tst_Series::seriesAnnouncedAsOneChange()
+{
+    const QDate first(2031, 9, 1);
+    auto watcher = m_server.client(QStringLiteral("desk2"), QStringLiteral("desk2"));
+    const QStringList names{ovnet::live::tableEvent(QStringLiteral("HOTEL_RESOURCEITEMS")),
+                            ovnet::live::bookingEvent(Masseur, first),
+                            ovnet::live::bookingEvent(Masseur, first.addDays(7)),
+                            ovnet::live::bookingEvent(Masseur, first.addDays(19))};
+    watcher->subscribe(names);
+    QSignalSpy heard(watcher.get(), &ovnet::WireClient::notified);
+    makeSeries(at(first, 16), QStringLiteral("FREQ=DAILY;INTERVAL=1;COUNT=20"), QStringLiteral("Вслух"));
+    QVERIFY(heard.wait(5000));
+    QTest::qWait(500);
+    QCOMPARE(heard.size(), 1);
+    QStringList got = heard.first().first().toStringList();
+    got.sort();
+    QStringList want = names;
+    want.sort();
+    QCOMPARE(got, want);
 }
 
 QTEST_MAIN(tst_Series)
