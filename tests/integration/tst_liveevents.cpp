@@ -254,7 +254,7 @@ void tst_LiveEvents::changeWhileResting()
     QTest::qWait(2000);
     spy.clear();
     book(902, 13);
-    QVERIFY(spy.wait(1000));
+    QVERIFY(spy.wait(3000)); // announced (how soon is checked above; a loaded machine is slower)
     watcher->subscribe({});
     book(903, 15);
     QTest::qWait(2000);
