@@ -1,6 +1,6 @@
 // The include graph of the sources: folders depend one way (net -> text -> dataaccess -> shell -> grid
-// and encoder -> refbooks and admin -> app, the server on net only), and no two units include each other,
-// directly or round about.
+// and encoder -> refbooks and admin -> app, the server on net and calendar only), and no two units include
+// each other, directly or round about.
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,6 +23,8 @@ const QHash<QString, int> &folderRank()
     static const QHash<QString, int> rank = {
         {QStringLiteral("net"), 0},
         {QStringLiteral("text"), 1},
+        // Calendar documents: Qt Core and libical, for the desks and the server alike.
+        {QStringLiteral("calendar"), 1},
         {QStringLiteral("dataaccess"), 2},
         {QStringLiteral("shell"), 3},
         {QStringLiteral("grid"), 4},
@@ -95,9 +97,10 @@ private slots:
                 const QString target = FFolderOfHeader.value(header);
                 if (target.isEmpty() || target == f.folder)
                     continue;
-                const bool allowed = f.folder == QLatin1String("server")
-                                         ? target == QLatin1String("net")
-                                         : folderRank().value(target, 99) < folderRank().value(f.folder, -1);
+                const bool allowed =
+                    f.folder == QLatin1String("server")
+                        ? target == QLatin1String("net") || target == QLatin1String("calendar")
+                        : folderRank().value(target, 99) < folderRank().value(f.folder, -1);
                 if (!allowed)
                     wrong << f.folder + u'/' + f.unit + QStringLiteral(" -> ") + target + u'/' + header;
             }
