@@ -12,6 +12,7 @@
 #include "shell/TransparentMessage.h"
 #include "text/TextLoading.h"
 #include "TfAppointmentEventEditor.h"
+#include "TfCalendarExport.h"
 #include "TfSeriesCollisions.h"
 #include "TSchedulerDateNavigator.h"
 #include "TSchedulerModel.h"
@@ -125,6 +126,10 @@ void TfAppointment::buildLayout()
     side->addWidget(FNavigator);
     // Becomes the print button when the form is initialised; it prints the day as shown.
     side->addWidget(CreatePrintButton(this));
+    auto *exportButton = new QPushButton(TextByKey(QStringLiteral("calexport")), this);
+    exportButton->setObjectName(QStringLiteral("btCalendarExport"));
+    connect(exportButton, &QPushButton::clicked, this, &TfAppointment::ExportCalendar);
+    side->addWidget(exportButton);
     CurrentGridToPrint = FScheduler;
     side->addStretch();
     days->addLayout(side);
@@ -311,6 +316,17 @@ void TfAppointment::activated()
 bool TfAppointment::run(const std::function<void()> &action)
 {
     return SchedulingRun::RunOrReload(FSession.Dialogs(), action, [this] { RefreshGroup(); });
+}
+
+void TfAppointment::ExportCalendar()
+{
+    if (GroupId() == 0)
+        return;
+    const QDate shown = FModel->Date();
+    TfCalendarExport dialog(*FSettings->Client(), FSession.Dialogs(), GroupId(),
+                            TextByKey(QStringLiteral("calexportgroup")).arg(GroupName()), FModel->Resources(),
+                            FModel->SelectionResource(), QDate(shown.year(), shown.month(), 1), this);
+    dialog.exec();
 }
 
 void RegisterAppointmentBook()

@@ -57,6 +57,7 @@ public:
     bool MoveAppointment(qint64 id, const QDateTime &start, const QDateTime &finish);
     void DeleteAppointment(qint64 id);
     void UndoLastMove();
+    void ExportCalendar(); // the group's or a resource's bookings of a period as an .ics file
     void Renumber(const QDate &date);
     // The shown day's appointments read again, as another desk changed them: the selection, the
     // scroll position and an open editor stay; the editor warns when its appointment changed.

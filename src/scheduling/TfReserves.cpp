@@ -9,6 +9,7 @@
 #include "shell/FormRegistry.h"
 #include "shell/GlyphLoading.h"
 #include "text/TextLoading.h"
+#include "TfCalendarExport.h"
 #include "TfCancelReserve.h"
 #include "TfDoReserve.h"
 #include "TfFindFree.h"
@@ -134,8 +135,17 @@ QWidget *TfReserves::buildTopBar()
     btFindFree = new QPushButton(QStringLiteral("::findfree"), bar);
     btFindFree->setObjectName(QStringLiteral("btFindFree"));
     btPrint = CreatePrintButton(bar); // the print button's menu prints the scheduler
+    auto *btExport = new QPushButton(TextByKey(QStringLiteral("calexport")), bar);
+    btExport->setObjectName(QStringLiteral("btCalendarExport"));
+    connect(btExport, &QPushButton::clicked, this, [this] {
+        const QDate from = deAtDate->date() > EmptyDate ? deAtDate->date() : QDate::currentDate();
+        TfCalendarExport dialog(*FData->Session().Settings().Client(), FData->Dialogs(), -1,
+                                TextByKey(QStringLiteral("calexportall")), FData->Resources(), 0,
+                                QDate(from.year(), from.month(), 1), this);
+        dialog.exec();
+    });
     for (QWidget *w : std::initializer_list<QWidget *>{caption, deAtDate, clear, btRent, btDeleteRent,
-                                                       btFindFree, btPrint})
+                                                       btFindFree, btPrint, btExport})
         row->addWidget(w);
     row->addStretch();
     connect(deAtDate, &QDateEdit::dateChanged, this, [this] { run([this] { LoadReservations(); }); });

@@ -5,10 +5,12 @@
 
 #include "dataaccess/ovQuery.h"
 #include "dataaccess/TovLiveUpdates.h"
+#include "IcsReadBack.h"
 #include "net/LiveEventNames.h"
 #include "scheduling/TBookingSeries.h"
 #include "scheduling/TfAppointment.h"
 #include "scheduling/TfAppointmentEventEditor.h"
+#include "scheduling/TfCalendarExport.h"
 #include "scheduling/TfDoReserve.h"
 #include "scheduling/TReservesData.h"
 #include "scheduling/TSchedulerModel.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace
@@ -56,6 +59,7 @@ private slots:
     void deleteOfAnAppointmentAsked();
     void reservationSeries();
     void seriesAnnouncedAsOneChange();
+    void exportReadByAnotherReader();
 
 private:
     std::unique_ptr<TfAppointment> openBook(const QDate &date);
@@ -452,6 +456,66 @@ void tst_Series::seriesAnnouncedAsOneChange()
     QStringList want = names;
     want.sort();
     QCOMPARE(got, want);
+}
+
+// A month of a resource exported from the book's dialog and read by Python's icalendar: the
+// occurrences it finds are the rows of the database, in UTC through the hotel's zone (a series
+// across the change to summer time, one date skipped, one occurrence moved on its own), and names
+// only when asked for.
+void tst_Series::exportReadByAnotherReader()
+{
+    const QString zone = QStringLiteral("Europe/Berlin");
+    std::unique_ptr<TovQuery> q(CreateQuery(m_other->settings(), nullptr));
+    q->SetSQLText(QStringLiteral("UPDATE HOTEL_SETTINGS SET TIMEZONE = 'Europe/Berlin'"));
+    q->ExecSQL();
+    const QDate first(2033, 3, 14);
+    QString error;
+    TBookingChange made = m_series->PlanCreate(
+        {0, 2, at(first, 9), at(first, 9, 20), QStringLiteral("Курс"), QStringLiteral("+7 1"), 0, {}},
+        QStringLiteral("FREQ=WEEKLY;INTERVAL=1;COUNT=6"), &error);
+    m_series->Write(made);
+    const QList<TBookingRow> rows = rowsOf(made.seriesAfter.first().id);
+    m_series->Write(m_series->PlanDelete(rows[1], TBookingSeries::Scope::This));
+    TBookingRow moved = rows[3];
+    moved.start = at(moved.start.date(), 11);
+    moved.finish = moved.start.addSecs(20 * 60);
+    m_series->Write(m_series->PlanEdit(rows[3], moved, TBookingSeries::Scope::This, &error));
+    book(2, at(first.addDays(1), 10), QStringLiteral("Разовая"));
+    const int single = count(QStringLiteral("SELECT MAX(ID) FROM HOTEL_RESOURCEITEMS"));
+    QStringList expected;
+    for (const TBookingRow &r : rowsOf(made.seriesAfter.first().id))
+        expected << IcsUtc(r.start, zone) + " " + IcsUtc(r.finish, zone) +
+                        QStringLiteral(" orvanta-series-%1").arg(r.series);
+    expected << IcsUtc(at(first.addDays(1), 10), zone) + " " + IcsUtc(at(first.addDays(1), 10, 20), zone) +
+                    QStringLiteral(" orvanta-booking-%1").arg(single);
+    expected.sort();
+    QCOMPARE(expected.size(), 6);
+
+    QTemporaryDir dir;
+    auto bookForm = openBook(first);
+    for (bool names : {true, false}) {
+        TfCalendarExport dialog(*m_desk->settings().Client(), m_desk->dialogs, 0, QStringLiteral("Группа"),
+                                bookForm->SchedulerModel()->Resources(), 2, QDate(2033, 3, 1));
+        dialog.cbNames->setChecked(names);
+        const QString path = dir.filePath(names ? QStringLiteral("named") : QStringLiteral("plain"));
+        dialog.AskPath = [&](const QString &) { return path; };
+        QVERIFY(dialog.Export());
+        QFile file(path + ".ics");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject read = IcsReadBack(file.readAll());
+        QStringList got;
+        bool anyName = false;
+        for (const QString &line : IcsOccurrenceLines(read)) {
+            got << line.section(QStringLiteral(" | "), 0, 0);
+            anyName =
+                anyName || line.contains(QStringLiteral("Курс")) || line.contains(QStringLiteral("+7 1"));
+        }
+        got.sort();
+        QCOMPARE(got, expected);
+        QCOMPARE(anyName, names);
+    }
+    q->SetSQLText(QStringLiteral("UPDATE HOTEL_SETTINGS SET TIMEZONE = 'Europe/Moscow'"));
+    q->ExecSQL();
 }
 
 QTEST_MAIN(tst_Series)
