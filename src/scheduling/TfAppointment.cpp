@@ -13,6 +13,7 @@
 #include "text/TextLoading.h"
 #include "TfAppointmentEventEditor.h"
 #include "TfCalendarExport.h"
+#include "TfCalendarFeeds.h"
 #include "TfSeriesCollisions.h"
 #include "TSchedulerDateNavigator.h"
 #include "TSchedulerModel.h"
@@ -130,6 +131,17 @@ void TfAppointment::buildLayout()
     exportButton->setObjectName(QStringLiteral("btCalendarExport"));
     connect(exportButton, &QPushButton::clicked, this, &TfAppointment::ExportCalendar);
     side->addWidget(exportButton);
+    auto *feedButton = new QPushButton(TextByKey(QStringLiteral("calfeed")), this);
+    feedButton->setObjectName(QStringLiteral("btCalendarFeeds"));
+    connect(feedButton, &QPushButton::clicked, this, [this] {
+        if (GroupId() == 0)
+            return;
+        TfCalendarFeeds dialog(*FSettings->Client(), FSession.Dialogs(), GroupId(),
+                               TextByKey(QStringLiteral("calexportgroup")).arg(GroupName()),
+                               FModel->Resources(), FModel->SelectionResource(), this);
+        dialog.exec();
+    });
+    side->addWidget(feedButton);
     CurrentGridToPrint = FScheduler;
     side->addStretch();
     days->addLayout(side);

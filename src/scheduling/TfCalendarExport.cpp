@@ -21,12 +21,7 @@ TfCalendarExport::TfCalendarExport(ovnet::WireClient &client, TovDialogs &dialog
 {
     setObjectName(QStringLiteral("fCalendarExport"));
     setWindowTitle(TextByKey(QStringLiteral("calexportcaption")));
-    cbTarget = new QComboBox(this);
-    cbTarget->setObjectName(QStringLiteral("cbTarget"));
-    cbTarget->addItem(groupName, qint64(0));
-    for (const TSchedulerResource &r : resources)
-        cbTarget->addItem(r.name, r.id);
-    cbTarget->setCurrentIndex(qMax(0, cbTarget->findData(current)));
+    cbTarget = TfCalendarExport::TargetChooser(groupName, resources, current, this);
     deFrom = new QDateEdit(from, this);
     deTo = new QDateEdit(from.addMonths(1).addDays(-1), this);
     for (QDateEdit *edit : {deFrom, deTo}) {
@@ -61,6 +56,19 @@ TfCalendarExport::TfCalendarExport(ovnet::WireClient &client, TovDialogs &dialog
         return QFileDialog::getSaveFileName(this, windowTitle(), suggested,
                                             TextByKey(QStringLiteral("calexportfilter")));
     };
+}
+
+QComboBox *TfCalendarExport::TargetChooser(const QString &groupName,
+                                           const QList<TSchedulerResource> &resources, qint64 current,
+                                           QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("cbTarget"));
+    box->addItem(groupName, qint64(0));
+    for (const TSchedulerResource &r : resources)
+        box->addItem(r.name, r.id);
+    box->setCurrentIndex(qMax(0, box->findData(current)));
+    return box;
 }
 
 bool TfCalendarExport::Export()

@@ -27,6 +27,9 @@ public:
 
     // Asks where to save; empty: not saved. Tests answer instead of a file dialog.
     std::function<QString(const QString &suggested)> AskPath;
+    // The entry for all of the resources first (data 0), then each resource (data: its id).
+    static QComboBox *TargetChooser(const QString &groupName, const QList<TSchedulerResource> &resources,
+                                    qint64 current, QWidget *parent);
     // Makes the document and saves it; true when saved (the dialog then closes).
     bool Export();
 

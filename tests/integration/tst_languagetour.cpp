@@ -7,6 +7,7 @@
 #include "admin/PasswordChangeForm.h"
 #include "app/LoginSession.h"
 #include "dataaccess/HotelConnection.h"
+#include "dataaccess/TovSession.h"
 #include "grid/TfGridDemo.h"
 #include "grid/TovGridSetting.h"
 #include "refbooks/RefBooks.h"
@@ -17,7 +18,11 @@
 #include "reports/TfSelectReport.h"
 #include "scheduling/TfAppointment.h"
 #include "scheduling/TfAppointmentEventEditor.h"
+#include "scheduling/TfCalendarExport.h"
+#include "scheduling/TfCalendarFeeds.h"
 #include "scheduling/TfReserves.h"
+#include "scheduling/TfSeriesCollisions.h"
+#include "scheduling/TSeriesRuleEditor.h"
 #include "shell/FormRegistry.h"
 #include "shell/HotelWelcome.h"
 #include "shell/LoginPanel.h"
@@ -209,7 +214,19 @@ void tst_LanguageTour::dialogsSpeakEnglish()
 {
     ovrep::ReportDocument report;
     std::vector<std::unique_ptr<QWidget>> dialogs;
-    dialogs.emplace_back(new TfAppointmentEventEditor(m_dialogs));
+    auto *editor = new TfAppointmentEventEditor(m_dialogs);
+    editor->SetTimes({}, QDateTime(QDate(2031, 1, 6), QTime(10, 0)), 20, false);
+    editor->SetRepeatAllowed(true);
+    editor->gbRepeat->setChecked(true);
+    dialogs.emplace_back(editor);
+    const QDateTime at(QDate(2031, 1, 13), QTime(10, 0));
+    dialogs.emplace_back(
+        new TfSeriesCollisions({{at, at.addSecs(1200), QStringLiteral("Guest"), at, at}}, 10));
+    dialogs.emplace_back(new TfCalendarExport(m_session->Session()->Client(), m_dialogs, 1,
+                                              QStringLiteral("All"), {{1, QStringLiteral("Room")}}, 0,
+                                              QDate(2031, 1, 1)));
+    dialogs.emplace_back(new TfCalendarFeeds(m_session->Session()->Client(), m_dialogs, 1,
+                                             QStringLiteral("All"), {{1, QStringLiteral("Room")}}, 0));
     dialogs.emplace_back(new TfPasswordChange(*m_session->Session()));
     dialogs.emplace_back(new TovGridSetting);
     dialogs.emplace_back(new TfSelectReport({}));
