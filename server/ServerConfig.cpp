@@ -86,6 +86,9 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     backupDir = ini.value(QStringLiteral("backup_dir"), backupDir).toString();
     backupEveryHours = ini.value(QStringLiteral("backup_every_hours"), backupEveryHours).toDouble();
     limit("backup_keep", &backupKeep);
+    icsListen = ini.value(QStringLiteral("ics_listen"), icsListen).toString().trimmed();
+    icsPort = quint16(ini.value(QStringLiteral("ics_port"), icsPort).toUInt());
+    icsPublicHost = ini.value(QStringLiteral("ics_public_host"), icsPublicHost).toString().trimmed();
     if (ini.status() != QSettings::NoError) {
         *error = QStringLiteral("Configuration file %1 is not a valid INI file (comments start with ';')")
                      .arg(path);

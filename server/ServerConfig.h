@@ -65,6 +65,11 @@ struct ServerConfig {
     QString backupDir;
     double backupEveryHours = 0;
     int backupKeep = 7;
+    // The read-only calendar feed over HTTPS, with the server's TLS identity: off while ics_listen is
+    // empty. ics_public_host: the host its addresses name, when not the listen address.
+    QString icsListen;
+    quint16 icsPort = 3443;
+    QString icsPublicHost;
 
     QString configPath; // the INI file read at start, read again on SIGHUP
 
