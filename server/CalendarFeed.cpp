@@ -3,8 +3,9 @@
 #include "CalendarFeedListener.h"
 #include "ServerConfig.h"
 
-CalendarFeed::CalendarFeed(const ServerConfig &config)
-    : m_config(config), m_tokens(config), m_rate(config.icsRate, config.icsBurst, config.icsRateAddresses)
+CalendarFeed::CalendarFeed(const ServerConfig &config, StatementWatchdog &watchdog)
+    : m_config(config), m_watchdog(watchdog), m_tokens(config),
+      m_rate(config.icsRate, config.icsBurst, config.icsRateAddresses)
 {
     m_workers.setMaxThreadCount(kWorkers);
     m_thread.setObjectName(QStringLiteral("calendar feed"));
@@ -23,7 +24,7 @@ bool CalendarFeed::start(const QSslConfiguration &tls, QString *error)
         return false;
     }
     m_thread.start();
-    m_listener = new CalendarFeedListener(m_config, tls, m_tokens, m_rate, m_workers);
+    m_listener = new CalendarFeedListener(m_config, tls, m_tokens, m_rate, m_workers, m_watchdog);
     m_listener->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_listener, &QObject::deleteLater, Qt::DirectConnection);
     bool listening = false;

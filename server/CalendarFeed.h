@@ -9,6 +9,7 @@
 
 struct ServerConfig;
 class CalendarFeedListener;
+class StatementWatchdog;
 
 // The read-only calendar feed (ics_listen, ics_port): a thread of its own accepts and answers its
 // HTTPS connections with the server's TLS identity, a pool of kWorkers reads and writes the calendars,
@@ -18,7 +19,7 @@ class CalendarFeed
 public:
     static constexpr int kWorkers = 2;
 
-    explicit CalendarFeed(const ServerConfig &config);
+    CalendarFeed(const ServerConfig &config, StatementWatchdog &watchdog);
     ~CalendarFeed();
 
     bool start(const QSslConfiguration &tls, QString *error);
@@ -27,6 +28,7 @@ public:
 
 private:
     const ServerConfig &m_config;
+    StatementWatchdog &m_watchdog;
     CalendarTokens m_tokens;
     FeedRateLimit m_rate; // used on the feed's thread only
     QThreadPool m_workers;

@@ -6,6 +6,7 @@
 #include "FbError.h"
 #include "Privileges.h"
 #include "ServerConfig.h"
+#include "StatementWatchdog.h"
 
 #include <QSet>
 #include <QTimeZone>
@@ -113,10 +114,12 @@ QString targetName(FbConnection &conn, const CalendarTokens::Feed &feed)
 }
 } // namespace
 
-QByteArray CalendarFeedBody::make(const ServerConfig &config, const CalendarTokens::Feed &feed)
+QByteArray CalendarFeedBody::make(const ServerConfig &config, StatementWatchdog &watchdog,
+                                  const CalendarTokens::Feed &feed)
 {
     const auto conn = EngineAccounts::attachSession(
         config, feed.userId, feed.administrator ? Privileges::kAdminRole : Privileges::kDeskRole);
+    const StatementWatchdog::Watch watch(watchdog, conn->db(), -1);
     conn->begin(FbConnection::Access::ReadOnly);
     IcsOptions options;
     options.timeZone = hotelZone(*conn);

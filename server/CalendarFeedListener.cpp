@@ -28,8 +28,9 @@ bool matches(const QByteArray &ifNoneMatch, const QByteArray &etag)
 } // namespace
 
 CalendarFeedListener::CalendarFeedListener(const ServerConfig &config, const QSslConfiguration &tls,
-                                           CalendarTokens &tokens, FeedRateLimit &rate, QThreadPool &workers)
-    : m_config(config), m_tls(tls), m_tokens(tokens), m_rate(rate), m_workers(workers)
+                                           CalendarTokens &tokens, FeedRateLimit &rate, QThreadPool &workers,
+                                           StatementWatchdog &watchdog)
+    : m_config(config), m_tls(tls), m_tokens(tokens), m_rate(rate), m_workers(workers), m_watchdog(watchdog)
 {
     connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         // Out of descriptors: Qt has paused accepting; try again shortly.
@@ -109,7 +110,7 @@ CalendarFeedListener::Made CalendarFeedListener::make(const QByteArray &token) c
     if (!feed)
         return {};
     try {
-        const QByteArray body = CalendarFeedBody::make(m_config, *feed);
+        const QByteArray body = CalendarFeedBody::make(m_config, m_watchdog, *feed);
         const QByteArray tag = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().left(32);
         return {200, body, '"' + tag + '"'};
     } catch (const std::exception &e) {

@@ -10,6 +10,7 @@ class CalendarTokens;
 class CalendarFeedConnection;
 class FeedRateLimit;
 class QThreadPool;
+class StatementWatchdog;
 
 // Accepts the calendar feed's connections, up to ics_max_connections at once (past that a newcomer is
 // closed at once), and answers their requests: `GET` or `HEAD` of /calendar/<token>.ics only, within
@@ -20,7 +21,7 @@ class CalendarFeedListener : public QTcpServer
     Q_OBJECT
 public:
     CalendarFeedListener(const ServerConfig &config, const QSslConfiguration &tls, CalendarTokens &tokens,
-                         FeedRateLimit &rate, QThreadPool &workers);
+                         FeedRateLimit &rate, QThreadPool &workers, StatementWatchdog &watchdog);
     void shutdown(); // stops listening and drops every connection
     // The token of a feed's address, or nothing for any other target. Nothing is decoded: a token is
     // base64url, so an encoded character cannot be part of one.
@@ -44,6 +45,7 @@ private:
     CalendarTokens &m_tokens;
     FeedRateLimit &m_rate;
     QThreadPool &m_workers;
+    StatementWatchdog &m_watchdog;
     QHash<quint64, CalendarFeedConnection *> m_connections;
     quint64 m_nextId = 0;
 };

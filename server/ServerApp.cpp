@@ -213,7 +213,7 @@ bool ServerApp::start()
 
 bool ServerApp::startCalendarFeed()
 {
-    m_feed = std::make_unique<CalendarFeed>(m_config);
+    m_feed = std::make_unique<CalendarFeed>(m_config, m_watchdog);
     QString error;
     if (!m_feed->start(m_config.tlsConfiguration, &error)) {
         qCritical("orvanta-server: cannot serve the calendar feed on %s:%u: %s",
