@@ -134,8 +134,9 @@ void Privileges::grantRoutines(FbConnection &conn, const std::function<void(cons
     if (routines.isEmpty())
         return;
     const QString all = routines.join(QLatin1String(", "));
+    // Tokens are the server's alone: no routine gets to read them on anyone's behalf.
     for (const QString &r : relations)
-        if (r != QLatin1String("OV_TOKENS"))
+        if (r != QLatin1String("OV_TOKENS") && r != QLatin1String("OV_CALENDAR_TOKENS"))
             run(QStringLiteral("GRANT ALL ON %1 TO %2").arg(quoted(r), all));
     for (const QString &p : procedures)
         run(QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO %2").arg(quoted(p), all));

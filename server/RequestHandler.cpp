@@ -80,7 +80,7 @@ bool equalSecret(const QString &a, const QString &b)
 RequestHandler::RequestHandler(const ServerConfig &config, TokenStore &tokens, StatementWatchdog &watchdog,
                                LoginThrottle &throttle)
     : m_config(config), m_tokens(tokens), m_watchdog(watchdog), m_throttle(throttle),
-      m_files(config.filesRoot())
+      m_files(config.filesRoot()), m_calendarFeeds(config)
 {
 }
 
@@ -239,6 +239,8 @@ QByteArray RequestHandler::callFunction(const QCborMap &request)
             return valueReply(
                 nextGeneratorValue(args.at(0).toString(), args.size() > 1 ? args.at(1).toInteger() : 1));
         });
+    if (CalendarFeedFunctions::handles(fn))
+        return watched([&] { return valueReply(m_calendarFeeds.call(fn, args, *m_session, db())); });
     if (fn == ovnet::kLogoutFunction) {
         m_tokens.revoke(request.value(key::token).toString());
         m_session.reset();

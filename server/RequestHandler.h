@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CalendarFeedFunctions.h"
 #include "CursorRegistry.h"
 #include "FbConnection.h"
 #include "FileService.h"
@@ -71,6 +72,7 @@ private:
     StatementWatchdog &m_watchdog;
     LoginThrottle &m_throttle;
     FileService m_files;
+    CalendarFeedFunctions m_calendarFeeds;
     std::unique_ptr<FbConnection> m_db;
     CursorRegistry m_cursors; // on m_db; declared after it, so closed before it goes
     QString m_dbUser;         // whom m_db is attached as

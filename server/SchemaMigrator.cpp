@@ -31,6 +31,7 @@ const QList<SchemaMigrator::Step> &SchemaMigrator::steps()
         {8,
          QStringLiteral("booking series; the hotel's time zone"),
          {QStringLiteral(":/schema/077_booking_series.sql")}},
+        {9, QStringLiteral("calendar feeds"), {QStringLiteral(":/schema/078_calendar_tokens.sql")}},
     };
     return list;
 }

@@ -1,6 +1,7 @@
 #include "ServerApp.h"
 
 #include "BackupSchedule.h"
+#include "CalendarFeed.h"
 #include "DatabaseBackup.h"
 #include "EngineAccounts.h"
 #include "FbConnection.h"
@@ -178,7 +179,8 @@ bool ServerApp::start()
         qCritical("orvanta-server: %s", qPrintable(e.message()));
         return false;
     }
-    if (m_config.tls) {
+    // The calendar feed is HTTPS with the same identity, whether the desks' port is encrypted or not.
+    if (m_config.tls || !m_config.icsListen.isEmpty()) {
         QString error;
         const auto tls = TlsIdentity::load(m_config, &error);
         if (!tls) {
@@ -191,6 +193,8 @@ bool ServerApp::start()
         qInfo("orvanta-server: certificate fingerprint (SHA-256):\n%s",
               qPrintable(ovnet::ServerTrust::readable(fingerprint)));
     }
+    if (!m_config.icsListen.isEmpty() && !startCalendarFeed())
+        return false;
     installSignalHandlers();
     m_budget = std::make_unique<MemoryBudget>(qint64(m_config.maxMemoryMb) * 1024 * 1024);
     m_listener =
@@ -205,6 +209,21 @@ bool ServerApp::start()
           unsigned(m_listener->serverPort()), m_config.tls ? "TLS" : "plain TCP",
           qPrintable(m_config.database));
     return writePortFile();
+}
+
+bool ServerApp::startCalendarFeed()
+{
+    m_feed = std::make_unique<CalendarFeed>(m_config, m_watchdog);
+    QString error;
+    if (!m_feed->start(m_config.tlsConfiguration, &error)) {
+        qCritical("orvanta-server: cannot serve the calendar feed on %s:%u: %s",
+                  qPrintable(m_config.icsListen), unsigned(m_config.icsPort), qPrintable(error));
+        return false;
+    }
+    m_config.icsPort = m_feed->port(); // what addresses name when ics_port was 0
+    qInfo("orvanta-server: calendar feed on %s:%u (HTTPS)", qPrintable(m_config.icsListen),
+          unsigned(m_config.icsPort));
+    return true;
 }
 
 // Limits change for what starts from now on: new connections, requests and statements. Addresses,
@@ -294,6 +313,7 @@ void ServerApp::stop()
     m_watchdog.cancelAll(); // running statements end now, so the sessions' threads can
     m_listener->shutdown(); // every session detaches from the database in its own thread
     m_listener.reset();
+    m_feed.reset(); // waits for a calendar being read
     m_live.reset(); // its attachment goes before the engine shuts down
     fb_shutdown(0, fb_shutrsn_app_stopped);
     g_stopped = true;

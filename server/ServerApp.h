@@ -9,6 +9,7 @@
 #include <QObject>
 
 class BackupSchedule;
+class CalendarFeed;
 class LiveHub;
 class MemoryBudget;
 class ServerListener;
@@ -39,6 +40,7 @@ private:
     void prepareServerDatabase();
     void buildDatabase(const QString &name);
     void installSignalHandlers();
+    bool startCalendarFeed();
     void reloadLimits();
     void stop();
     static void raiseDescriptorLimit();
@@ -50,6 +52,7 @@ private:
                              m_config.loginThrottleEntries};
     std::unique_ptr<LiveHub> m_live;
     std::unique_ptr<MemoryBudget> m_budget; // before the listener, whose sessions use it
+    std::unique_ptr<CalendarFeed> m_feed;   // before the listener: its sessions' addresses name its port
     std::unique_ptr<ServerListener> m_listener;
     std::unique_ptr<BackupSchedule> m_backups; // first to go: waits for a backup under way
     QSocketNotifier *m_signalNotifier = nullptr;

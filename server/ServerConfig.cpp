@@ -86,6 +86,14 @@ bool ServerConfig::loadIni(const QString &path, QString *error)
     backupDir = ini.value(QStringLiteral("backup_dir"), backupDir).toString();
     backupEveryHours = ini.value(QStringLiteral("backup_every_hours"), backupEveryHours).toDouble();
     limit("backup_keep", &backupKeep);
+    icsListen = ini.value(QStringLiteral("ics_listen"), icsListen).toString().trimmed();
+    icsPort = quint16(ini.value(QStringLiteral("ics_port"), icsPort).toUInt());
+    icsPublicHost = ini.value(QStringLiteral("ics_public_host"), icsPublicHost).toString().trimmed();
+    limit("ics_max_connections", &icsMaxConnections);
+    limit("ics_timeout_ms", &icsTimeoutMs);
+    icsRate = ini.value(QStringLiteral("ics_rate"), icsRate).toDouble();
+    limit("ics_burst", &icsBurst);
+    limit("ics_rate_addresses", &icsRateAddresses);
     if (ini.status() != QSettings::NoError) {
         *error = QStringLiteral("Configuration file %1 is not a valid INI file (comments start with ';')")
                      .arg(path);
@@ -118,6 +126,11 @@ void ServerConfig::finish()
         maxMemoryMb = MemoryBudget::defaultLimitMb();
     maxReplyBytes = qMax(64 * 1024, int(maxReplyBytes));
     backupKeep = qMax(1, backupKeep);
+    icsMaxConnections = qMax(1, icsMaxConnections);
+    icsTimeoutMs = qBound(100, icsTimeoutMs, 600000);
+    icsRate = qMax(0.01, icsRate);
+    icsBurst = qMax(1, icsBurst);
+    icsRateAddresses = qMax(1, icsRateAddresses);
     if (!backupDir.isEmpty() && isEmbedded())
         backupDir = QDir(backupDir).absolutePath();
 }

@@ -65,6 +65,16 @@ struct ServerConfig {
     QString backupDir;
     double backupEveryHours = 0;
     int backupKeep = 7;
+    // The read-only calendar feed over HTTPS (CalendarFeed), with the server's TLS identity: off while
+    // ics_listen is empty. ics_public_host: the host its addresses name, when not the listen address.
+    QString icsListen;
+    quint16 icsPort = 3443; // the port bound, once listening (ics_port 0 picks one)
+    QString icsPublicHost;
+    int icsMaxConnections = 64;   // ics_max_connections: open at once, all addresses together
+    int icsTimeoutMs = 10000;     // ics_timeout_ms: from a connection's start to its whole request
+    double icsRate = 10;          // ics_rate: requests a second from one address, after a burst of
+    int icsBurst = 20;            // ics_burst
+    int icsRateAddresses = 10000; // ics_rate_addresses: addresses counted at once
 
     QString configPath; // the INI file read at start, read again on SIGHUP
 

@@ -2,6 +2,7 @@
 
 #include "FbConnection.h"
 #include "FbError.h"
+#include "OwnTransaction.h"
 #include "ServerConfig.h"
 
 #include <QCryptographicHash>
@@ -27,9 +28,25 @@ WireParam integer(qint64 v)
     return WireParam{QStringLiteral("P"), FieldType::Integer, v, 0};
 }
 
+WireParam stamp(const QDateTime &v)
+{
+    return WireParam{QStringLiteral("P"), FieldType::Timestamp, v, 0};
+}
+
+// The server's own entries of the audit trail name the user themselves.
+void writeAudit(FbConnection &conn, const TokenStore::Session &session, const QString &action,
+                const QString &object, const QString &after)
+{
+    conn.execute(QStringLiteral("INSERT INTO OV_AUDIT (ID, USERID, USERLOGIN, ACTION, OBJECT, AFTER_TEXT) "
+                                "VALUES (GEN_ID(OV_AUDIT, 1), ?, ?, ?, ?, ?)"),
+                 {integer(session.userId), text(session.login), text(action), text(object.left(255)),
+                  text(after.left(1000))});
+}
+} // namespace
+
 // User administration is task 777 of module 1, the report designer function 2 of task 17, given
 // to a role the user belongs to.
-void fillRights(FbConnection &conn, TokenStore::Session &session)
+void TokenStore::fillRights(FbConnection &conn, Session &session)
 {
     const QVariantList r =
         conn.rows(QStringLiteral("SELECT MAX(CASE WHEN t.CODE = 777 THEN 1 ELSE 0 END), "
@@ -45,45 +62,12 @@ void fillRights(FbConnection &conn, TokenStore::Session &session)
     session.designer = r.value(1).toInt() > 0;
 }
 
-WireParam stamp(const QDateTime &v)
-{
-    return WireParam{QStringLiteral("P"), FieldType::Timestamp, v, 0};
-}
-
-// Runs fn(conn) on a short attachment of the server's own, in one transaction. An attachment
-// kept open between calls makes the engine's final detach at shutdown hang, and logins are rare.
-template <class F> auto inTransaction(const ServerConfig &config, F fn)
-{
-    FbConnection conn;
-    conn.attach(config.database, config.dbUser, config.dbPassword);
-    conn.begin();
-    try {
-        auto result = fn(conn);
-        conn.commit();
-        return result;
-    } catch (...) {
-        conn.rollback();
-        throw;
-    }
-}
-
-// The server's own entries of the audit trail name the user themselves.
-void writeAudit(FbConnection &conn, const TokenStore::Session &session, const QString &action,
-                const QString &object, const QString &after)
-{
-    conn.execute(QStringLiteral("INSERT INTO OV_AUDIT (ID, USERID, USERLOGIN, ACTION, OBJECT, AFTER_TEXT) "
-                                "VALUES (GEN_ID(OV_AUDIT, 1), ?, ?, ?, ?, ?)"),
-                 {integer(session.userId), text(session.login), text(action), text(object.left(255)),
-                  text(after.left(1000))});
-}
-} // namespace
-
 TokenStore::TokenStore(const ServerConfig &config) : m_config(config) {}
 
 void TokenStore::audit(const Session &session, const QString &action, const QString &object,
                        const QString &after)
 {
-    inTransaction(m_config, [&](FbConnection &conn) {
+    inOwnTransaction(m_config, [&](FbConnection &conn) {
         writeAudit(conn, session, action, object, after);
         return 0;
     });
@@ -98,7 +82,7 @@ QByteArray TokenStore::digestOf(const QString &token)
 
 std::optional<TokenStore::Session> TokenStore::checkPassword(const QString &login, const QString &digest)
 {
-    const auto rows = inTransaction(m_config, [&](FbConnection &conn) {
+    const auto rows = inOwnTransaction(m_config, [&](FbConnection &conn) {
         return conn.rows(QStringLiteral("SELECT ID, FIO, USERPASSWORD FROM OV_USERS "
                                         "WHERE UPPER(USERLOGIN) = UPPER(?) AND ISACTIVE = 1"),
                          {text(login)});
@@ -113,7 +97,7 @@ std::optional<TokenStore::Session> TokenStore::checkPassword(const QString &logi
                 diff |= char(stored[i] ^ given[i]);
             if (diff == 0) {
                 Session session{r.value(0).toLongLong(), r.value(1).toString(), login};
-                inTransaction(m_config, [&](FbConnection &conn) {
+                inOwnTransaction(m_config, [&](FbConnection &conn) {
                     fillRights(conn, session);
                     return true;
                 });
@@ -131,7 +115,7 @@ QString TokenStore::issue(const Session &session, const QString &peer)
     const QString token = QString::fromLatin1(
         QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex().toUpper());
     const QDateTime now = QDateTime::currentDateTime();
-    inTransaction(m_config, [&](FbConnection &conn) {
+    inOwnTransaction(m_config, [&](FbConnection &conn) {
         // Expired tokens go whenever a new one is issued, so the table stays small.
         conn.execute(QStringLiteral("DELETE FROM OV_TOKENS WHERE LAST_USED < ?"),
                      {stamp(now.addSecs(-qint64(m_config.tokenIdleSecs)))});
@@ -150,7 +134,7 @@ QString TokenStore::issue(const Session &session, const QString &peer)
 std::optional<TokenStore::Session> TokenStore::lookUp(const QByteArray &digest)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    const auto rows = inTransaction(m_config, [&](FbConnection &conn) {
+    const auto rows = inOwnTransaction(m_config, [&](FbConnection &conn) {
         // Touching the row first both checks the expiry and slides it; a blocked user's tokens stop.
         const qint64 n = conn.execute(
             QStringLiteral(
@@ -198,7 +182,7 @@ void TokenStore::revoke(const QString &token)
         QMutexLocker lock(&m_mutex);
         m_cache.remove(digest);
     }
-    inTransaction(m_config, [&](FbConnection &conn) {
+    inOwnTransaction(m_config, [&](FbConnection &conn) {
         return conn.execute(QStringLiteral("DELETE FROM OV_TOKENS WHERE TOKEN_DIGEST = ?"), {bytes(digest)});
     });
 }

@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QString>
 
+class FbConnection;
 struct ServerConfig;
 
 // Login tokens, kept in the database as SHA-256 digests so they survive a restart, with a sliding
@@ -38,6 +39,8 @@ public:
     // The value of OV_RIGHTS_VERSION after a write: when it moved, every remembered session is
     // looked up again at its next request, so no session keeps a withdrawn right or a blocked user.
     void noteRightsVersion(qint64 version);
+    // The rights the server itself acts on, looked up for session.userId within conn's transaction.
+    static void fillRights(FbConnection &conn, Session &session);
 
     static constexpr int kRecheckSecs = 60;
 

@@ -86,6 +86,11 @@ void tst_RightsMatrix::initTestCase()
 {
     QVERIFY2(!matrix().objects().isEmpty() && !matrix().functions().isEmpty(), ORVANTA_RIGHTS_MATRIX);
     QString error;
+    // Calendar feeds are made only while the server serves them.
+    for (TestServer *s : {&m_embedded, &m_onServer}) {
+        s->setSetting(QStringLiteral("ics_listen"), QStringLiteral("127.0.0.1"));
+        s->setSetting(QStringLiteral("ics_port"), 0);
+    }
     m_embedded.setSetting(QStringLiteral("statement_filter"), false);
     QVERIFY2(m_embedded.start(&error), qPrintable(error));
     const QString reason = FirebirdServer::unavailableReason();
@@ -293,6 +298,21 @@ void tst_RightsMatrix::functions()
         err =
             TestServer::failure([&] { c.subscribe({live::tableEvent(QStringLiteral("HOTEL_RESOURCES"))}); });
         c.subscribe({});
+    } else if (function == QLatin1String("CalendarFeedCreate")) {
+        err = TestServer::failure([&] {
+            QVERIFY(call(function, {QStringLiteral("resource"), 1, false, QStringLiteral("matrix")})
+                        .toString()
+                        .startsWith(QLatin1String("https://")));
+        });
+    } else if (function == QLatin1String("CalendarFeedList")) {
+        err = TestServer::failure([&] { call(function, {}); });
+    } else if (function == QLatin1String("CalendarFeedRevoke")) {
+        err = TestServer::failure([&] {
+            call(QStringLiteral("CalendarFeedCreate"), {QStringLiteral("group"), 1, true, QString()});
+            const QVariantList feeds = call(QStringLiteral("CalendarFeedList"), {}).toList();
+            QVERIFY(!feeds.isEmpty());
+            call(function, {feeds.constLast().toMap().value(QStringLiteral("id"))});
+        });
     } else {
         QFAIL(qPrintable(QStringLiteral("no call for %1").arg(function)));
     }
@@ -335,10 +355,10 @@ void tst_RightsMatrix::attacks_data()
         row("create a table",
             QStringLiteral(
                 "EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'CREATE TABLE X_HACK (A INTEGER)'; END"));
-        row("tokens",
-            QStringLiteral("EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN EXECUTE STATEMENT 'SELECT COUNT(*) "
-                           "FROM OV_TOKENS' %1 INTO N; SUSPEND; END")
-                .arg(external));
+        for (const char *tokens : {"OV_TOKENS", "OV_CALENDAR_TOKENS"})
+            row(tokens, QStringLiteral("EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN EXECUTE STATEMENT 'SELECT "
+                                       "COUNT(*) FROM %1' %2 INTO N; SUSPEND; END")
+                            .arg(QLatin1String(tokens), external));
         if (deployment == kFirebird)
             row("through the network without a password",
                 block.arg(QStringLiteral("ON EXTERNAL '%1' AS USER 'SYSDBA'")
