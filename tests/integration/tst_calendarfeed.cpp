@@ -6,11 +6,17 @@
 
 #include "IcsReadBack.h"
 #include "net/WireProtocol.h"
+#include "scheduling/TfCalendarFeeds.h"
 #include "TestServer.h"
+#include "TestSession.h"
 
 #include <algorithm>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTcpSocket>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace ovnet;
@@ -108,6 +114,7 @@ private slots:
     void otherRequestsRefused();
     void floodOfOneAddress();
     void connectionsBounded();
+    void deskDialog();
 
 private:
     static QString create(WireClient &c, const QString &kind, int id, bool withNames,
@@ -529,5 +536,33 @@ void tst_CalendarFeed::connectionsBounded()
     QCOMPARE(fetch(m_feedUrl, {}, QStringLiteral("127.0.4.1")).status, 200);
 }
 
-QTEST_GUILESS_MAIN(tst_CalendarFeed)
+// The desk's subscription dialog: an address made, copied, fetched and listed; revoked, it is gone.
+void tst_CalendarFeed::deskDialog()
+{
+    auto desk = LoggedInDesk(m_server, QStringLiteral("desk2"));
+    TfCalendarFeeds dialog(*desk->settings().Client(), desk->dialogs, 3, QStringLiteral("Залы"),
+                           {{6, QStringLiteral("Зал")}, {kResource, QStringLiteral("Переговорная")}},
+                           kResource);
+    const int before = dialog.List->topLevelItemCount(); // the cases above made some
+    dialog.edLabel->setText(QStringLiteral("Телефон администратора"));
+    QVERIFY(dialog.Create());
+    const QString address = dialog.edAddress->text();
+    QVERIFY2(address.startsWith(m_base + QStringLiteral("/calendar/")), qPrintable(address));
+    dialog.btCopy->click();
+    QCOMPARE(QApplication::clipboard()->text(), address);
+    QCOMPARE(fetch(address).status, 200);
+    QCOMPARE(dialog.List->topLevelItemCount(), before + 1);
+    QTreeWidgetItem *mine = nullptr;
+    for (int i = 0; i < dialog.List->topLevelItemCount(); ++i)
+        if (dialog.List->topLevelItem(i)->text(2) == QStringLiteral("Телефон администратора"))
+            mine = dialog.List->topLevelItem(i);
+    QVERIFY(mine);
+    dialog.List->setCurrentItem(mine);
+    QVERIFY(dialog.Revoke());
+    QCOMPARE(dialog.List->topLevelItemCount(), before);
+    QCOMPARE(fetch(address).status, 404);
+    QVERIFY2(desk->dialogs.messages.isEmpty(), qPrintable(desk->dialogs.messages.join(u';')));
+}
+
+QTEST_MAIN(tst_CalendarFeed) // the desk's dialog needs widgets
 #include "tst_calendarfeed.moc"
