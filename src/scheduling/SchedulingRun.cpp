@@ -1,5 +1,8 @@
 #include "SchedulingRun.h"
+
 #include "dataaccess/TovDialogs.h"
+#include "shell/ovMsgQuest.h"
+#include "text/TextLoading.h"
 
 #include "dataaccess/baseMainSettings.h"
 #include "dataaccess/ovQuery.h"
@@ -47,5 +50,13 @@ bool RunOrReload(TovDialogs &dialogs, const std::function<void()> &action,
         ShowError(dialogs, error);
     }
     return false;
+}
+int AskSeriesScope(const QString &caption, const QString &question, bool onlyThisOne)
+{
+    // The buttons' positions count from 1.
+    const int pressed = AskButtons(caption, question,
+                                   TextByKey(onlyThisOne ? QStringLiteral("seriesscopeonebuttons")
+                                                         : QStringLiteral("seriesscopebuttons")));
+    return pressed >= 1 && pressed <= (onlyThisOne ? 1 : 3) ? pressed - 1 : -1;
 }
 } // namespace SchedulingRun

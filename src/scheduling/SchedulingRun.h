@@ -27,4 +27,6 @@ void ShowError(TovDialogs &dialogs, const std::exception &error);
 // False when the action threw: its error was shown and `reload` ran (its own error shown too).
 bool RunOrReload(TovDialogs &dialogs, const std::function<void()> &action,
                  const std::function<void()> &reload);
+// Which bookings of a series: 0 this one, 1 it and the following, 2 the whole series, -1 none.
+int AskSeriesScope(const QString &caption, const QString &question, bool onlyThisOne);
 } // namespace SchedulingRun

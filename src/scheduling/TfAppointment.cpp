@@ -75,10 +75,8 @@ TfAppointment::TfAppointment(TovSession &session, QWidget *parent)
                           TextByKey(QStringLiteral("deleteappointmentbuttons"))) == 1;
     };
     AskScope = [](const QString &question, bool onlyThisOne) {
-        const int pressed = AskButtons(TextByKey(QStringLiteral("::TfAppointment")), question,
-                                       TextByKey(onlyThisOne ? QStringLiteral("seriesscopeonebuttons")
-                                                             : QStringLiteral("seriesscopebuttons")));
-        return pressed >= 1 && pressed <= (onlyThisOne ? 1 : 3) ? pressed - 1 : -1;
+        return SchedulingRun::AskSeriesScope(TextByKey(QStringLiteral("::TfAppointment")), question,
+                                             onlyThisOne);
     };
     ChooseOnCollisions = [this](const QList<TBookingSeries::Collision> &collisions, int occurrences) {
         TfSeriesCollisions dialog(collisions, occurrences, this);

@@ -1,5 +1,9 @@
 #include "TfCancelReserve.h"
 
+#include "dataaccess/baseMainSettings.h"
+#include "dataaccess/TovSession.h"
+#include "TBookingSeries.h"
+
 #include "TReservesData.h"
 
 #include "SchedulingRun.h"
@@ -11,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 TfCancelReserve::TfCancelReserve(TReservesData *data, const QList<TSchedulerResource> &resources,
@@ -20,6 +25,9 @@ TfCancelReserve::TfCancelReserve(TReservesData *data, const QList<TSchedulerReso
     setObjectName(QStringLiteral("fCancelReserve"));
     setWindowTitle(TextByKey(QStringLiteral("::TfCancelReserve")));
     setAttribute(Qt::WA_DeleteOnClose);
+    AskScope = [](const QString &question) {
+        return SchedulingRun::AskSeriesScope(TextByKey(QStringLiteral("::TfCancelReserve")), question, false);
+    };
     lbResources = new QListWidget(this);
     lbResources->setObjectName(QStringLiteral("lbResources"));
     lbReservations = new QListWidget(this);
@@ -95,12 +103,52 @@ bool TfCancelReserve::CancelChosen()
     if (ids.isEmpty())
         return false;
     try {
-        FData->Cancel(ids);
+        if (!cancel(ids))
+            return false;
     } catch (const std::exception &error) {
         SchedulingRun::ShowError(FData->Dialogs(), error);
         return false;
     }
     FCancelled = true;
     ModalReturn();
+    return true;
+}
+
+// Rows of a series go as the user chooses, in one transaction: for each series its earliest chosen
+// row decides where "the following" begin.
+bool TfCancelReserve::cancel(const QList<qint64> &ids)
+{
+    TovMainSettings &settings = FData->Session().Settings();
+    TBookingSeries series(*settings.Client(), settings.GenId());
+    QList<TBookingRow> rows;
+    for (qint64 id : ids)
+        if (const TBookingRow row = series.Item(id); row.id != 0)
+            rows << row;
+    const bool ofSeries =
+        std::any_of(rows.cbegin(), rows.cend(), [](const TBookingRow &r) { return r.series; });
+    const int scope = ofSeries ? AskScope(TextByKey(QStringLiteral("seriesscopedelete"))) : 0;
+    if (scope < 0)
+        return false;
+    if (scope == 0) {
+        FData->Cancel(ids);
+        return true;
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const TBookingRow &a, const TBookingRow &b) { return a.start < b.start; });
+    TBookingChange change;
+    QSet<qint64> done;
+    for (const TBookingRow &row : rows) {
+        if (row.series == 0) {
+            change.itemsBefore << row;
+        } else if (!done.contains(row.series)) {
+            done.insert(row.series);
+            const TBookingChange part = series.PlanDelete(row, TBookingSeries::Scope(scope));
+            change.itemsBefore << part.itemsBefore;
+            change.itemsAfter << part.itemsAfter;
+            change.seriesBefore << part.seriesBefore;
+            change.seriesAfter << part.seriesAfter;
+        }
+    }
+    series.Write(change);
     return true;
 }

@@ -7,6 +7,8 @@
 #include "shell/uAdvancedForm.h"
 #include "TReservationList.h"
 
+#include <functional>
+
 class QListWidget;
 class QPushButton;
 class TReservesData;
@@ -21,7 +23,10 @@ public:
 
     void ChooseEntry(int index);
     // Deletes the chosen reservations that still exist and returns; false when none was chosen.
+    // When one belongs to a series, asks whether for it, it and the following or the whole series.
     bool CancelChosen();
+    // 0 these, 1 these and the following, 2 the whole series, -1 none; tests answer instead.
+    std::function<int(const QString &question)> AskScope;
     QList<qint64> ChosenIds() const;
 
     bool Cancelled() const { return FCancelled; }
@@ -32,6 +37,7 @@ public:
 
 private:
     void updateButton();
+    bool cancel(const QList<qint64> &ids);
 
     TReservesData *FData;
     bool FCancelled = false;

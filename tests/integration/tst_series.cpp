@@ -11,6 +11,7 @@
 #include "scheduling/TfAppointment.h"
 #include "scheduling/TfAppointmentEventEditor.h"
 #include "scheduling/TfCalendarExport.h"
+#include "scheduling/TfCancelReserve.h"
 #include "scheduling/TfDoReserve.h"
 #include "scheduling/TReservesData.h"
 #include "scheduling/TSchedulerModel.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -58,6 +60,7 @@ private slots:
     void ruleLimits();
     void deleteOfAnAppointmentAsked();
     void reservationSeries();
+    void cancelReservationsOfASeries();
     void seriesAnnouncedAsOneChange();
     void exportReadByAnotherReader();
 
@@ -433,6 +436,48 @@ void tst_Series::reservationSeries()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM HOTEL_RESOURCEITEMS WHERE NAME = 'Конференция' AND "
                                   "IDRESOURCE = 3 AND DATEEND - DATESTART = 0.125 AND IDSERIES IS NOT NULL")),
              4);
+}
+
+// The cancel form asks about a series once: "with the following" from the third of six daily
+// reservations leaves two and cuts the rule there.
+void tst_Series::cancelReservationsOfASeries()
+{
+    const QDate first(2031, 8, 4);
+    QString error;
+    TBookingChange made =
+        m_series->PlanCreate({0, 3, at(first, 8), at(first, 9), QStringLiteral("Отмена серии"), {}, 0, {}},
+                             QStringLiteral("FREQ=DAILY;INTERVAL=1;COUNT=6"), &error);
+    m_series->Write(made);
+    const qint64 id = made.seriesAfter.first().id;
+    const QList<TBookingRow> rows = rowsOf(id);
+    TReservesData data(*m_desk->session);
+    data.LoadResources();
+    data.LoadReservations(first);
+    TfCancelReserve form(&data, data.Resources());
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    int asked = 0;
+    form.AskScope = [&asked](const QString &) {
+        ++asked;
+        return 1;
+    };
+    const auto lists = [&form](qint64 row) {
+        for (int j = 0; j < form.ReservationList()->count(); ++j)
+            if (form.ReservationList()->item(j)->data(Qt::UserRole).toLongLong() == row)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < form.ResourceList()->count() && !lists(rows[2].id); ++i)
+        form.ResourceList()->setCurrentRow(i);
+    QVERIFY(lists(rows[2].id));
+    form.ReservationList()->clearSelection();
+    for (int j = 0; j < form.ReservationList()->count(); ++j) {
+        const qint64 row = form.ReservationList()->item(j)->data(Qt::UserRole).toLongLong();
+        form.ReservationList()->item(j)->setSelected(row == rows[2].id || row == rows[4].id);
+    }
+    QVERIFY(form.CancelChosen());
+    QCOMPARE(asked, 1);
+    QCOMPARE(rowsOf(id), rows.mid(0, 2));
+    QCOMPARE(m_series->Series(id).rrule, QStringLiteral("FREQ=DAILY;INTERVAL=1;COUNT=2"));
 }
 
 // Another desk watching the table and three days of a series of twenty hears of it once, with
