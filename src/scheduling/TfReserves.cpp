@@ -13,6 +13,7 @@
 #include "TfCancelReserve.h"
 #include "TfDoReserve.h"
 #include "TfFindFree.h"
+#include "TfSeriesCollisions.h"
 #include "TReservationList.h"
 #include "TReservesData.h"
 #include "TSchedulerModel.h"
@@ -53,6 +54,14 @@ TfReserves::TfReserves(TovSession &session, QWidget *parent)
     : TAdvancedForm(session, parent), FData(new TReservesData(session, this))
 {
     setObjectName(QStringLiteral("fReserves"));
+    AskScope = [](const QString &question, bool onlyThisOne) {
+        return SchedulingRun::AskSeriesScope(TextByKey(QStringLiteral("::TfReserves")), question,
+                                             onlyThisOne);
+    };
+    ChooseOnCollisions = [this](const QList<TBookingSeries::Collision> &collisions, int occurrences) {
+        TfSeriesCollisions dialog(collisions, occurrences, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
     setWindowTitle(TextByKey(QStringLiteral("::TfReserves")));
     FModel = new TSchedulerModel(this);
     FModel->SetTimeScale(RulerMinutes);
@@ -418,12 +427,43 @@ bool TfReserves::MoveReservation(qint64 id, const QDateTime &start, const QDateT
     const qint64 resource = shown->resourceId;
     bool moved = false;
     run([&] {
+        TovMainSettings &settings = FData->Session().Settings();
+        TBookingSeries series(*settings.Client(), settings.GenId());
+        if (const TBookingRow item = series.Item(id); item.series != 0) {
+            moved = moveSeriesItem(series, item, start, finish);
+            LoadReservations();
+            return;
+        }
         moved = FData->Move(id, resource, start, finish);
         if (!moved)
             FData->Dialogs().Message(TextByKey(QStringLiteral("reservationgone")));
         LoadReservations();
     });
     return moved;
+}
+
+// A reservation of a series: this one, it and the following or the whole series move by the same
+// time within their days; to another day only this one. Dates taken are asked about as when booking.
+bool TfReserves::moveSeriesItem(TBookingSeries &series, const TBookingRow &item, const QDateTime &start,
+                                const QDateTime &finish)
+{
+    const int scope =
+        AskScope(TextByKey(QStringLiteral("seriesscopechange")), start.date() != item.start.date());
+    if (scope < 0)
+        return false;
+    TBookingRow wanted = item;
+    wanted.start = start;
+    wanted.finish = finish;
+    QString error;
+    TBookingChange change = series.PlanEdit(item, wanted, TBookingSeries::Scope(scope), &error);
+    if (!error.isEmpty()) {
+        FData->Dialogs().Message(error);
+        return false;
+    }
+    const auto outcome = series.WriteChecked(change, ChooseOnCollisions);
+    if (outcome == TBookingSeries::Outcome::NothingLeft)
+        FData->Dialogs().Message(TextByKey(QStringLiteral("seriesnothingleft")));
+    return outcome == TBookingSeries::Outcome::Written;
 }
 
 void TfReserves::OpenReserve()

@@ -8,6 +8,7 @@
 // something the window reloads, so it shows the server's rows.
 
 #include "shell/uAdvancedForm.h"
+#include "TBookingSeries.h"
 
 #include <QDate>
 
@@ -50,6 +51,9 @@ public:
     void OpenCancel();
     void OpenFindFree();
     bool MoveReservation(qint64 id, const QDateTime &start, const QDateTime &finish);
+    // How a series is asked about (see TfAppointment); tests answer instead of a user.
+    std::function<int(const QString &question, bool onlyThisOne)> AskScope;
+    TBookingSeries::Chooser ChooseOnCollisions;
 
     // The print button's target: printing (built elsewhere) prints the scheduler.
     QWidget *PrintTarget() const;
@@ -66,6 +70,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    bool moveSeriesItem(TBookingSeries &series, const TBookingRow &item, const QDateTime &start,
+                        const QDateTime &finish);
     QWidget *buildTopBar();
     QWidget *buildResourceSide();
     QWidget *buildReservationList();

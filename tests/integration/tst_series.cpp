@@ -13,6 +13,7 @@
 #include "scheduling/TfCalendarExport.h"
 #include "scheduling/TfCancelReserve.h"
 #include "scheduling/TfDoReserve.h"
+#include "scheduling/TfReserves.h"
 #include "scheduling/TReservesData.h"
 #include "scheduling/TSchedulerModel.h"
 #include "scheduling/TSeriesRule.h"
@@ -61,6 +62,7 @@ private slots:
     void deleteOfAnAppointmentAsked();
     void reservationSeries();
     void cancelReservationsOfASeries();
+    void moveInTheReservationsWindow();
     void seriesAnnouncedAsOneChange();
     void exportReadByAnotherReader();
 
@@ -478,6 +480,30 @@ void tst_Series::cancelReservationsOfASeries()
     QCOMPARE(asked, 1);
     QCOMPARE(rowsOf(id), rows.mid(0, 2));
     QCOMPARE(m_series->Series(id).rrule, QStringLiteral("FREQ=DAILY;INTERVAL=1;COUNT=2"));
+}
+
+// Dragged an hour later in the reservations window "for the whole series": every reservation of
+// it moves, and the series' first start with them.
+void tst_Series::moveInTheReservationsWindow()
+{
+    const QDate first(2031, 10, 6);
+    QString error;
+    TBookingChange made =
+        m_series->PlanCreate({0, 3, at(first, 8), at(first, 9), QStringLiteral("Перенос"), {}, 0, {}},
+                             QStringLiteral("FREQ=WEEKLY;INTERVAL=1;COUNT=3"), &error);
+    m_series->Write(made);
+    const qint64 id = made.seriesAfter.first().id;
+    const QList<TBookingRow> rows = rowsOf(id);
+    TfReserves window(*m_desk->session);
+    window.SetAtDate(first);
+    window.AskScope = [](const QString &, bool onlyThisOne) { return onlyThisOne ? 0 : 2; };
+    window.ChooseOnCollisions = [](const QList<TBookingSeries::Collision> &, int) { return false; };
+    QVERIFY(window.MoveReservation(rows[1].id, at(rows[1].start.date(), 9), at(rows[1].start.date(), 10)));
+    QStringList starts;
+    for (const TBookingRow &r : rowsOf(id))
+        starts << r.start.toString(QStringLiteral("MM-dd HH:mm"));
+    QCOMPARE(starts, (QStringList{"10-06 09:00", "10-13 09:00", "10-20 09:00"}));
+    QCOMPARE(m_series->Series(id).start, at(first, 9));
 }
 
 // Another desk watching the table and three days of a series of twenty hears of it once, with
