@@ -8,7 +8,10 @@ cd "$(dirname "$0")/.."
 BUILD_TARGETS="orvanta-server orvanta orvanta-lock-sim" ./scripts/build.sh
 DATA_DIR=${ORVANTA_DATA_DIR:-$PWD/run/data}
 mkdir -p "$DATA_DIR"
-./build/server/orvanta-server --data-dir "$DATA_DIR" "$@" &
+# The demo serves calendar subscriptions to calendar programs on this computer (off in a real setup).
+CONFIG=${ORVANTA_SERVER_CONFIG:-$PWD/run/demo-server.ini}
+[ -f "$CONFIG" ] || printf '[server]\nics_listen = 127.0.0.1\n' > "$CONFIG"
+./build/server/orvanta-server --data-dir "$DATA_DIR" --config "$CONFIG" "$@" &
 SERVER=$!
 ./build/tools/lock-sim/orvanta-lock-sim ${ORVANTA_LOCK_SIM_ARGS:-} &
 LOCK_SIM=$!
