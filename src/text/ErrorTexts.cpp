@@ -34,6 +34,10 @@ const QList<TPatternText> &conversionTexts()
         {QRegularExpression(QStringLiteral("^The result has more than")), "err_toomanyrows"},
         {QRegularExpression(QStringLiteral("^Value of the wrong type or out of range for :(\\S+)")),
          "err_wrongvalue"},
+        {QRegularExpression(QStringLiteral("^Calendar feeds are off on this server")), "err_feedsoff"},
+        {QRegularExpression(QStringLiteral("^You have (\\d+) calendar feeds already")), "err_feedstoomany"},
+        {QRegularExpression(QStringLiteral("^You have no calendar feed")), "err_feedgone"},
+        {QRegularExpression(QStringLiteral("^No (resource|group) \\d+$")), "err_feedtarget"},
     };
     return texts;
 }

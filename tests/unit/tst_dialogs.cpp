@@ -1,8 +1,8 @@
 #include "shell/AnyDialog.h"
 #include "shell/csOpenDialog.h"
-#include "text/ErrorTexts.h"
 #include "shell/ovCommonDialogs.h"
 #include "shell/ovMsgQuest.h"
+#include "text/ErrorTexts.h"
 #include "text/TextLoading.h"
 
 #include "net/WireError.h"
@@ -382,6 +382,9 @@ void TestDialogs::userErrorTexts_data()
                                     << key("err_statementnotallowed");
     QTest::newRow("wrong value") << "Value of the wrong type or out of range for :PRICE"
                                  << key("err_wrongvalue").arg(QStringLiteral("PRICE"));
+    QTest::newRow("feeds off") << "Calendar feeds are off on this server (ics_listen)" << key("err_feedsoff");
+    QTest::newRow("too many feeds") << "You have 100 calendar feeds already; revoke one first"
+                                    << key("err_feedstoomany").arg(QStringLiteral("100"));
     QTest::newRow("engine rights") << "no permission for SELECT access to TABLE OV_TOKENS"
                                    << key("err_nopermission") +
                                           QStringLiteral(
