@@ -97,6 +97,6 @@ bool TfCalendarExport::Export()
     } catch (const std::exception &e) {
         error = UserErrorText(QString::fromUtf8(e.what()));
     }
-    FDialogs.Message(TextByKey(QStringLiteral("calexportfailed")) + error);
+    FDialogs.Message(TextByKey(QStringLiteral("calexportfailed")) + UserErrorText(error));
     return false;
 }

@@ -38,6 +38,9 @@ const QList<TPatternText> &conversionTexts()
         {QRegularExpression(QStringLiteral("^You have (\\d+) calendar feeds already")), "err_feedstoomany"},
         {QRegularExpression(QStringLiteral("^You have no calendar feed")), "err_feedgone"},
         {QRegularExpression(QStringLiteral("^No (resource|group) \\d+$")), "err_feedtarget"},
+        {QRegularExpression(QStringLiteral("^Unknown time zone \"(.*)\"$")), "err_unknownzone"},
+        {QRegularExpression(QStringLiteral("^Cannot (?:read|expand) the recurrence rule \"(.*)\"$")),
+         "err_badrule"},
     };
     return texts;
 }

@@ -383,6 +383,8 @@ void TestDialogs::userErrorTexts_data()
     QTest::newRow("wrong value") << "Value of the wrong type or out of range for :PRICE"
                                  << key("err_wrongvalue").arg(QStringLiteral("PRICE"));
     QTest::newRow("feeds off") << "Calendar feeds are off on this server (ics_listen)" << key("err_feedsoff");
+    QTest::newRow("zone") << "Unknown time zone \"Mars/Olympus\""
+                          << key("err_unknownzone").arg(QStringLiteral("Mars/Olympus"));
     QTest::newRow("too many feeds") << "You have 100 calendar feeds already; revoke one first"
                                     << key("err_feedstoomany").arg(QStringLiteral("100"));
     QTest::newRow("engine rights") << "no permission for SELECT access to TABLE OV_TOKENS"
