@@ -8,6 +8,7 @@
 #include "IcsReadBack.h"
 #include "net/LiveEventNames.h"
 #include "scheduling/TBookingSeries.h"
+#include "scheduling/TCalendarExport.h"
 #include "scheduling/TfAppointment.h"
 #include "scheduling/TfAppointmentEventEditor.h"
 #include "scheduling/TfCalendarExport.h"
@@ -584,6 +585,17 @@ void tst_Series::exportReadByAnotherReader()
         got.sort();
         QCOMPARE(got, expected);
         QCOMPARE(anyName, names);
+    }
+    // The group's and every resource's calendars hold the series too; another group's does not.
+    TCalendarExport exporter(*m_desk->settings().Client());
+    for (const auto &[group, holds] :
+         {std::pair{qint64(-1), true}, std::pair{qint64(1), true}, std::pair{qint64(2), false}}) {
+        int bookings = 0;
+        const QByteArray doc = exporter.Document({0, group, QStringLiteral("Все")}, QDate(2033, 3, 1),
+                                                 QDate(2033, 3, 31), false, &bookings, &error);
+        QVERIFY2(!doc.isEmpty(), qPrintable(error));
+        QCOMPARE(doc.contains(QStringLiteral("orvanta-series-%1").arg(made.seriesAfter.first().id).toUtf8()),
+                 holds);
     }
     q->SetSQLText(QStringLiteral("UPDATE HOTEL_SETTINGS SET TIMEZONE = 'Europe/Moscow'"));
     q->ExecSQL();
