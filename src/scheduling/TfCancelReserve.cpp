@@ -150,5 +150,6 @@ bool TfCancelReserve::cancel(const QList<qint64> &ids)
         }
     }
     series.Write(change);
+    FWritten = change;
     return true;
 }

@@ -5,9 +5,11 @@
 // reservations, several of which may be chosen and cancelled.
 
 #include "shell/uAdvancedForm.h"
+#include "TBookingChange.h"
 #include "TReservationList.h"
 
 #include <functional>
+#include <optional>
 
 class QListWidget;
 class QPushButton;
@@ -27,6 +29,8 @@ public:
     bool CancelChosen();
     // 0 these, 1 these and the following, 2 the whole series, -1 none; tests answer instead.
     std::function<int(const QString &question)> AskScope;
+    // A series cancelled, for the window's Ctrl+Z.
+    const std::optional<TBookingChange> &WrittenSeries() const { return FWritten; }
     QList<qint64> ChosenIds() const;
 
     bool Cancelled() const { return FCancelled; }
@@ -41,6 +45,7 @@ private:
 
     TReservesData *FData;
     bool FCancelled = false;
+    std::optional<TBookingChange> FWritten;
     QList<TReservationList::ResourceEntry> FEntries;
     QListWidget *lbResources = nullptr;
     QListWidget *lbReservations = nullptr;

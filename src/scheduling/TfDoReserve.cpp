@@ -239,6 +239,7 @@ bool TfDoReserve::rentSeries(const Span &selection, QString *message)
             return false;
         switch (series.WriteChecked(change, ChooseOnCollisions)) {
         case TBookingSeries::Outcome::Written:
+            FWritten = change;
             return true;
         case TBookingSeries::Outcome::NothingLeft:
             *message = TextByKey(QStringLiteral("seriesnothingleft"));

@@ -12,6 +12,8 @@
 
 #include <QDate>
 
+#include <optional>
+
 class QCalendarWidget;
 class QLineEdit;
 class QListWidget;
@@ -37,6 +39,8 @@ public:
     // With the repeat part on, the selection's time is booked on every date of the rule instead.
     bool Rent();
     TSeriesRuleEditor *RepeatBox() const { return gbRepeat; }
+    // The series written, for the window's Ctrl+Z.
+    const std::optional<TBookingChange> &WrittenSeries() const { return FWritten; }
     // The dates a series would meet other reservations on: true leaves them out.
     TBookingSeries::Chooser ChooseOnCollisions;
 
@@ -69,4 +73,5 @@ private:
     QPushButton *btRent = nullptr;
     QPushButton *btExit = nullptr;
     TSeriesRuleEditor *gbRepeat = nullptr;
+    std::optional<TBookingChange> FWritten;
 };

@@ -215,6 +215,7 @@ void TfReserves::connectScheduler()
             [this](qint64 id, qint64, const QDateTime &start, const QDateTime &finish) {
                 MoveReservation(id, start, finish);
             });
+    connect(FScheduler, &TSchedulerView::undoRequested, this, &TfReserves::UndoSeries);
     connect(FScheduler, &TSchedulerView::moveRefused, this,
             [this] { FData->Dialogs().Message(TextByKey(QStringLiteral("slotisbusy"))); });
     connect(FModel, &TSchedulerModel::layoutChanged, this, &TfReserves::rebuildList);
@@ -434,6 +435,7 @@ bool TfReserves::MoveReservation(qint64 id, const QDateTime &start, const QDateT
             LoadReservations();
             return;
         }
+        FLastChange.reset(); // Ctrl+Z undoes the last series operation only while it is the last
         moved = FData->Move(id, resource, start, finish);
         if (!moved)
             FData->Dialogs().Message(TextByKey(QStringLiteral("reservationgone")));
@@ -461,9 +463,27 @@ bool TfReserves::moveSeriesItem(TBookingSeries &series, const TBookingRow &item,
         return false;
     }
     const auto outcome = series.WriteChecked(change, ChooseOnCollisions);
+    if (outcome == TBookingSeries::Outcome::Written)
+        FLastChange = change;
     if (outcome == TBookingSeries::Outcome::NothingLeft)
         FData->Dialogs().Message(TextByKey(QStringLiteral("seriesnothingleft")));
     return outcome == TBookingSeries::Outcome::Written;
+}
+
+void TfReserves::UndoSeries()
+{
+    if (!FLastChange)
+        return;
+    const TBookingChange change = *std::exchange(FLastChange, std::nullopt);
+    run([&] {
+        TovMainSettings &settings = FData->Session().Settings();
+        TBookingSeries series(*settings.Client(), settings.GenId());
+        if (series.StillAsWritten(change))
+            series.Write(change.Reversed());
+        else
+            FData->Dialogs().Message(TextByKey(QStringLiteral("appointmentchanged")));
+        LoadReservations();
+    });
 }
 
 void TfReserves::OpenReserve()
@@ -473,6 +493,8 @@ void TfReserves::OpenReserve()
     auto *sub = new TfDoReserve(FData, resource, {FModel->SelectionStart(), FModel->SelectionFinish()});
     ShowAdvModal(sub, [this, before](TAdvancedForm *sender) {
         auto *form = static_cast<TfDoReserve *>(sender);
+        if (form->Reserved())
+            FLastChange = form->WrittenSeries();
         if (form->Reserved())
             afterReserve(form->ResourceId(), form->Day(), before);
     });
@@ -517,8 +539,10 @@ void TfReserves::OpenCancel()
 {
     auto *sub = new TfCancelReserve(FData, FData->Resources()); // hidden ones too
     ShowAdvModal(sub, [this](TAdvancedForm *sender) {
-        if (!static_cast<TfCancelReserve *>(sender)->Cancelled())
+        auto *form = static_cast<TfCancelReserve *>(sender);
+        if (!form->Cancelled())
             return;
+        FLastChange = form->WrittenSeries();
         showDay(QDate::currentDate());
         run([this] { LoadReservations(); });
     });

@@ -13,6 +13,7 @@
 #include <QDate>
 
 #include <functional>
+#include <optional>
 
 class QDateEdit;
 class QListWidget;
@@ -54,6 +55,8 @@ public:
     // How a series is asked about (see TfAppointment); tests answer instead of a user.
     std::function<int(const QString &question, bool onlyThisOne)> AskScope;
     TBookingSeries::Chooser ChooseOnCollisions;
+    // Ctrl+Z: the last series operation of this window goes back, unless its rows changed since.
+    void UndoSeries();
 
     // The print button's target: printing (built elsewhere) prints the scheduler.
     QWidget *PrintTarget() const;
@@ -70,6 +73,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    std::optional<TBookingChange> FLastChange;
     bool moveSeriesItem(TBookingSeries &series, const TBookingRow &item, const QDateTime &start,
                         const QDateTime &finish);
     QWidget *buildTopBar();

@@ -505,6 +505,9 @@ void tst_Series::moveInTheReservationsWindow()
         starts << r.start.toString(QStringLiteral("MM-dd HH:mm"));
     QCOMPARE(starts, (QStringList{"10-06 09:00", "10-13 09:00", "10-20 09:00"}));
     QCOMPARE(m_series->Series(id).start, at(first, 9));
+    window.UndoSeries(); // Ctrl+Z
+    QCOMPARE(rowsOf(id), rows);
+    QCOMPARE(m_series->Series(id).start, at(first, 8));
 }
 
 // Another desk watching the table and three days of a series of twenty hears of it once, with
