@@ -141,29 +141,16 @@ QByteArray CalendarFeedBody::make(const ServerConfig &config, StatementWatchdog 
     return write(series, bookings, options, feed);
 }
 
-// A series whose rule cannot be read does not take the whole calendar with it: its bookings stand
-// on their own.
-QByteArray CalendarFeedBody::write(QList<IcsSeries> series, QList<IcsBooking> bookings,
+QByteArray CalendarFeedBody::write(const QList<IcsSeries> &series, const QList<IcsBooking> &bookings,
                                    const IcsOptions &options, const CalendarTokens::Feed &feed)
 {
     QString error;
-    QByteArray body = IcsCalendar::write(series, bookings, options, &error);
-    if (!body.isEmpty())
-        return body;
-    QSet<qint64> unreadable;
-    series.removeIf([&](const IcsSeries &s) {
-        QString why;
-        if (!IcsCalendar::write({s}, {}, options, &why).isEmpty())
-            return false;
-        qWarning("orvanta-server: calendar feed %lld: series %lld written as single bookings: %s", feed.id,
-                 s.id, qPrintable(why));
-        unreadable.insert(s.id);
-        return true;
-    });
-    for (IcsBooking &b : bookings)
-        if (unreadable.contains(b.seriesId))
-            b.seriesId = 0;
-    body = IcsCalendar::write(series, bookings, options, &error);
+    QList<qint64> unreadable;
+    const QByteArray body = IcsCalendar::writeKeepingBookings(series, bookings, options, &unreadable, &error);
+    for (qint64 id : std::as_const(unreadable))
+        qWarning("orvanta-server: calendar feed %lld: series %lld written as single bookings (its rule "
+                 "cannot be read)",
+                 feed.id, id);
     if (body.isEmpty())
         throw FbError(error);
     return body;

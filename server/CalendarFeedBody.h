@@ -25,6 +25,6 @@ public:
                            const CalendarTokens::Feed &feed);
 
 private:
-    static QByteArray write(QList<IcsSeries> series, QList<IcsBooking> bookings, const IcsOptions &options,
-                            const CalendarTokens::Feed &feed);
+    static QByteArray write(const QList<IcsSeries> &series, const QList<IcsBooking> &bookings,
+                            const IcsOptions &options, const CalendarTokens::Feed &feed);
 };

@@ -146,3 +146,24 @@ QByteArray IcsCalendar::write(const QList<IcsSeries> &series, const QList<IcsBoo
         icalcomponent_add_component(calendar.get(), ownEvent(*b, events));
     return text(calendar.get());
 }
+
+QByteArray IcsCalendar::writeKeepingBookings(QList<IcsSeries> series, QList<IcsBooking> bookings,
+                                             const IcsOptions &options, QList<qint64> *unreadable,
+                                             QString *error)
+{
+    unreadable->clear();
+    QByteArray body = write(series, bookings, options, error);
+    if (!body.isEmpty())
+        return body;
+    series.removeIf([&](const IcsSeries &s) {
+        QString why;
+        if (!write({s}, {}, options, &why).isEmpty())
+            return false;
+        unreadable->append(s.id);
+        return true;
+    });
+    for (IcsBooking &b : bookings)
+        if (unreadable->contains(b.seriesId))
+            b.seriesId = 0;
+    return write(series, bookings, options, error);
+}

@@ -36,4 +36,9 @@ public:
     // Empty with *error set when the zone is unknown or a rule cannot be read.
     static QByteArray write(const QList<IcsSeries> &series, const QList<IcsBooking> &bookings,
                             const IcsOptions &options, QString *error);
+    // The same, but a series whose rule cannot be read does not take the whole calendar with it: its
+    // bookings stand on their own and its id goes to *unreadable. Empty only when the zone is unknown.
+    static QByteArray writeKeepingBookings(QList<IcsSeries> series, QList<IcsBooking> bookings,
+                                           const IcsOptions &options, QList<qint64> *unreadable,
+                                           QString *error);
 };

@@ -82,7 +82,10 @@ QByteArray TCalendarExport::Document(const Target &target, const QDate &from, co
     options.timeZone = HotelZone();
     options.withNames = withNames;
     options.calendarName = target.name;
-    const QByteArray document = IcsCalendar::write(series, bookings, options, error);
+    // A series another program wrote with a rule nobody can read still shows its bookings.
+    QList<qint64> unreadable;
+    const QByteArray document =
+        IcsCalendar::writeKeepingBookings(series, bookings, options, &unreadable, error);
     if (count)
         *count = int(rows.size());
     return document;

@@ -1,8 +1,7 @@
 #include "TSeriesRule.h"
 
+#include "calendar/IcsEventWriter.h"
 #include "text/TextLoading.h"
-
-#include <libical/ical.h>
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -10,19 +9,6 @@
 namespace
 {
 const char *const kDays[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
-
-icaltimetype toIcal(const QDateTime &t)
-{
-    icaltimetype v = icaltime_null_time();
-    v.year = t.date().year();
-    v.month = t.date().month();
-    v.day = t.date().day();
-    v.hour = t.time().hour();
-    v.minute = t.time().minute();
-    v.second = t.time().second();
-    v.is_date = 0;
-    return v; // floating: the hotel's wall clock
-}
 
 QDateTime fromIcal(const icaltimetype &v)
 {
@@ -132,7 +118,7 @@ QList<QDateTime> TSeriesRule::Expand(const QString &rrule, const QDateTime &firs
         why = TextByKey(QStringLiteral("seriesruleunreadable"));
         return {};
     }
-    icalrecur_iterator *it = icalrecur_iterator_new(rule, toIcal(first));
+    icalrecur_iterator *it = icalrecur_iterator_new(rule, IcsEventWriter::wallClock(first));
     if (!it) {
         why = TextByKey(QStringLiteral("seriesruleunreadable"));
         return {};

@@ -78,10 +78,7 @@ TfAppointment::TfAppointment(TovSession &session, QWidget *parent)
         return SchedulingRun::AskSeriesScope(TextByKey(QStringLiteral("::TfAppointment")), question,
                                              onlyThisOne);
     };
-    ChooseOnCollisions = [this](const QList<TBookingSeries::Collision> &collisions, int occurrences) {
-        TfSeriesCollisions dialog(collisions, occurrences, this);
-        return dialog.exec() == QDialog::Accepted;
-    };
+    ChooseOnCollisions = TfSeriesCollisions::AskOver(this);
     FSeries = std::make_unique<TBookingSeries>(*FSettings->Client(), FSettings->GenId());
     FLive = new TovLiveSubscription(FSettings->Client(), this);
     // Only the shown day's resources are watched: whatever comes is one reload.

@@ -44,10 +44,7 @@ TfDoReserve::TfDoReserve(TReservesData *data, qint64 resourceId, const Span &sel
     setObjectName(QStringLiteral("fDoReserve"));
     setWindowTitle(TextByKey(QStringLiteral("::TfDoReserve")));
     setAttribute(Qt::WA_DeleteOnClose);
-    ChooseOnCollisions = [this](const QList<TBookingSeries::Collision> &collisions, int occurrences) {
-        TfSeriesCollisions dialog(collisions, occurrences, this);
-        return dialog.exec() == QDialog::Accepted;
-    };
+    ChooseOnCollisions = TfSeriesCollisions::AskOver(this);
     buildLayout();
     const QDate day = selection.start.isValid() ? selection.start.date() : QDate::currentDate();
     FNavigator->setSelectedDate(day);

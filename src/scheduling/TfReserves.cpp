@@ -58,10 +58,7 @@ TfReserves::TfReserves(TovSession &session, QWidget *parent)
         return SchedulingRun::AskSeriesScope(TextByKey(QStringLiteral("::TfReserves")), question,
                                              onlyThisOne);
     };
-    ChooseOnCollisions = [this](const QList<TBookingSeries::Collision> &collisions, int occurrences) {
-        TfSeriesCollisions dialog(collisions, occurrences, this);
-        return dialog.exec() == QDialog::Accepted;
-    };
+    ChooseOnCollisions = TfSeriesCollisions::AskOver(this);
     setWindowTitle(TextByKey(QStringLiteral("::TfReserves")));
     FModel = new TSchedulerModel(this);
     FModel->SetTimeScale(RulerMinutes);

@@ -47,3 +47,11 @@ TfSeriesCollisions::TfSeriesCollisions(const QList<TBookingSeries::Collision> &c
     layout->addWidget(buttons);
     resize(520, 360);
 }
+
+TBookingSeries::Chooser TfSeriesCollisions::AskOver(QWidget *parent)
+{
+    return [parent](const QList<TBookingSeries::Collision> &collisions, int occurrences) {
+        TfSeriesCollisions dialog(collisions, occurrences, parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
+}

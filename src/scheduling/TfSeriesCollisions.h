@@ -18,6 +18,9 @@ public:
     TfSeriesCollisions(const QList<TBookingSeries::Collision> &collisions, int occurrences,
                        QWidget *parent = nullptr);
 
+    // The chooser a window hands to TBookingSeries::WriteChecked: this dialog over `parent`.
+    static TBookingSeries::Chooser AskOver(QWidget *parent);
+
     QTreeWidget *List = nullptr;
     QPushButton *btSkip = nullptr;
     QPushButton *btCancelAll = nullptr;

@@ -66,6 +66,7 @@ private slots:
     void moveInTheReservationsWindow();
     void seriesAnnouncedAsOneChange();
     void exportReadByAnotherReader();
+    void exportKeepsBookingsOfAnUnreadableRule();
 
 private:
     std::unique_ptr<TfAppointment> openBook(const QDate &date);
@@ -602,6 +603,29 @@ void tst_Series::exportReadByAnotherReader()
     }
     q->SetSQLText(QStringLiteral("UPDATE HOTEL_SETTINGS SET TIMEZONE = 'Europe/Moscow'"));
     q->ExecSQL();
+}
+
+// Another program wrote a series with a rule nobody can read: the month's calendar is still made,
+// that series' booking in it as a booking of its own.
+void tst_Series::exportKeepsBookingsOfAnUnreadableRule()
+{
+    std::unique_ptr<TovQuery> q(CreateQuery(m_other->settings(), nullptr));
+    q->SetSQLText(
+        QStringLiteral("INSERT INTO HOTEL_RESOURCESERIES (ID, IDRESOURCE, DATESTART, DATEEND, RRULE) "
+                       "VALUES (9901, 2, '2034-02-07 10:00', '2034-02-07 10:20', 'каждый вторник')"));
+    q->ExecSQL();
+    q->SetSQLText(QStringLiteral("INSERT INTO HOTEL_RESOURCEITEMS (ID, NAME, IDRESOURCE, DATESTART, DATEEND, "
+                                 "IDSERIES, SERIESSTART) VALUES (99901, 'Вторник', 2, '2034-02-07 10:00', "
+                                 "'2034-02-07 10:20', 9901, '2034-02-07 10:00')"));
+    q->ExecSQL();
+    QString error;
+    int bookings = 0;
+    const QByteArray doc = TCalendarExport(*m_desk->settings().Client())
+                               .Document({2, 0, QStringLiteral("Петров")}, QDate(2034, 2, 1),
+                                         QDate(2034, 2, 28), true, &bookings, &error);
+    QVERIFY2(!doc.isEmpty(), qPrintable(error));
+    QVERIFY(doc.contains("UID:orvanta-booking-99901"));
+    QVERIFY(!doc.contains("orvanta-series-9901"));
 }
 
 QTEST_MAIN(tst_Series)
