@@ -87,6 +87,7 @@ QVariant CalendarFeedFunctions::list(const TokenStore::Session &session)
             {QStringLiteral("targetName"), f.targetName},
             {QStringLiteral("withNames"), f.withNames},
             {QStringLiteral("label"), f.label},
-            {QStringLiteral("created"), f.created}};
+            // The hotel's wall clock as ISO text: CBOR's date tag would need a UTC offset the row has not.
+            {QStringLiteral("created"), f.created.toString(Qt::ISODate)}};
     return out;
 }

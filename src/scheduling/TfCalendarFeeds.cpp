@@ -143,7 +143,8 @@ void TfCalendarFeeds::Reload()
                                        ? QStringLiteral("calfeedwithnames")
                                        : QStringLiteral("calfeedbusyonly")));
         item->setText(2, f.value(QStringLiteral("label")).toString());
-        item->setText(3, locale.toString(f.value(QStringLiteral("created")).toDateTime(),
+        item->setText(3, locale.toString(QDateTime::fromString(f.value(QStringLiteral("created")).toString(),
+                                                               Qt::ISODate),
                                          QStringLiteral("dd.MM.yyyy HH:mm")));
     }
     btRevoke->setEnabled(List->currentItem());
