@@ -18,15 +18,24 @@ TovQuery *BoundQuery(QObject *owner, const TovMainSettings &settings, const QStr
     return query;
 }
 
-TSchedulerEvent EventOfRow(const TovDataSet &rows)
+EventColumns::EventColumns(const TovDataSet &rows)
+    : id(rows.FieldByName(QStringLiteral("ID"))), resource(rows.FieldByName(QStringLiteral("IDRESOURCE"))),
+      start(rows.FieldByName(QStringLiteral("DATESTART"))),
+      finish(rows.FieldByName(QStringLiteral("DATEEND"))),
+      type(rows.FieldByName(QStringLiteral("EVENTTYPE"))),
+      options(rows.FieldByName(QStringLiteral("OPTIONS")))
+{
+}
+
+TSchedulerEvent EventOfRow(const EventColumns &columns)
 {
     TSchedulerEvent e;
-    e.id = rows.FieldByName(QStringLiteral("ID")).AsInteger();
-    e.resourceId = rows.FieldByName(QStringLiteral("IDRESOURCE")).AsInteger();
-    e.start = rows.FieldByName(QStringLiteral("DATESTART")).AsDateTime();
-    e.finish = rows.FieldByName(QStringLiteral("DATEEND")).AsDateTime();
-    e.eventType = int(rows.FieldByName(QStringLiteral("EVENTTYPE")).AsInteger());
-    e.options = int(rows.FieldByName(QStringLiteral("OPTIONS")).AsInteger());
+    e.id = columns.id.AsInteger();
+    e.resourceId = columns.resource.AsInteger();
+    e.start = columns.start.AsDateTime();
+    e.finish = columns.finish.AsDateTime();
+    e.eventType = int(columns.type.AsInteger());
+    e.options = int(columns.options.AsInteger());
     return e;
 }
 

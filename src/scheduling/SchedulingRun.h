@@ -15,14 +15,21 @@ class QObject;
 class TovDialogs;
 class TovMainSettings;
 class TovDataSet;
+class TovField;
 class TovQuery;
 
 namespace SchedulingRun
 {
 // A query owned by `owner`, bound to `settings`, with the statement's lines.
 TovQuery *BoundQuery(QObject *owner, const TovMainSettings &settings, const QStringList &sql);
-// The event of the current row: ID, IDRESOURCE, DATESTART, DATEEND, EVENTTYPE and OPTIONS.
-TSchedulerEvent EventOfRow(const TovDataSet &rows);
+// The columns an event is read from (ID, IDRESOURCE, DATESTART, DATEEND, EVENTTYPE, OPTIONS), found
+// once for a pass over many rows.
+struct EventColumns {
+    explicit EventColumns(const TovDataSet &rows);
+    TovField &id, &resource, &start, &finish, &type, &options;
+};
+// The event of the current row.
+TSchedulerEvent EventOfRow(const EventColumns &columns);
 void ShowError(TovDialogs &dialogs, const std::exception &error);
 // False when the action threw: its error was shown and `reload` ran (its own error shown too).
 bool RunOrReload(TovDialogs &dialogs, const std::function<void()> &action,

@@ -67,9 +67,11 @@ void TReservesData::LoadReservations(const QDate &date)
     FFrom = date;
     FReservations.clear();
     TovQuery &q = *qReservations;
+    const SchedulingRun::EventColumns columns(q);
+    const TovField &name = q.FieldByName(QStringLiteral("NAME"));
     for (q.First(); !q.Eof(); q.Next()) {
-        TSchedulerEvent e = SchedulingRun::EventOfRow(q);
-        e.caption = q.FieldByName(QStringLiteral("NAME")).AsString();
+        TSchedulerEvent e = SchedulingRun::EventOfRow(columns);
+        e.caption = name.AsString();
         FReservations << e;
     }
 }

@@ -54,17 +54,32 @@ void TSchedulerModel::SetResources(const QList<TSchedulerResource> &resources)
 void TSchedulerModel::SetEvents(const QList<TSchedulerEvent> &events)
 {
     FEvents = events;
+    indexEvents();
     FSelectedEvents.removeIf([this](qint64 id) { return !FindEvent(id); });
     FSelectedEvent = FSelectedEvents.isEmpty() ? 0 : FSelectedEvents.first();
     emit layoutChanged();
 }
 
+void TSchedulerModel::indexEvents()
+{
+    FSpans.clear();
+    FSpans.reserve(FEvents.size());
+    FByResource.clear();
+    FById.clear();
+    FById.reserve(FEvents.size());
+    for (int i = 0; i < FEvents.size(); ++i) {
+        const TSchedulerEvent &e = FEvents.at(i);
+        FSpans.append({e.start.toMSecsSinceEpoch(), e.finish.toMSecsSinceEpoch()});
+        FByResource[e.resourceId].append(i);
+        if (!FById.contains(e.id)) // the first of equal ids, as a scan from the front found it
+            FById.insert(e.id, i);
+    }
+}
+
 const TSchedulerEvent *TSchedulerModel::FindEvent(qint64 id) const
 {
-    for (const TSchedulerEvent &e : FEvents)
-        if (e.id == id)
-            return &e;
-    return nullptr;
+    const auto it = FById.constFind(id);
+    return it == FById.cend() ? nullptr : &FEvents.at(*it);
 }
 
 void TSchedulerModel::SetGroupByResource(bool on)
@@ -149,12 +164,16 @@ int TSchedulerModel::RowOf(const QDateTime &time) const
 QList<int> TSchedulerModel::EventsInColumn(int column) const
 {
     QList<int> result;
-    const qint64 resource = ColumnResource(column);
-    const QDateTime from = DayStart(column), to = DayFinish(column);
-    for (int i = 0; i < FEvents.size(); ++i) {
-        const TSchedulerEvent &e = FEvents.at(i);
-        if ((!FGroupByResource || e.resourceId == resource) && e.overlaps(from, to))
-            result << i;
+    const qint64 from = DayStart(column).toMSecsSinceEpoch(), to = DayFinish(column).toMSecsSinceEpoch();
+    const auto within = [&](int i) { return FSpans.at(i).from < to && FSpans.at(i).to > from; };
+    if (FGroupByResource) {
+        for (int i : FByResource.value(ColumnResource(column)))
+            if (within(i))
+                result << i;
+    } else {
+        for (int i = 0; i < FEvents.size(); ++i)
+            if (within(i))
+                result << i;
     }
     return result;
 }
@@ -162,8 +181,9 @@ QList<int> TSchedulerModel::EventsInColumn(int column) const
 bool TSchedulerModel::Overlaps(qint64 ignoreId, qint64 resourceId, const QDateTime &from,
                                const QDateTime &to) const
 {
-    for (const TSchedulerEvent &e : FEvents)
-        if (e.id != ignoreId && e.resourceId == resourceId && e.overlaps(from, to))
+    const qint64 a = from.toMSecsSinceEpoch(), b = to.toMSecsSinceEpoch();
+    for (int i : FByResource.value(resourceId))
+        if (FEvents.at(i).id != ignoreId && FSpans.at(i).from < b && FSpans.at(i).to > a)
             return true;
     return false;
 }

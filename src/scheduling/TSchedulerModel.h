@@ -7,6 +7,7 @@
 #include "TSchedulerEvent.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTime>
@@ -37,6 +38,9 @@ public:
     const QList<TSchedulerEvent> &Events() const { return FEvents; }
     void SetEvents(const QList<TSchedulerEvent> &events);
     const TSchedulerEvent *FindEvent(qint64 id) const;
+    // An event's times (by its index in Events()) as milliseconds since the epoch.
+    qint64 EventStartMs(int index) const { return FSpans.at(index).from; }
+    qint64 EventFinishMs(int index) const { return FSpans.at(index).to; }
 
     // One group of columns per resource, or every resource in a single group; a group has a column
     // for each shown day.
@@ -88,6 +92,7 @@ signals:
 
 private:
     void clampSelection();
+    void indexEvents();
 
     QDate FDate;
     QTime FWorkStart{0, 0};
@@ -96,6 +101,15 @@ private:
     int FTimeScale = 15;
     QList<TSchedulerResource> FResources;
     QList<TSchedulerEvent> FEvents;
+    // Built with the events: a column's events are found by resource, and times compare as numbers
+    // (comparing local times converts both each time, which made a relayout of 2,000 events slow).
+    struct Span {
+        qint64 from = 0;
+        qint64 to = 0;
+    };
+    QList<Span> FSpans;
+    QHash<qint64, QList<int>> FByResource;
+    QHash<qint64, int> FById;
     bool FGroupByResource = true;
     int FSelColumn = 0;
     int FSelAnchor = 0;

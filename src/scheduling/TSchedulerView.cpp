@@ -201,49 +201,54 @@ void TSchedulerView::EnsureEventVisible(qint64 id)
 void TSchedulerView::relayout()
 {
     FBoxes.clear();
+    // Measured once: the width asks the font for the ruler's text.
+    const int width = ColumnWidth();
+    const double minuteHeight = double(RowHeight()) / FModel->TimeScale();
     for (int column = 0; column < FModel->ColumnCount(); ++column)
-        layoutColumn(column);
+        layoutColumn(column, width, minuteHeight);
     updateScrollBars();
 }
 
 // Events that overlap in time share their column side by side (lanes); in a column of one resource
 // that only happens with data written before overlaps were refused.
-void TSchedulerView::layoutColumn(int column)
+void TSchedulerView::layoutColumn(int column, int width, double minuteHeight)
 {
     QList<int> events = FModel->EventsInColumn(column);
     const QList<TSchedulerEvent> &all = FModel->Events();
-    std::sort(events.begin(), events.end(), [&all](int a, int b) {
-        return std::tie(all[a].start, all[a].id) < std::tie(all[b].start, all[b].id);
+    const TSchedulerModel &m = *FModel;
+    std::sort(events.begin(), events.end(), [&](int a, int b) {
+        return std::pair(m.EventStartMs(a), all[a].id) < std::pair(m.EventStartMs(b), all[b].id);
     });
-    const double minuteHeight = double(RowHeight()) / FModel->TimeScale();
-    const QDateTime dayStart = FModel->DayStart(column), dayFinish = FModel->DayFinish(column);
+    const qint64 dayStart = m.DayStart(column).toMSecsSinceEpoch();
+    const qint64 dayFinish = m.DayFinish(column).toMSecsSinceEpoch();
+    const auto y = [&](qint64 ms) { return int((ms - dayStart) / 1000 / 60.0 * minuteHeight); };
     int i = 0;
     while (i < events.size()) {
         // A cluster: events chained by overlap; each gets the first lane free at its start.
-        QList<QDateTime> laneEnds;
+        QList<qint64> laneEnds;
         QList<std::pair<int, int>> placed; // event, lane
-        QDateTime clusterEnd;
+        qint64 clusterEnd = 0;
         for (; i < events.size(); ++i) {
-            const TSchedulerEvent &e = all[events[i]];
-            if (!placed.isEmpty() && e.start >= clusterEnd)
+            const qint64 start = m.EventStartMs(events[i]), finish = m.EventFinishMs(events[i]);
+            if (!placed.isEmpty() && start >= clusterEnd)
                 break;
             int lane = 0;
-            while (lane < laneEnds.size() && laneEnds[lane] > e.start)
+            while (lane < laneEnds.size() && laneEnds[lane] > start)
                 ++lane;
             if (lane == laneEnds.size())
-                laneEnds << e.finish;
+                laneEnds << finish;
             else
-                laneEnds[lane] = e.finish;
+                laneEnds[lane] = finish;
             placed.append({events[i], lane});
-            clusterEnd = std::max(clusterEnd, e.finish);
+            clusterEnd = placed.size() == 1 ? finish : std::max(clusterEnd, finish);
         }
-        const int laneWidth = (ColumnWidth() - 2 * EventMargin) / int(laneEnds.size());
+        const int laneWidth = (width - 2 * EventMargin) / int(laneEnds.size());
         for (const auto &[index, lane] : placed) {
-            const TSchedulerEvent &e = all[index];
-            const int top = int(dayStart.secsTo(std::max(e.start, dayStart)) / 60.0 * minuteHeight);
-            const int bottom = int(dayStart.secsTo(std::min(e.finish, dayFinish)) / 60.0 * minuteHeight);
-            const int left = column * ColumnWidth() + EventMargin + lane * laneWidth;
-            FBoxes.append({e.id, index, QRect(left, top + 1, laneWidth - 1, qMax(bottom - top - 1, 4))});
+            const int top = y(std::max(m.EventStartMs(index), dayStart));
+            const int bottom = y(std::min(m.EventFinishMs(index), dayFinish));
+            const int left = column * width + EventMargin + lane * laneWidth;
+            FBoxes.append(
+                {all[index].id, index, QRect(left, top + 1, laneWidth - 1, qMax(bottom - top - 1, 4))});
         }
     }
 }

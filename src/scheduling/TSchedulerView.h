@@ -95,7 +95,7 @@ private:
         QRect rect; // content coordinates (below the header, right of the ruler)
     };
     void relayout();
-    void layoutColumn(int column);
+    void layoutColumn(int column, int width, double minuteHeight);
     void updateScrollBars();
     QPoint contentOffset() const;
     qint64 eventAtCell(int column, int row) const;

@@ -284,13 +284,17 @@ QList<TSchedulerEvent> TfAppointment::readEvents() const
 {
     QList<TSchedulerEvent> events;
     TovQuery &q = *qAppointments;
+    const SchedulingRun::EventColumns columns(q);
+    const TovField &resourceName = q.FieldByName(QStringLiteral("RESOURCENAME"));
+    const TovField &name = q.FieldByName(QStringLiteral("NAME"));
+    const TovField &phone = q.FieldByName(QStringLiteral("PHONE"));
     for (q.First(); !q.Eof(); q.Next()) {
-        TSchedulerEvent e = SchedulingRun::EventOfRow(q);
-        e.caption = q.FieldByName(QStringLiteral("RESOURCENAME")).AsString();
-        e.message = q.FieldByName(QStringLiteral("NAME")).AsString();
-        e.hint = q.FieldByName(QStringLiteral("PHONE")).AsString();
+        TSchedulerEvent e = SchedulingRun::EventOfRow(columns);
+        e.caption = resourceName.AsString();
+        e.message = name.AsString();
+        e.hint = phone.AsString();
         e.extra.insert(QStringLiteral("IDRESOURCE"), e.resourceId);
-        e.extra.insert(QStringLiteral("PHONE"), q.FieldByName(QStringLiteral("PHONE")).Value());
+        e.extra.insert(QStringLiteral("PHONE"), phone.Value());
         events << e;
     }
     return events;

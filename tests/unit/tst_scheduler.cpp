@@ -40,6 +40,7 @@ private slots:
     void keyboardSelection();
     void deleteAndEnterKeys();
     void singleColumnSharesLanes();
+    void resourceColumnsFromTheIndex();
     void paletteStaysInRange_data();
     void paletteStaysInRange();
     void severalDays_data();
@@ -304,6 +305,29 @@ void tst_Scheduler::singleColumnSharesLanes()
     QVERIFY(a.right() < b.left());
     QVERIFY(c.width() > 2 * a.width() - 4); // alone again: the whole column
     QCOMPARE(m_view->HitTest(b.center()).eventId, qint64(2));
+}
+
+// Overlapping rows of one resource (written before overlaps were refused) share its column; a time
+// given in UTC lands where its local time is; overlap checks and lookups see the new events only.
+void tst_Scheduler::resourceColumnsFromTheIndex()
+{
+    TSchedulerModel *model = m_view->Model();
+    const QDateTime utcTen = at(10, 0).toUTC();
+    model->SetEvents({{21, 2, at(9, 0), at(10, 0), {}, {}, {}, 0, 0, {}},
+                      {22, 2, at(9, 30), at(10, 30), {}, {}, {}, 0, 0, {}},
+                      {23, 3, utcTen, utcTen.addSecs(1800), {}, {}, {}, 0, 0, {}},
+                      {21, 3, at(12, 0), at(12, 30), {}, {}, {}, 0, 0, {}}});
+    QCOMPARE(model->EventsInColumn(model->ColumnOfResource(1)), QList<int>{});
+    QCOMPARE(model->EventsInColumn(model->ColumnOfResource(2)), (QList<int>{0, 1}));
+    QCOMPARE(model->EventsInColumn(model->ColumnOfResource(3)), (QList<int>{2, 3}));
+    const QRect a = m_view->EventRect(21), b = m_view->EventRect(22);
+    QVERIFY(a.right() < b.left());
+    QCOMPARE(m_view->EventRect(23).top(), m_view->CellRect(0, 4).top() + 1); // 10:00 is the fifth cell
+    QCOMPARE(model->FindEvent(21)->resourceId, qint64(2));                   // the first of a doubled id
+    QVERIFY(model->Overlaps(0, 3, at(10, 15), at(10, 45)));
+    QVERIFY(!model->Overlaps(23, 3, at(10, 15), at(10, 45)));
+    QVERIFY(!model->Overlaps(0, 1, at(9, 0), at(18, 0))); // its events are gone with the old list
+    QVERIFY(!model->FindEvent(11));
 }
 
 void tst_Scheduler::paletteStaysInRange_data()
