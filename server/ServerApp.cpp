@@ -14,6 +14,7 @@
 #include "SchemaMigrator.h"
 #include "ServerListener.h"
 #include "TlsIdentity.h"
+#include "TlsServerChannel.h"
 
 #include <atomic>
 #include <csignal>
@@ -188,6 +189,11 @@ bool ServerApp::start()
             return false;
         }
         m_config.tlsConfiguration = *tls;
+        m_config.tlsContext = TlsServerChannel::makeContext(*tls, &error);
+        if (!m_config.tlsContext) {
+            qCritical("orvanta-server: %s", qPrintable(error));
+            return false;
+        }
         // What the desks are shown on first contact, for the administrator to confirm.
         const QByteArray fingerprint = ovnet::ServerTrust::fingerprint(tls->localCertificate());
         qInfo("orvanta-server: certificate fingerprint (SHA-256):\n%s",

@@ -3,8 +3,11 @@
 #include "net/WireProtocol.h"
 #include "Reloadable.h"
 
+#include <memory>
 #include <QSslConfiguration>
 #include <QString>
+
+struct ssl_ctx_st;
 
 // Settings of one server process: command line over INI file over defaults.
 struct ServerConfig {
@@ -25,7 +28,8 @@ struct ServerConfig {
     bool tls = true;
     QString tlsCertificate;
     QString tlsKey;
-    QSslConfiguration tlsConfiguration; // made from those files at start
+    QSslConfiguration tlsConfiguration;     // made from those files at start
+    std::shared_ptr<ssl_ctx_st> tlsContext; // the same identity for the desks' port (TlsServerChannel)
     // Read from the database at start (EngineAccounts): what client sessions show the attachment
     // gate, and what their engine accounts' passwords derive from on a Firebird server.
     QByteArray gateKey;

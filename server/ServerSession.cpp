@@ -5,12 +5,13 @@
 #include "net/OvError.h"
 #include "net/WireProtocol.h"
 #include "ServerConfig.h"
+#include "TlsServerChannel.h"
 
 #include <stdexcept>
 
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
-#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 
 ServerSession::ServerSession(qintptr socketDescriptor, const ServerConfig &config, TokenStore &tokens,
@@ -49,7 +50,7 @@ QTimer *ServerSession::timer(int ms, bool (ServerSession::*dropWhen)() const)
 
 void ServerSession::start()
 {
-    m_socket = new QSslSocket(this);
+    m_socket = new QTcpSocket(this);
     if (!m_socket->setSocketDescriptor(m_descriptor)) {
         emit finished();
         return;
@@ -60,14 +61,6 @@ void ServerSession::start()
     connect(m_socket, &QTcpSocket::readyRead, this, &ServerSession::onReadyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &ServerSession::finished);
     connect(m_socket, &QIODevice::bytesWritten, this, &ServerSession::onBytesWritten);
-    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &ServerSession::onBytesWritten);
-    if (m_config.tls) {
-        m_socket->setSslConfiguration(m_config.tlsConfiguration);
-        connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-            if (e == QAbstractSocket::SslHandshakeFailedError)
-                drop();
-        });
-    }
     m_frameTimer = timer(m_config.frameTimeoutMs, &ServerSession::stalledInFrame);
     m_idleTimer = timer(m_config.idleTimeoutMs, &ServerSession::idle);
     timer(m_config.authTimeoutMs, &ServerSession::notAuthenticated)->start();
@@ -86,13 +79,37 @@ void ServerSession::drop()
     emit finished();
 }
 
+// A frame goes out at once, sealed into TLS records on a TLS port.
+void ServerSession::writeOut(const QByteArray &frame)
+{
+    if (m_tls) {
+        if (!m_tls->seal(frame)) {
+            m_socket->abort();
+            return;
+        }
+        m_socket->write(m_tls->takeOutgoing());
+    } else {
+        m_socket->write(frame);
+    }
+    m_socket->flush();
+    accountOutput();
+}
+
 void ServerSession::send(const QByteArray &cbor)
 {
     if (!m_socket->isOpen()) // dropped while its reply was going out
         return;
-    m_socket->write(ovnet::WireFrame::pack(cbor, m_config.compressionLevel));
-    m_socket->flush();
-    accountOutput();
+    writeOut(ovnet::WireFrame::pack(cbor, m_config.compressionLevel));
+}
+
+// Closes after what was sent has gone; inside TLS with its goodbye.
+void ServerSession::hangUp()
+{
+    if (m_tls) {
+        m_tls->close();
+        m_socket->write(m_tls->takeOutgoing());
+    }
+    m_socket->disconnectFromHost();
 }
 
 // A part of a long reply goes out while the request is still running on this thread: it waits here
@@ -155,30 +172,48 @@ void ServerSession::notify(const QByteArray &frame)
 {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return;
-    m_socket->write(frame);
-    m_socket->flush();
-    accountOutput();
+    writeOut(frame);
 }
 
 // A TLS hello opens with a handshake record (0x16); a plain frame with the high byte of its
 // length, which no frame this server reads comes near. A plain client gets a reply it can read.
-void ServerSession::startEncryption()
+bool ServerSession::startEncryption()
 {
     char first = 0;
     if (m_socket->peek(&first, 1) != 1)
-        return;
+        return false;
     if (first == 0x16) {
-        m_socket->startServerEncryption();
-        return;
+        m_tls = std::make_unique<TlsServerChannel>(m_config.tlsContext);
+        return true;
     }
     send(RequestHandler::errorReply(ovnet::kTlsOnly));
     m_socket->disconnectFromHost();
+    return false;
 }
 
-// Inside TLS a reply waits encrypted in the socket under the TLS layer.
+// What the socket brought, decrypted on a TLS port; the handshake's answers go out on the way.
+QByteArray ServerSession::takeInput()
+{
+    const QByteArray bytes = m_socket->readAll();
+    if (!m_tls)
+        return bytes;
+    QByteArray plain;
+    const TlsServerChannel::Fed fed = m_tls->feed(bytes, &plain);
+    const QByteArray answer = m_tls->takeOutgoing();
+    if (!answer.isEmpty()) {
+        m_socket->write(answer);
+        m_socket->flush();
+    }
+    if (fed == TlsServerChannel::Fed::Failed)
+        drop();
+    else if (fed == TlsServerChannel::Fed::Closed)
+        hangUp();
+    return plain;
+}
+
 qint64 ServerSession::waitingOutput() const
 {
-    return m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite();
+    return m_socket->bytesToWrite();
 }
 
 bool ServerSession::outputFull() const
@@ -200,10 +235,8 @@ void ServerSession::onReadyRead()
 {
     if (m_paused || m_waitingMemory || m_inRequest)
         return;
-    if (m_config.tls && m_socket->mode() == QSslSocket::UnencryptedMode) {
-        startEncryption();
+    if (m_config.tls && !m_tls && !startEncryption())
         return;
-    }
     for (;;) {
         if (outputFull()) {
             // Back-pressure: the socket's buffers fill and the client's writes wait, not our memory.
@@ -213,7 +246,9 @@ void ServerSession::onReadyRead()
         if (!reserveFrame())
             return;
         const bool wasEmpty = m_reader.isEmpty();
-        m_reader.append(m_socket->readAll());
+        m_reader.append(takeInput());
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
         if (!reserveFrame())
             return;
         if (wasEmpty && !m_reader.isEmpty())
@@ -234,7 +269,7 @@ void ServerSession::onReadyRead()
             m_frameTimer->stop();
         if (!plain) {
             send(RequestHandler::errorReply(QStringLiteral("Malformed request")));
-            m_socket->disconnectFromHost();
+            hangUp();
             return;
         }
         // Over the budget a request is answered, not run: its reply would only add to it.

@@ -9,7 +9,8 @@
 
 class LiveHub;
 class MemoryBudget;
-class QSslSocket;
+class QTcpSocket;
+class TlsServerChannel;
 class QTimer;
 
 // One client connection, living in its own thread: reads frames, answers them in order, inside
@@ -36,7 +37,10 @@ signals:
 
 private:
     void onReadyRead();
-    void startEncryption();
+    bool startEncryption();
+    QByteArray takeInput();
+    void writeOut(const QByteArray &frame);
+    void hangUp();
     void send(const QByteArray &cbor);
     void sendPart(const QByteArray &cbor);
     void notify(const QByteArray &frame);
@@ -58,7 +62,8 @@ private:
     const ServerConfig &m_config;
     RequestHandler m_handler;
     LiveHub *m_live;
-    QSslSocket *m_socket = nullptr;
+    QTcpSocket *m_socket = nullptr;
+    std::unique_ptr<TlsServerChannel> m_tls; // from the client's hello on, when the port is TLS
     ovnet::FrameReader m_reader;
     std::shared_ptr<std::atomic_bool> m_authenticated = std::make_shared<std::atomic_bool>(false);
     QTimer *m_frameTimer = nullptr;

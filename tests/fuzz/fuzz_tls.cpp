@@ -5,6 +5,7 @@
 #include "FuzzInput.h"
 #include "ServerReading.h"
 #include "TlsIdentity.h"
+#include "TlsServerChannel.h"
 
 #include <cstdlib>
 #include <memory>
@@ -33,10 +34,22 @@ struct Link {
     QTemporaryDir dir;
     Listener listener;
     QSslSocket client;
-    std::unique_ptr<QSslSocket> server;
+    std::unique_ptr<QTcpSocket> server; // read as the server reads: through its TLS channel
+    std::unique_ptr<TlsServerChannel> tls;
     ovnet::FrameReader reader;
 };
 Link *g_link = nullptr;
+
+// What the server side has decrypted so far; its handshake answers go back on the way.
+QByteArray serverReads()
+{
+    QByteArray plain;
+    if (g_link->tls->feed(g_link->server->readAll(), &plain) != TlsServerChannel::Fed::Ok)
+        std::abort();
+    g_link->server->write(g_link->tls->takeOutgoing());
+    g_link->server->flush();
+    return plain;
+}
 
 void pump(const std::function<bool()> &done, int ms)
 {
@@ -63,18 +76,24 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setLocalCertificate(QSslCertificate(certFile.readAll()));
     config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
-    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    const TlsServerChannel::Context context = TlsServerChannel::makeContext(config, &error);
+    if (!context)
+        std::abort();
     g_link->listener.listen(QHostAddress::LocalHost, 0);
     g_link->client.setPeerVerifyMode(QSslSocket::VerifyNone);
     g_link->client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), g_link->listener.serverPort());
     if (!g_link->listener.waitForNewConnection(5000) || g_link->listener.descriptor < 0)
         std::abort();
-    g_link->server = std::make_unique<QSslSocket>();
+    g_link->server = std::make_unique<QTcpSocket>();
     g_link->server->setSocketDescriptor(g_link->listener.descriptor);
-    g_link->server->setSslConfiguration(config);
-    g_link->server->startServerEncryption();
-    pump([] { return g_link->client.isEncrypted() && g_link->server->isEncrypted(); }, 10000);
-    if (!g_link->client.isEncrypted() || !g_link->server->isEncrypted())
+    g_link->tls = std::make_unique<TlsServerChannel>(context);
+    pump(
+        [] {
+            serverReads();
+            return g_link->client.isEncrypted() && g_link->tls->isEncrypted();
+        },
+        10000);
+    if (!g_link->client.isEncrypted() || !g_link->tls->isEncrypted())
         std::abort();
     return 0;
 }
@@ -89,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QByteArray got;
     pump(
         [&got, size] {
-            got += g_link->server->readAll();
+            got += serverReads();
             return got.size() >= qsizetype(size);
         },
         10000);

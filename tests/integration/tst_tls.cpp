@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslSocket>
 #include <QtTest>
 
 using namespace ovnet;
@@ -29,6 +30,8 @@ private slots:
     void mismatchFailsFast();
     void caSignedCertificate_data();
     void caSignedCertificate();
+    void brokenTlsDropsOnlyThatPeer_data();
+    void brokenTlsDropsOnlyThatPeer();
 
 private:
     bool openssl(const QStringList &args);
@@ -233,3 +236,34 @@ void tst_Tls::caSignedCertificate()
 
 QTEST_MAIN(tst_Tls)
 #include "tst_tls.moc"
+
+void tst_Tls::brokenTlsDropsOnlyThatPeer_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("not a hello behind the handshake byte") << QByteArray("\x16\x03\x01\x00\x08garbage!", 13);
+    QTest::newRow("a record longer than any may be") << QByteArray("\x16\x03\x01\xff\xff", 5);
+    QTest::newRow("after the handshake, its goodbye") << QByteArray();
+}
+
+// The server's side of TLS hangs up on a peer that breaks it (or says goodbye), and serves others.
+void tst_Tls::brokenTlsDropsOnlyThatPeer()
+{
+    QFETCH(QByteArray, bytes);
+    QSslSocket peer;
+    QSignalSpy gone(&peer, &QAbstractSocket::disconnected);
+    if (bytes.isEmpty()) {
+        peer.setPeerVerifyMode(QSslSocket::VerifyNone);
+        peer.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server.port());
+        QVERIFY(peer.waitForEncrypted(10000));
+        peer.disconnectFromHost(); // close_notify, then the socket waits for the server's side
+    } else {
+        peer.connectToHost(QStringLiteral("127.0.0.1"), m_server.port());
+        QVERIFY(peer.waitForConnected(10000));
+        peer.write(bytes);
+        peer.flush();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!gone.isEmpty() || peer.state() == QAbstractSocket::UnconnectedState, 5000);
+    ServerTrust::pin(m_server.serverName(), m_server.fingerprint());
+    auto c = m_server.client();
+    QCOMPARE(firstFailure(*c), QStringLiteral("<no error>"));
+}
