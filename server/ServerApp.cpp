@@ -9,12 +9,12 @@
 #include "LiveHub.h"
 #include "MemoryBudget.h"
 #include "net/ServerTrust.h"
+#include "net/TlsChannel.h"
 #include "Privileges.h"
 #include "SchemaInstaller.h"
 #include "SchemaMigrator.h"
 #include "ServerListener.h"
 #include "TlsIdentity.h"
-#include "TlsServerChannel.h"
 
 #include <atomic>
 #include <csignal>
@@ -189,7 +189,7 @@ bool ServerApp::start()
             return false;
         }
         m_config.tlsConfiguration = *tls;
-        m_config.tlsContext = TlsServerChannel::makeContext(*tls, &error);
+        m_config.tlsContext = ovnet::TlsChannel::serverContext(*tls, &error);
         if (!m_config.tlsContext) {
             qCritical("orvanta-server: %s", qPrintable(error));
             return false;

@@ -29,7 +29,7 @@ struct ServerConfig {
     QString tlsCertificate;
     QString tlsKey;
     QSslConfiguration tlsConfiguration;     // made from those files at start
-    std::shared_ptr<ssl_ctx_st> tlsContext; // the same identity for the desks' port (TlsServerChannel)
+    std::shared_ptr<ssl_ctx_st> tlsContext; // the same identity for the desks' port (ovnet::TlsChannel)
     // Read from the database at start (EngineAccounts): what client sessions show the attachment
     // gate, and what their engine accounts' passwords derive from on a Firebird server.
     QByteArray gateKey;

@@ -3,9 +3,9 @@
 #include "LiveHub.h"
 #include "MemoryBudget.h"
 #include "net/OvError.h"
+#include "net/TlsChannel.h"
 #include "net/WireProtocol.h"
 #include "ServerConfig.h"
-#include "TlsServerChannel.h"
 
 #include <stdexcept>
 
@@ -183,7 +183,7 @@ bool ServerSession::startEncryption()
     if (m_socket->peek(&first, 1) != 1)
         return false;
     if (first == 0x16) {
-        m_tls = std::make_unique<TlsServerChannel>(m_config.tlsContext);
+        m_tls = std::make_unique<ovnet::TlsChannel>(m_config.tlsContext, true);
         return true;
     }
     send(RequestHandler::errorReply(ovnet::kTlsOnly));
@@ -198,15 +198,15 @@ QByteArray ServerSession::takeInput()
     if (!m_tls)
         return bytes;
     QByteArray plain;
-    const TlsServerChannel::Fed fed = m_tls->feed(bytes, &plain);
+    const ovnet::TlsChannel::Fed fed = m_tls->feed(bytes, &plain);
     const QByteArray answer = m_tls->takeOutgoing();
     if (!answer.isEmpty()) {
         m_socket->write(answer);
         m_socket->flush();
     }
-    if (fed == TlsServerChannel::Fed::Failed)
+    if (fed == ovnet::TlsChannel::Fed::Failed)
         drop();
-    else if (fed == TlsServerChannel::Fed::Closed)
+    else if (fed == ovnet::TlsChannel::Fed::Closed)
         hangUp();
     return plain;
 }

@@ -10,7 +10,10 @@
 class LiveHub;
 class MemoryBudget;
 class QTcpSocket;
-class TlsServerChannel;
+namespace ovnet
+{
+class TlsChannel;
+}
 class QTimer;
 
 // One client connection, living in its own thread: reads frames, answers them in order, inside
@@ -63,7 +66,7 @@ private:
     RequestHandler m_handler;
     LiveHub *m_live;
     QTcpSocket *m_socket = nullptr;
-    std::unique_ptr<TlsServerChannel> m_tls; // from the client's hello on, when the port is TLS
+    std::unique_ptr<ovnet::TlsChannel> m_tls; // from the client's hello on, when the port is TLS
     ovnet::FrameReader m_reader;
     std::shared_ptr<std::atomic_bool> m_authenticated = std::make_shared<std::atomic_bool>(false);
     QTimer *m_frameTimer = nullptr;

@@ -3,6 +3,7 @@
 #include "WireError.h"
 #include "WireFrame.h"
 #include "WireProtocol.h"
+#include "TlsChannel.h"
 #include "WireReplyReader.h"
 
 #include <QCborArray>
@@ -10,7 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QScopedValueRollback>
-#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace ovnet
@@ -54,7 +55,7 @@ void WireClient::refuse(const QString &serverText, int engineCode)
 bool WireClient::isConnected() const
 {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState &&
-           (m_plain || m_socket->isEncrypted());
+           (m_plain || (m_tls && m_tls->isEncrypted()));
 }
 
 bool WireClient::waitFor(const std::function<bool()> &done, int timeoutMs)
@@ -73,7 +74,6 @@ bool WireClient::waitFor(const std::function<bool()> &done, int timeoutMs)
     if (m_socket) {
         conns << connect(m_socket, &QTcpSocket::readyRead, &loop, check)
               << connect(m_socket, &QTcpSocket::connected, &loop, check)
-              << connect(m_socket, &QSslSocket::encrypted, &loop, check)
               << connect(m_socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit)
               << connect(m_socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit)
               << connect(m_socket, &QTcpSocket::bytesWritten, &loop, check);
@@ -89,13 +89,16 @@ bool WireClient::tryConnectOnce()
 {
     dropSocket();
     m_tokenShown = false;
-    m_socket = new QSslSocket(this);
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket = new QTcpSocket(this);
     watchSocket();
-    if (!m_plain)
-        return connectEncrypted();
     m_socket->connectToHost(m_host, m_port);
-    return waitFor([this] { return isConnected(); }, m_connectTimeoutMs);
+    const bool reached = waitFor(
+        [this] { return m_socket->state() == QAbstractSocket::ConnectedState; }, m_connectTimeoutMs);
+    if (!reached)
+        return false;
+    // Only a connected socket has a TCP socket under it to take the option.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return m_plain || connectEncrypted();
 }
 
 bool WireClient::ensureConnected()
@@ -146,6 +149,7 @@ void WireClient::dropSocket()
     m_socket->abort();
     m_socket->deleteLater();
     m_socket = nullptr;
+    m_tls.reset();
     m_reader.clear();
     if (std::exchange(m_linkSubscribed, false))
         emit subscriptionChanged(false);
@@ -162,8 +166,7 @@ QCborMap WireClient::stamp(QCborMap body) const
 std::optional<QByteArray> WireClient::exchange(const QByteArray &frame, QString *error, bool *nothingReceived)
 {
     *nothingReceived = true;
-    m_socket->write(frame);
-    m_socket->flush(); // send now rather than when the event loop next runs
+    writeFrame(frame);
     return receive(error, nothingReceived);
 }
 
@@ -174,8 +177,9 @@ std::optional<QByteArray> WireClient::receive(QString *error, bool *nothingRecei
     clock.start();
     for (;;) {
         if (m_socket->bytesAvailable() > 0) {
-            *nothingReceived = false;
-            reader.append(m_socket->readAll());
+            const QByteArray plain = takeInput();
+            *nothingReceived = *nothingReceived && plain.isEmpty();
+            reader.append(plain);
         }
         const FrameReader::State st = reader.state();
         if (st == FrameReader::State::Oversized) {

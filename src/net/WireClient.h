@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "WireDataset.h"
 #include "WireFrame.h"
@@ -12,11 +13,13 @@
 #include <QObject>
 #include <QStringList>
 
-class QSslError;
-class QSslSocket;
+class QSslCertificate;
+class QTcpSocket;
 
 namespace ovnet
 {
+
+class TlsChannel;
 
 struct ResolveDelta {
     QString table;
@@ -125,7 +128,8 @@ private:
     bool ensureConnected();
     bool tryConnectOnce();
     bool connectEncrypted(); // throws WireError when the certificate is refused
-    void checkCertificate(const QList<QSslError> &errors);
+    bool handshake();
+    void checkCertificate(const QList<QSslCertificate> &chain);
     [[noreturn]] void refuseCertificate();
     bool linkStillUp();
     bool waitFor(const std::function<bool()> &done, int timeoutMs);
@@ -150,6 +154,8 @@ private:
     QEventLoop::ProcessEventsFlags waitFlags() const;
     [[noreturn]] void refuse(const QString &serverText, int engineCode = 0);
     void watchSocket();
+    QByteArray takeInput(); // what the socket brought, decrypted on a TLS link
+    void writeFrame(const QByteArray &frame);
     void onIdleReadyRead();
     bool drainIdle(); // takes notifications that came while idle; false when something else came
     bool takeNotification(const QByteArray &plain);
@@ -159,7 +165,8 @@ private:
 
     enum class PeerTrust { Unchecked, Pinned, FirstContact, Changed, WrongHost, Refused };
 
-    QSslSocket *m_socket = nullptr;
+    QTcpSocket *m_socket = nullptr;
+    std::unique_ptr<TlsChannel> m_tls; // on a TLS link, from its connection on
     FrameReader m_reader; // frames of this link, kept between requests for notifications
     QStringList m_liveNames;
     QStringList m_notes; // reported, not yet delivered

@@ -8,7 +8,7 @@
 
 #include <QCborArray>
 #include <QCborStreamReader>
-#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace ovnet
@@ -55,7 +55,9 @@ bool WireClient::drainIdle()
 {
     if (!m_socket)
         return false;
-    m_reader.append(m_socket->readAll());
+    m_reader.append(takeInput());
+    if (!m_socket)
+        return false;
     while (m_reader.state() == FrameReader::State::Ready) {
         const auto plain = WireFrame::inflate(m_reader.take());
         if (!plain || !takeNotification(*plain))

@@ -1,32 +1,35 @@
 // WireClient's TLS handshake and the trust decision on the server's certificate.
 #include "ServerTrust.h"
+#include "TlsChannel.h"
 #include "WireClient.h"
 #include "WireError.h"
 
-#include <QSslConfiguration>
-#include <QSslSocket>
+#include <QSslCertificate>
+#include <QSslError>
+#include <QTcpSocket>
 
 namespace ovnet
 {
 
+// On a connected socket: the handshake, then the server's chain is judged before anything is sent
+// inside the link.
 bool WireClient::connectEncrypted()
 {
     m_trust = PeerTrust::Unchecked;
     m_offered.clear();
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    conf.setProtocol(QSsl::TlsV1_2OrLater);
-    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    m_socket->setSslConfiguration(conf);
-    connect(m_socket, &QSslSocket::sslErrors, this, &WireClient::checkCertificate);
-    bool reached = false; // TCP got through: a failure after that is the handshake's
-    const auto tcp = connect(m_socket, &QSslSocket::connected, this, [&reached] { reached = true; });
-    m_socket->connectToHostEncrypted(m_host, m_port);
-    const bool finished =
-        waitFor([this] { return isConnected() || m_socket->state() == QAbstractSocket::UnconnectedState; },
-                m_connectTimeoutMs);
-    disconnect(tcp);
-    if (isConnected())
-        return true;
+    m_tls = std::make_unique<TlsChannel>(TlsChannel::clientContext(), false, m_host);
+    const bool finished = waitFor(
+        [this] {
+            m_reader.append(takeInput()); // the first call sends the hello
+            return m_tls->isEncrypted() || m_socket->state() != QAbstractSocket::ConnectedState;
+        },
+        m_connectTimeoutMs);
+    if (isConnected()) {
+        checkCertificate(m_tls->peerChain());
+        if (m_trust == PeerTrust::Unchecked || m_trust == PeerTrust::Pinned)
+            return true;
+        m_socket->abort();
+    }
     if (m_trust == PeerTrust::FirstContact) {
         const QString server = ServerTrust::serverName(m_host, m_port);
         if (!m_firstContact || !m_firstContact(server, m_offered))
@@ -34,12 +37,39 @@ bool WireClient::connectEncrypted()
         ServerTrust::pin(server, m_offered);
         return tryConnectOnce();
     }
-    if (m_trust != PeerTrust::Unchecked && m_trust != PeerTrust::Pinned)
+    if (m_trust != PeerTrust::Unchecked)
         refuseCertificate();
     // The peer hung up on the hello: most likely a server set to plain TCP.
-    if (reached && finished)
+    if (finished)
         throw WireError(wiretext::notEncrypted + ServerTrust::serverName(m_host, m_port));
     return false;
+}
+
+QByteArray WireClient::takeInput()
+{
+    QByteArray bytes = m_socket->readAll();
+    if (!m_tls)
+        return bytes;
+    QByteArray plain;
+    const TlsChannel::Fed fed = m_tls->feed(bytes, &plain);
+    const QByteArray answer = m_tls->takeOutgoing(); // handshake messages, a key update
+    if (!answer.isEmpty()) {
+        m_socket->write(answer);
+        m_socket->flush();
+    }
+    if (fed != TlsChannel::Fed::Ok)
+        m_socket->abort(); // read as a lost link
+    return plain;
+}
+
+void WireClient::writeFrame(const QByteArray &frame)
+{
+    if (m_tls && !m_tls->seal(frame)) {
+        m_socket->abort();
+        return;
+    }
+    m_socket->write(m_tls ? m_tls->takeOutgoing() : frame);
+    m_socket->flush(); // send now rather than when the event loop next runs
 }
 
 void WireClient::refuseCertificate()
@@ -59,10 +89,16 @@ void WireClient::refuseCertificate()
     }
 }
 
-// Runs inside the handshake: only decides. Asking a person waits until the handshake has ended.
-void WireClient::checkCertificate(const QList<QSslError> &errors)
+// Errors as a TLS socket would list them: the chain against the system's CAs and the host name.
+void WireClient::checkCertificate(const QList<QSslCertificate> &chain)
 {
-    m_offered = ServerTrust::fingerprint(m_socket->peerCertificate());
+    m_offered = ServerTrust::fingerprint(chain.value(0));
+    const QList<QSslError> errors = chain.isEmpty() ? QList<QSslError>{QSslError(QSslError::NoPeerCertificate)}
+                                                    : QSslCertificate::verify(chain, m_host);
+    if (errors.isEmpty()) {
+        m_trust = PeerTrust::Unchecked; // a CA vouches for it, for this name
+        return;
+    }
     const QByteArray pinned = ServerTrust::pinned(ServerTrust::serverName(m_host, m_port));
     switch (ServerTrust::judge(errors, pinned, m_offered, &m_trustDetail)) {
     case ServerTrust::Verdict::Refused:
@@ -79,7 +115,6 @@ void WireClient::checkCertificate(const QList<QSslError> &errors)
         break;
     case ServerTrust::Verdict::Matches:
         m_trust = PeerTrust::Pinned;
-        m_socket->ignoreSslErrors(errors);
         break;
     }
 }

@@ -4,8 +4,8 @@
 // as the server reads a connection before login: frames, inflation, request decoding.
 #include "FuzzInput.h"
 #include "ServerReading.h"
+#include "net/TlsChannel.h"
 #include "TlsIdentity.h"
-#include "TlsServerChannel.h"
 
 #include <cstdlib>
 #include <memory>
@@ -35,7 +35,7 @@ struct Link {
     Listener listener;
     QSslSocket client;
     std::unique_ptr<QTcpSocket> server; // read as the server reads: through its TLS channel
-    std::unique_ptr<TlsServerChannel> tls;
+    std::unique_ptr<ovnet::TlsChannel> tls;
     ovnet::FrameReader reader;
 };
 Link *g_link = nullptr;
@@ -44,7 +44,7 @@ Link *g_link = nullptr;
 QByteArray serverReads()
 {
     QByteArray plain;
-    if (g_link->tls->feed(g_link->server->readAll(), &plain) != TlsServerChannel::Fed::Ok)
+    if (g_link->tls->feed(g_link->server->readAll(), &plain) != ovnet::TlsChannel::Fed::Ok)
         std::abort();
     g_link->server->write(g_link->tls->takeOutgoing());
     g_link->server->flush();
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     config.setLocalCertificate(QSslCertificate(certFile.readAll()));
     config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
-    const TlsServerChannel::Context context = TlsServerChannel::makeContext(config, &error);
+    const ovnet::TlsChannel::Context context = ovnet::TlsChannel::serverContext(config, &error);
     if (!context)
         std::abort();
     g_link->listener.listen(QHostAddress::LocalHost, 0);
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
         std::abort();
     g_link->server = std::make_unique<QTcpSocket>();
     g_link->server->setSocketDescriptor(g_link->listener.descriptor);
-    g_link->tls = std::make_unique<TlsServerChannel>(context);
+    g_link->tls = std::make_unique<ovnet::TlsChannel>(context, true);
     pump(
         [] {
             serverReads();

@@ -1,4 +1,4 @@
-#include "TlsServerChannel.h"
+#include "TlsChannel.h"
 
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -8,6 +8,12 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <QHostAddress>
+
+namespace ovnet
+{
 
 namespace
 {
@@ -54,7 +60,7 @@ bool useIdentity(SSL_CTX *ctx, const QSslConfiguration &identity)
 }
 } // namespace
 
-TlsServerChannel::Context TlsServerChannel::makeContext(const QSslConfiguration &identity, QString *error)
+TlsChannel::Context TlsChannel::serverContext(const QSslConfiguration &identity, QString *error)
 {
     Context ctx(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
     if (!ctx || SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION) != 1 ||
@@ -62,14 +68,28 @@ TlsServerChannel::Context TlsServerChannel::makeContext(const QSslConfiguration 
         *error = QStringLiteral("the TLS identity cannot be used: ") + lastError();
         return {};
     }
-    // Records are written whole into memory; a reply is never left half-sealed.
     SSL_CTX_set_mode(ctx.get(), SSL_MODE_AUTO_RETRY);
+    SSL_CTX_set_num_tickets(ctx.get(), 0); // desks do not resume sessions: no tickets after each hello
     return ctx;
 }
 
-TlsServerChannel::TlsServerChannel(const Context &context) : m_context(context)
+TlsChannel::Context TlsChannel::clientContext()
 {
-    m_ssl = SSL_new(m_context.get());
+    static const Context ctx = [] {
+        Context made(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+        if (made) {
+            SSL_CTX_set_min_proto_version(made.get(), TLS1_2_VERSION);
+            SSL_CTX_set_verify(made.get(), SSL_VERIFY_NONE, nullptr); // judged whole by the caller
+            SSL_CTX_set_mode(made.get(), SSL_MODE_AUTO_RETRY);
+        }
+        return made;
+    }();
+    return ctx;
+}
+
+TlsChannel::TlsChannel(const Context &context, bool server, const QString &serverName) : m_context(context)
+{
+    m_ssl = m_context ? SSL_new(m_context.get()) : nullptr;
     if (!m_ssl)
         return;
     BIO *in = BIO_new(BIO_s_mem()), *out = BIO_new(BIO_s_mem());
@@ -81,20 +101,26 @@ TlsServerChannel::TlsServerChannel(const Context &context) : m_context(context)
         return;
     }
     SSL_set_bio(m_ssl, in, out); // owned by the connection from here
-    SSL_set_accept_state(m_ssl);
+    if (server) {
+        SSL_set_accept_state(m_ssl);
+        return;
+    }
+    SSL_set_connect_state(m_ssl);
+    if (!serverName.isEmpty() && QHostAddress(serverName).isNull())
+        SSL_set_tlsext_host_name(m_ssl, serverName.toUtf8().constData());
 }
 
-TlsServerChannel::~TlsServerChannel()
+TlsChannel::~TlsChannel()
 {
     SSL_free(m_ssl);
 }
 
-bool TlsServerChannel::isEncrypted() const
+bool TlsChannel::isEncrypted() const
 {
     return m_ssl && SSL_is_init_finished(m_ssl);
 }
 
-TlsServerChannel::Fed TlsServerChannel::feed(const QByteArray &cipher, QByteArray *plain)
+TlsChannel::Fed TlsChannel::feed(const QByteArray &cipher, QByteArray *plain)
 {
     if (!m_ssl)
         return Fed::Failed;
@@ -124,7 +150,21 @@ TlsServerChannel::Fed TlsServerChannel::feed(const QByteArray &cipher, QByteArra
     }
 }
 
-bool TlsServerChannel::seal(const QByteArray &plain)
+QList<QSslCertificate> TlsChannel::peerChain() const
+{
+    QList<QSslCertificate> chain;
+    STACK_OF(X509) *certs = m_ssl ? SSL_get_peer_cert_chain(m_ssl) : nullptr;
+    for (int i = 0; certs && i < sk_X509_num(certs); ++i) {
+        unsigned char *der = nullptr;
+        const int n = i2d_X509(sk_X509_value(certs, i), &der);
+        if (n > 0)
+            chain << QSslCertificate(QByteArray(reinterpret_cast<const char *>(der), n), QSsl::Der);
+        OPENSSL_free(der);
+    }
+    return chain;
+}
+
+bool TlsChannel::seal(const QByteArray &plain)
 {
     if (!isEncrypted())
         return false;
@@ -132,7 +172,7 @@ bool TlsServerChannel::seal(const QByteArray &plain)
     return plain.isEmpty() || SSL_write(m_ssl, plain.constData(), int(plain.size())) == int(plain.size());
 }
 
-void TlsServerChannel::close()
+void TlsChannel::close()
 {
     if (isEncrypted()) {
         ERR_clear_error();
@@ -140,7 +180,7 @@ void TlsServerChannel::close()
     }
 }
 
-QByteArray TlsServerChannel::takeOutgoing()
+QByteArray TlsChannel::takeOutgoing()
 {
     if (!m_ssl)
         return {};
@@ -153,3 +193,5 @@ QByteArray TlsServerChannel::takeOutgoing()
     bytes.resize(qMax(0, n));
     return bytes;
 }
+
+} // namespace ovnet
