@@ -16,6 +16,7 @@ public:
     quint16 port() const { return m_server.port(); }
     qint64 serverPid() const { return m_server.pid(); }
     quint16 plainPort() const { return m_plain.port(); }
+    qint64 plainPid() const { return m_plain.pid(); }
     std::unique_ptr<ovnet::WireClient> login() { return login(m_server); }
     std::unique_ptr<ovnet::WireClient> loginPlain() { return login(m_plain); }
     QString baselineDatabase() const;

@@ -7,6 +7,7 @@
 #include "BenchStats.h"
 #include "BenchTargets.h"
 #include "ConcurrencyBench.h"
+#include "CorePinning.h"
 #include "DataSetBench.h"
 #include "EngineRemote.h"
 #include "Grid1mBench.h"
@@ -340,29 +341,49 @@ void runBulkFetches(ovnet::WireClient &client, InProcessBaseline &local, EngineR
     runDataSetFigures(client, s, localMs, report);
 }
 
-// The same round trip and 100,000-row fetch over TLS and over plain TCP, alternating.
+// Round trips over two links, request by request: in batches each link settled into a placement
+// of its own threads on the cores (one beside the server's thread, the other across), which swung
+// the ratio between 0.7 and 4 with the same binaries.
+std::pair<double, double> alternatingRoundtripsUs(ovnet::WireClient &a, ovnet::WireClient &b, int iterations)
+{
+    QList<qint64> first, second;
+    for (int i = 0; i < iterations; ++i) {
+        first << serverbench::roundtrips(a, 0, 1);
+        second << serverbench::roundtrips(b, 0, 1);
+    }
+    return {benchstats::medianNs(first) / 1e3, benchstats::medianNs(second) / 1e3};
+}
+
+// The same round trip and 100,000-row fetch over TLS and over plain TCP, alternating. The round
+// trip's target is read on one core, where it is the work of the two paths; across cores it is
+// printed too, for what this machine's wake-ups add.
 void runTlsFigures(BenchFixture &fx, const Settings &s, BenchReport &report)
 {
     auto tls = fx.login();
     auto plain = fx.loginPlain();
-    QList<qint64> tlsTrips, plainTrips, tlsRows, plainRows;
-    const int perRound = s.roundtripIterations / s.rounds;
-    for (int round = 0; round < s.rounds; ++round) {
-        const int warmup = round == 0 ? s.roundtripWarmup : 0;
-        tlsTrips << serverbench::roundtrips(*tls, warmup, perRound);
-        plainTrips << serverbench::roundtrips(*plain, warmup, perRound);
+    serverbench::roundtrips(*tls, s.roundtripWarmup, 0);
+    serverbench::roundtrips(*plain, s.roundtripWarmup, 0);
+    const auto [spreadTls, spreadPlain] = alternatingRoundtripsUs(*tls, *plain, s.roundtripIterations);
+    double tlsUs = 0, plainUs = 0;
+    {
+        const CorePinning oneCore({fx.serverPid(), fx.plainPid()});
+        if (!oneCore.pinned())
+            throw ovnet::WireError(QStringLiteral("cannot put the round trips on one core"));
+        std::tie(tlsUs, plainUs) = alternatingRoundtripsUs(*tls, *plain, s.roundtripIterations);
     }
+    QList<qint64> tlsRows, plainRows;
     for (int i = 0; i < qMax(3, s.bulkRepetitions); ++i) {
         tlsRows << serverbench::bulkFetches(*tls, 1);
         plainRows << serverbench::bulkFetches(*plain, 1);
     }
-    const double tlsUs = benchstats::medianNs(tlsTrips) / 1e3;
-    const double plainUs = benchstats::medianNs(plainTrips) / 1e3;
     const double tlsMs = benchstats::medianNs(tlsRows) / 1e6;
     const double plainMs = benchstats::medianNs(plainRows) / 1e6;
     report.figure("tls_roundtrip_us", tlsUs);
     report.figure("tls_roundtrip_plain_us", plainUs);
     report.figure("tls_roundtrip_ratio", tlsUs / plainUs, 2);
+    report.figure("tls_roundtrip_across_cores_us", spreadTls);
+    report.figure("tls_roundtrip_across_cores_plain_us", spreadPlain);
+    report.figure("tls_roundtrip_across_cores_ratio", spreadTls / spreadPlain, 2);
     report.figure("tls_rows100k_ms", tlsMs);
     report.figure("tls_rows100k_plain_ms", plainMs);
     report.figure("tls_rows100k_ratio", tlsMs / plainMs, 2);

@@ -1,6 +1,7 @@
 #include "ServerTrust.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QMutex>
 #include <QSslCertificate>
@@ -108,6 +109,32 @@ bool unknownIssuer(QSslError::SslError error)
     }
 }
 } // namespace
+
+QList<QSslError> ServerTrust::verify(const QList<QSslCertificate> &chain, const QString &host)
+{
+    if (chain.isEmpty())
+        return {QSslError(QSslError::NoPeerCertificate)};
+    struct Checked {
+        QList<QSslError> errors;
+        QDeadlineTimer fresh;
+    };
+    static QMutex mutex;
+    static QHash<QByteArray, Checked> checked;
+    QCryptographicHash key(QCryptographicHash::Sha256);
+    key.addData(host.toUtf8());
+    for (const QSslCertificate &c : chain)
+        key.addData(c.toDer());
+    // Held while checking: the links that wait for the same chain take the answer, not a check each.
+    const QMutexLocker lock(&mutex);
+    const auto it = checked.constFind(key.result());
+    if (it != checked.cend() && !it->fresh.hasExpired())
+        return it->errors;
+    if (checked.size() > 64)
+        checked.clear(); // a handful of servers in practice
+    const QList<QSslError> errors = QSslCertificate::verify(chain, host);
+    checked.insert(key.result(), {errors, QDeadlineTimer(10 * 60 * 1000)});
+    return errors;
+}
 
 ServerTrust::Verdict ServerTrust::judge(const QList<QSslError> &errors, const QByteArray &pinned,
                                         const QByteArray &offered, QString *detail)

@@ -33,6 +33,11 @@ public:
     // Equal fingerprints, compared in a time that does not depend on where they differ.
     static bool same(const QByteArray &a, const QByteArray &b);
 
+    // The chain's errors against the CAs of the default TLS configuration and the host name, as a TLS
+    // socket would list them. Remembered for ten minutes per chain and host: a check reads every
+    // CA of the system (over 100 ms), and a hundred desks' links made at once would queue behind it.
+    static QList<QSslError> verify(const QList<QSslCertificate> &chain, const QString &host);
+
     // How a handshake's TLS errors stand against a pinned fingerprint (empty: none). Only a certificate
     // no trusted CA vouches for may be pinned (a wrong host name beside that is the pin's to allow);
     // any other fault refuses it, `detail` saying which.

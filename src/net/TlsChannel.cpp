@@ -137,6 +137,9 @@ TlsChannel::Fed TlsChannel::feed(const QByteArray &cipher, QByteArray *plain)
         const int n = SSL_read(m_ssl, buffer, int(sizeof buffer));
         if (n > 0) {
             plain->append(buffer, n);
+            // Nothing more buffered on either side of the library: no call to hear that again.
+            if (SSL_pending(m_ssl) == 0 && BIO_ctrl_pending(SSL_get_rbio(m_ssl)) == 0)
+                return Fed::Ok;
             continue;
         }
         switch (SSL_get_error(m_ssl, n)) {

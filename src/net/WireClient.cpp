@@ -1,9 +1,9 @@
 #include "WireClient.h"
 
+#include "TlsChannel.h"
 #include "WireError.h"
 #include "WireFrame.h"
 #include "WireProtocol.h"
-#include "TlsChannel.h"
 #include "WireReplyReader.h"
 
 #include <QCborArray>
@@ -92,8 +92,8 @@ bool WireClient::tryConnectOnce()
     m_socket = new QTcpSocket(this);
     watchSocket();
     m_socket->connectToHost(m_host, m_port);
-    const bool reached = waitFor(
-        [this] { return m_socket->state() == QAbstractSocket::ConnectedState; }, m_connectTimeoutMs);
+    const bool reached =
+        waitFor([this] { return m_socket->state() == QAbstractSocket::ConnectedState; }, m_connectTimeoutMs);
     if (!reached)
         return false;
     // Only a connected socket has a TCP socket under it to take the option.

@@ -167,7 +167,7 @@ private:
 
     QTcpSocket *m_socket = nullptr;
     std::unique_ptr<TlsChannel> m_tls; // on a TLS link, from its connection on
-    FrameReader m_reader; // frames of this link, kept between requests for notifications
+    FrameReader m_reader;              // frames of this link, kept between requests for notifications
     QStringList m_liveNames;
     QStringList m_notes; // reported, not yet delivered
     bool m_linkSubscribed = false;

@@ -89,12 +89,10 @@ void WireClient::refuseCertificate()
     }
 }
 
-// Errors as a TLS socket would list them: the chain against the system's CAs and the host name.
 void WireClient::checkCertificate(const QList<QSslCertificate> &chain)
 {
     m_offered = ServerTrust::fingerprint(chain.value(0));
-    const QList<QSslError> errors = chain.isEmpty() ? QList<QSslError>{QSslError(QSslError::NoPeerCertificate)}
-                                                    : QSslCertificate::verify(chain, m_host);
+    const QList<QSslError> errors = ServerTrust::verify(chain, m_host);
     if (errors.isEmpty()) {
         m_trust = PeerTrust::Unchecked; // a CA vouches for it, for this name
         return;

@@ -3,8 +3,8 @@
 // whole run; each input is sent through it as application data, decrypted on the server side and read
 // as the server reads a connection before login: frames, inflation, request decoding.
 #include "FuzzInput.h"
-#include "ServerReading.h"
 #include "net/TlsChannel.h"
+#include "ServerReading.h"
 #include "TlsIdentity.h"
 
 #include <cstdlib>
