@@ -21,6 +21,11 @@ EngineRemote::~EngineRemote()
         m_server->stop();
 }
 
+qint64 EngineRemote::serverPid() const
+{
+    return m_server ? m_server->pid() : 0;
+}
+
 bool EngineRemote::start(QString *error)
 {
     if (const QString why = FirebirdServer::unavailableReason(); !why.isEmpty()) {

@@ -22,6 +22,7 @@ public:
     QList<qint64> roundtrips(int warmup, int iterations); // nanoseconds; empty on error
     QList<qint64> bulkFetches(int repetitions);           // nanoseconds; empty on error
     QString lastError() const { return m_error; }
+    qint64 serverPid() const; // 0 before start
 
 private:
     bool trivial();

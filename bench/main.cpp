@@ -104,49 +104,84 @@ Settings parseSettings(const QApplication &app)
     return s;
 }
 
+struct RoundtripSamples {
+    QList<qint64> server, inProcess, floor, engine;
+};
+
 // Server and in-process work alternate in rounds so a passing load on the machine hits both alike.
-void runRoundtrips(ovnet::WireClient &client, InProcessBaseline &local, EngineRemote &remote,
-                   const Settings &s, BenchReport &report)
+RoundtripSamples roundtripRounds(ovnet::WireClient &client, InProcessBaseline &local, EngineRemote &remote,
+                                 const Settings &s, int warmupRounds)
 {
-    QList<qint64> server, inProcess, driver, floor, engine;
+    RoundtripSamples r;
     const int perRound = s.roundtripIterations / s.rounds;
     for (int round = 0; round < s.rounds; ++round) {
-        const int warmup = round == 0 ? s.roundtripWarmup : 0;
-        server << serverbench::roundtrips(client, warmup, perRound);
+        const int warmup = round < warmupRounds ? s.roundtripWarmup : 0;
+        r.server << serverbench::roundtrips(client, warmup, perRound);
         const QList<qint64> mine =
             local.roundtrips(warmup, perRound, InProcessBaseline::Path::SameTransaction);
         if (mine.isEmpty())
             throw ovnet::WireError(QStringLiteral("in-process round trip: ") + local.lastError());
-        inProcess << mine;
+        r.inProcess << mine;
         // Frames about the size of the trivial request and its reply.
-        floor << loopbackPingPongs(kTrivialRequestBytes, kTrivialReplyBytes, perRound);
+        r.floor << loopbackPingPongs(kTrivialRequestBytes, kTrivialReplyBytes, perRound);
         const QList<qint64> twoTiers = remote.roundtrips(warmup, perRound);
         if (twoTiers.isEmpty())
             throw ovnet::WireError(QStringLiteral("engine remote round trip: ") + remote.lastError());
-        engine << twoTiers;
+        r.engine << twoTiers;
+    }
+    if (r.floor.isEmpty())
+        throw ovnet::WireError(QStringLiteral("loopback floor: no connection"));
+    return r;
+}
+
+// What the hop adds to the statement, against a bare loopback hop and the engine's own server.
+void reportHop(const RoundtripSamples &r, const char *prefix, BenchReport &report)
+{
+    const auto name = [prefix](const char *figure) { return QByteArray(prefix) + figure; };
+    const double serverUs = benchstats::medianNs(r.server) / 1e3;
+    const double sameUs = benchstats::medianNs(r.inProcess) / 1e3;
+    const double floorUs = benchstats::medianNs(r.floor) / 1e3;
+    const double engineUs = benchstats::medianNs(r.engine) / 1e3;
+    if (QByteArray(prefix) != "roundtrip_")
+        report.figure(name("server_us").constData(), serverUs);
+    report.figure(name("inprocess_same_transaction_us").constData(), sameUs);
+    report.figure(name("vs_same_transaction_ratio").constData(), serverUs / sameUs, 2);
+    report.figure(name("loopback_floor_us").constData(), floorUs);
+    report.figure(name("hop_us").constData(), serverUs - sameUs);
+    report.figure(name("hop_vs_floor_ratio").constData(), (serverUs - sameUs) / floorUs, 2);
+    // The engine's own server, two tiers: what a user could pick instead of ours.
+    report.figure(name("engine_remote_us").constData(), engineUs);
+    report.figure(name("vs_engine_remote_ratio").constData(), serverUs / engineUs, 2);
+}
+
+// The targets are read as a desk meets them, the processes wherever the system puts them. The same
+// rounds with every process on one core (see CorePinning) are printed beside them: there a figure is
+// the work each path does, without what waking an idle core adds (5 to 70 us on this kind of machine).
+void runRoundtrips(ovnet::WireClient &client, InProcessBaseline &local, EngineRemote &remote,
+                   qint64 serverPid, const Settings &s, BenchReport &report)
+{
+    const RoundtripSamples r = roundtripRounds(client, local, remote, s, 1);
+    RoundtripSamples one;
+    {
+        const CorePinning oneCore({serverPid, remote.serverPid()});
+        if (!oneCore.pinned())
+            throw ovnet::WireError(QStringLiteral("cannot put the round trips on one core"));
+        one = roundtripRounds(client, local, remote, s, 0);
     }
     // The driver commits a read-write transaction per statement, a disk flush each: few samples do.
-    driver = local.roundtrips(0, qMax(20, s.roundtripIterations / 100), InProcessBaseline::Path::Driver);
-    if (driver.isEmpty() || floor.isEmpty())
+    const QList<qint64> driver =
+        local.roundtrips(0, qMax(20, s.roundtripIterations / 100), InProcessBaseline::Path::Driver);
+    if (driver.isEmpty())
         throw ovnet::WireError(QStringLiteral("in-process round trip: ") + local.lastError());
     // The ratio's baseline is the statement as an in-process program runs it through Qt's driver;
     // the same transaction kind as the server's and a bare loopback hop show what the hop adds.
-    const double serverUs = benchstats::medianNs(server) / 1e3;
+    const double serverUs = benchstats::medianNs(r.server) / 1e3;
     const double driverUs = benchstats::medianNs(driver) / 1e3;
-    const double sameUs = benchstats::medianNs(inProcess) / 1e3;
-    const double floorUs = benchstats::medianNs(floor) / 1e3;
     report.figure("roundtrip_server_us", serverUs);
     report.figure("roundtrip_inprocess_us", driverUs);
     report.figure("roundtrip_ratio", serverUs / driverUs, 2);
-    report.figure("roundtrip_inprocess_same_transaction_us", sameUs);
-    report.figure("roundtrip_vs_same_transaction_ratio", serverUs / sameUs, 2);
-    report.figure("roundtrip_loopback_floor_us", floorUs);
-    report.figure("roundtrip_hop_us", serverUs - sameUs);
-    report.figure("roundtrip_hop_vs_floor_ratio", (serverUs - sameUs) / floorUs, 2);
-    // The engine's own server, two tiers: what a user could pick instead of ours.
-    const double engineUs = benchstats::medianNs(engine) / 1e3;
-    report.figure("roundtrip_engine_remote_us", engineUs);
-    report.figure("roundtrip_vs_engine_remote_ratio", serverUs / engineUs, 2);
+    reportHop(r, "roundtrip_", report);
+    reportHop(one, "roundtrip_one_core_", report);
 }
 
 // The same rows opened into the client's dataset and bound to a grid model.
@@ -583,7 +618,7 @@ int runAll(const Settings &s)
     {
         auto client = fx.login();
         if (s.parts.contains(QLatin1String("roundtrip")))
-            runRoundtrips(*client, local, remote, s, report);
+            runRoundtrips(*client, local, remote, fx.serverPid(), s, report);
         if (s.parts.contains(QLatin1String("rows")))
             runBulkFetches(*client, local, remote, s, report);
         if (s.parts.contains(QLatin1String("grid")))

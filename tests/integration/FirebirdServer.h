@@ -17,6 +17,7 @@ public:
     bool start(QString *error);
     void stop();
     quint16 port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
     QString password() const { return m_password; }
     // "127.0.0.1/port:/dir/file", a database in this server's directory.
     QString databaseName(const QString &file) const;
