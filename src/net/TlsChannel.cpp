@@ -70,6 +70,9 @@ TlsChannel::Context TlsChannel::serverContext(const QSslConfiguration &identity,
     }
     SSL_CTX_set_mode(ctx.get(), SSL_MODE_AUTO_RETRY);
     SSL_CTX_set_num_tickets(ctx.get(), 0); // desks do not resume sessions: no tickets after each hello
+    // AES-128 first: as strong as the link needs, and the cheapest on processors with AES instructions.
+    SSL_CTX_set_ciphersuites(ctx.get(),
+                             "TLS_AES_128_GCM_SHA256:TLS_CHACHA20_POLY1305_SHA256:TLS_AES_256_GCM_SHA384");
     return ctx;
 }
 
