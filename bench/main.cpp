@@ -25,6 +25,7 @@
 #include "ReservesBench.h"
 #include "SchedulerBench.h"
 #include "ServerBench.h"
+#include "text/TextLoading.h"
 #include "WireProbe.h"
 
 #include <cstdio>
@@ -665,6 +666,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen"); // the grid figures need widgets, never a screen
     QApplication app(argc, argv);
+    // The texts the desk shows: the report's page line and the scheduler's words are built from them.
+    SetDataFolder(QStringLiteral(ORVANTA_DATA_DIR));
+    LoadTextTable();
     const Settings settings = parseSettings(app);
     try {
         return runAll(settings);
