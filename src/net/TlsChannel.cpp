@@ -11,6 +11,7 @@
 #include <openssl/x509.h>
 
 #include <QHostAddress>
+#include <utility>
 
 namespace ovnet
 {
@@ -170,12 +171,21 @@ QList<QSslCertificate> TlsChannel::peerChain() const
     return chain;
 }
 
+// In slices, each taken out of the library at once: its buffer stays at one slice, however large
+// the frame (it keeps the largest size it ever held for as long as the connection lives).
 bool TlsChannel::seal(const QByteArray &plain)
 {
     if (!isEncrypted())
         return false;
-    ERR_clear_error();
-    return plain.isEmpty() || SSL_write(m_ssl, plain.constData(), int(plain.size())) == int(plain.size());
+    constexpr qsizetype kSlice = 64 * 1024;
+    for (qsizetype at = 0; at < plain.size(); at += kSlice) {
+        const int n = int(qMin(kSlice, plain.size() - at));
+        ERR_clear_error();
+        if (SSL_write(m_ssl, plain.constData() + at, n) != n)
+            return false;
+        drain();
+    }
+    return true;
 }
 
 void TlsChannel::close()
@@ -186,18 +196,24 @@ void TlsChannel::close()
     }
 }
 
-QByteArray TlsChannel::takeOutgoing()
+void TlsChannel::drain()
 {
     if (!m_ssl)
-        return {};
+        return;
     BIO *out = SSL_get_wbio(m_ssl);
     const int pending = int(BIO_ctrl_pending(out));
     if (pending <= 0)
-        return {};
-    QByteArray bytes(pending, Qt::Uninitialized);
-    const int n = BIO_read(out, bytes.data(), pending);
-    bytes.resize(qMax(0, n));
-    return bytes;
+        return;
+    const qsizetype had = m_sealed.size();
+    m_sealed.resize(had + pending);
+    const int n = BIO_read(out, m_sealed.data() + had, pending);
+    m_sealed.resize(had + qMax(0, n));
+}
+
+QByteArray TlsChannel::takeOutgoing()
+{
+    drain();
+    return std::exchange(m_sealed, QByteArray());
 }
 
 } // namespace ovnet

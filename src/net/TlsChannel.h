@@ -51,8 +51,11 @@ public:
     QByteArray takeOutgoing();
 
 private:
+    void drain(); // what the library holds for the socket, moved to m_sealed
+
     Context m_context;
     ssl_st *m_ssl = nullptr;
+    QByteArray m_sealed;
 };
 
 } // namespace ovnet
