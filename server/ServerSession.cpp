@@ -82,16 +82,13 @@ void ServerSession::drop()
 // A frame goes out at once, sealed into TLS records on a TLS port.
 void ServerSession::writeOut(const QByteArray &frame)
 {
-    if (m_tls) {
-        if (!m_tls->seal(frame)) {
-            m_socket->abort();
-            return;
-        }
-        m_socket->write(m_tls->takeOutgoing());
-    } else {
+    if (!m_tls) {
         m_socket->write(frame);
+        m_socket->flush();
+    } else if (!m_tls->writeTo(*m_socket, frame)) {
+        m_socket->abort();
+        return;
     }
-    m_socket->flush();
     accountOutput();
 }
 
@@ -194,16 +191,10 @@ bool ServerSession::startEncryption()
 // What the socket brought, decrypted on a TLS port; the handshake's answers go out on the way.
 QByteArray ServerSession::takeInput()
 {
-    const QByteArray bytes = m_socket->readAll();
     if (!m_tls)
-        return bytes;
+        return m_socket->readAll();
     QByteArray plain;
-    const ovnet::TlsChannel::Fed fed = m_tls->feed(bytes, &plain);
-    const QByteArray answer = m_tls->takeOutgoing();
-    if (!answer.isEmpty()) {
-        m_socket->write(answer);
-        m_socket->flush();
-    }
+    const ovnet::TlsChannel::Fed fed = m_tls->readFrom(*m_socket, &plain);
     if (fed == ovnet::TlsChannel::Fed::Failed)
         drop();
     else if (fed == ovnet::TlsChannel::Fed::Closed)

@@ -3,6 +3,7 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
+#include <QTcpSocket>
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -214,6 +215,26 @@ QByteArray TlsChannel::takeOutgoing()
 {
     drain();
     return std::exchange(m_sealed, QByteArray());
+}
+
+TlsChannel::Fed TlsChannel::readFrom(QTcpSocket &socket, QByteArray *plain)
+{
+    const Fed fed = feed(socket.readAll(), plain);
+    const QByteArray answer = takeOutgoing(); // handshake messages, an alert, a key update
+    if (!answer.isEmpty()) {
+        socket.write(answer);
+        socket.flush();
+    }
+    return fed;
+}
+
+bool TlsChannel::writeTo(QTcpSocket &socket, const QByteArray &frame)
+{
+    if (!seal(frame))
+        return false;
+    socket.write(takeOutgoing());
+    socket.flush(); // out now rather than when the event loop next runs
+    return true;
 }
 
 } // namespace ovnet

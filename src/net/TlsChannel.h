@@ -6,6 +6,7 @@
 #include <QString>
 
 class QSslCertificate;
+class QTcpSocket;
 class QSslConfiguration;
 struct ssl_st;
 struct ssl_ctx_st;
@@ -49,6 +50,11 @@ public:
     void close();
     // What is to be written to the socket: handshake messages, records, alerts.
     QByteArray takeOutgoing();
+
+    // The two ends' use of a socket: what it brought is fed in (the handshake's answers going straight
+    // back), and a frame goes out sealed and flushed; false when it could not be sealed.
+    Fed readFrom(QTcpSocket &socket, QByteArray *plain);
+    bool writeTo(QTcpSocket &socket, const QByteArray &frame);
 
 private:
     void drain(); // what the library holds for the socket, moved to m_sealed

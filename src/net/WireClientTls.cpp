@@ -47,29 +47,22 @@ bool WireClient::connectEncrypted()
 
 QByteArray WireClient::takeInput()
 {
-    QByteArray bytes = m_socket->readAll();
     if (!m_tls)
-        return bytes;
+        return m_socket->readAll();
     QByteArray plain;
-    const TlsChannel::Fed fed = m_tls->feed(bytes, &plain);
-    const QByteArray answer = m_tls->takeOutgoing(); // handshake messages, a key update
-    if (!answer.isEmpty()) {
-        m_socket->write(answer);
-        m_socket->flush();
-    }
-    if (fed != TlsChannel::Fed::Ok)
+    if (m_tls->readFrom(*m_socket, &plain) != TlsChannel::Fed::Ok)
         m_socket->abort(); // read as a lost link
     return plain;
 }
 
 void WireClient::writeFrame(const QByteArray &frame)
 {
-    if (m_tls && !m_tls->seal(frame)) {
+    if (!m_tls) {
+        m_socket->write(frame);
+        m_socket->flush(); // send now rather than when the event loop next runs
+    } else if (!m_tls->writeTo(*m_socket, frame)) {
         m_socket->abort();
-        return;
     }
-    m_socket->write(m_tls ? m_tls->takeOutgoing() : frame);
-    m_socket->flush(); // send now rather than when the event loop next runs
 }
 
 void WireClient::refuseCertificate()

@@ -44,10 +44,8 @@ Link *g_link = nullptr;
 QByteArray serverReads()
 {
     QByteArray plain;
-    if (g_link->tls->feed(g_link->server->readAll(), &plain) != ovnet::TlsChannel::Fed::Ok)
+    if (g_link->tls->readFrom(*g_link->server, &plain) != ovnet::TlsChannel::Fed::Ok)
         std::abort();
-    g_link->server->write(g_link->tls->takeOutgoing());
-    g_link->server->flush();
     return plain;
 }
 
