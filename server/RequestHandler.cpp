@@ -164,7 +164,7 @@ QByteArray RequestHandler::dispatch(const QCborMap &request)
     if (!identityValid(request))
         return errorReply(ovnet::kNotAuthenticated);
     if (!isLogin) {
-        m_session = m_tokens.find(request.value(key::token).toString());
+        m_session = m_tokens.find(request.value(key::token).toString(), m_lastToken);
         if (!m_session)
             return errorReply(ovnet::kNotAuthenticated);
         m_authenticated = true;

@@ -78,6 +78,7 @@ private:
     QString m_dbUser;         // whom m_db is attached as
     QString m_dbRole;
     std::optional<TokenStore::Session> m_session; // of the current request
+    TokenStore::Digested m_lastToken;             // the digest of the token this connection showed last
     std::function<bool(const QString &)> m_acceptable;
     Subscribe m_subscribe;
     std::function<void(const QByteArray &)> m_sendPart;

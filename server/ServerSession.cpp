@@ -62,9 +62,22 @@ void ServerSession::start()
     connect(m_socket, &QTcpSocket::disconnected, this, &ServerSession::finished);
     connect(m_socket, &QIODevice::bytesWritten, this, &ServerSession::onBytesWritten);
     m_frameTimer = timer(m_config.frameTimeoutMs, &ServerSession::stalledInFrame);
-    m_idleTimer = timer(m_config.idleTimeoutMs, &ServerSession::idle);
+    m_idleTimer = new QTimer(this);
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &ServerSession::onIdleTimeout);
     timer(m_config.authTimeoutMs, &ServerSession::notAuthenticated)->start();
     applyLimits();
+}
+
+// The timer runs from the first request on and is not restarted by each (a timer restart costs
+// more than a short request): when it fires early, it waits out the rest from the last request.
+void ServerSession::onIdleTimeout()
+{
+    const qint64 left = m_config.idleTimeoutMs - m_lastRequest.elapsed();
+    if (left > 0)
+        m_idleTimer->start(int(left));
+    else if (m_reader.isEmpty()) // one stalled in a frame is the frame timer's
+        drop();
 }
 
 void ServerSession::applyLimits()
@@ -236,16 +249,16 @@ void ServerSession::onReadyRead()
         }
         if (!reserveFrame())
             return;
-        const bool wasEmpty = m_reader.isEmpty();
         m_reader.append(takeInput());
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             return;
         if (!reserveFrame())
             return;
-        if (wasEmpty && !m_reader.isEmpty())
-            m_frameTimer->start();
         switch (m_reader.state()) {
         case ovnet::FrameReader::State::NeedMore:
+            // A frame is timed from its first byte; one that came whole needs no timer.
+            if (!m_reader.isEmpty() && !m_frameTimer->isActive())
+                m_frameTimer->start();
             return;
         case ovnet::FrameReader::State::Oversized:
             // Nothing sane can follow a length like that: drop the connection.
@@ -275,7 +288,9 @@ void ServerSession::onReadyRead()
             *m_authenticated = true;
             applyLimits();
         }
-        m_idleTimer->start();
+        m_lastRequest.start();
+        if (!m_idleTimer->isActive())
+            m_idleTimer->start(m_config.idleTimeoutMs);
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             return;
         if (m_reader.isEmpty() && m_socket->bytesAvailable() == 0)

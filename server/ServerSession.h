@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <QElapsedTimer>
 #include <QObject>
 
 class LiveHub;
@@ -52,7 +53,7 @@ private:
     QTimer *timer(int ms, bool (ServerSession::*dropWhen)() const);
     bool stalledInFrame() const { return !m_reader.isEmpty(); }
     bool notAuthenticated() const { return !*m_authenticated; }
-    bool idle() const { return m_reader.isEmpty(); }
+    void onIdleTimeout();
     // Replies the client has not taken yet: past the bound its requests are not read until they drain.
     bool outputFull() const;
     qint64 waitingOutput() const;
@@ -71,6 +72,7 @@ private:
     std::shared_ptr<std::atomic_bool> m_authenticated = std::make_shared<std::atomic_bool>(false);
     QTimer *m_frameTimer = nullptr;
     QTimer *m_idleTimer = nullptr;
+    QElapsedTimer m_lastRequest;
     bool m_paused = false; // not reading: the client is not reading its replies
     MemoryBudget &m_budget;
     qint64 m_frameReserved = 0;   // the frame being read, counted in the budget

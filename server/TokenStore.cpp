@@ -156,9 +156,17 @@ std::optional<TokenStore::Session> TokenStore::lookUp(const QByteArray &digest)
 
 std::optional<TokenStore::Session> TokenStore::find(const QString &token)
 {
+    Digested once;
+    return find(token, once);
+}
+
+std::optional<TokenStore::Session> TokenStore::find(const QString &token, Digested &last)
+{
     if (token.isEmpty() || token.size() > 128)
         return std::nullopt;
-    const QByteArray digest = digestOf(token);
+    if (last.digest.isEmpty() || last.token != token)
+        last = {token, digestOf(token)};
+    const QByteArray &digest = last.digest;
     {
         QMutexLocker lock(&m_mutex);
         const auto it = m_cache.constFind(digest);

@@ -35,6 +35,13 @@ public:
     // An entry of the audit trail for what the server did on the session's behalf (report files).
     void audit(const Session &session, const QString &action, const QString &object, const QString &after);
     std::optional<Session> find(const QString &token);
+    // The same, for a connection that shows one token request after request: its digest is
+    // worked out once, when the token changes.
+    struct Digested {
+        QString token;
+        QByteArray digest;
+    };
+    std::optional<Session> find(const QString &token, Digested &last);
     void revoke(const QString &token);
     // The value of OV_RIGHTS_VERSION after a write: when it moved, every remembered session is
     // looked up again at its next request, so no session keeps a withdrawn right or a blocked user.

@@ -6,6 +6,7 @@
 #include "WireProtocol.h"
 #include "WireReplyReader.h"
 
+#include <cerrno>
 #include <QCborArray>
 #include <QCborStreamWriter>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QScopedValueRollback>
 #include <QTcpSocket>
 #include <QTimer>
+#include <sys/socket.h>
 
 namespace ovnet
 {
@@ -20,7 +22,7 @@ namespace ovnet
 namespace
 {
 constexpr qint64 kDirectWaitMs = 20; // longer waits go through the event loop, which repaints
-}
+} // namespace
 
 WireClient::WireClient(QObject *parent) : QObject(parent), m_password(kDefaultIdentityPassword)
 {
@@ -309,8 +311,14 @@ bool WireClient::linkStillUp()
         return false;
     // Reads what came while the link was idle: a hang-up changes the state, and stray bytes would be
     // taken for the next reply.
-    if (m_socket->bytesAvailable() == 0)
+    if (m_socket->bytesAvailable() == 0) {
+        // One look at the kernel's queue first: on a quiet link there is nothing to read or see.
+        char byte = 0;
+        if (::recv(int(m_socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 &&
+            (errno == EAGAIN || errno == EWOULDBLOCK) && m_reader.isEmpty())
+            return m_plain || (m_tls && m_tls->isEncrypted());
         m_socket->waitForReadyRead(0);
+    }
     return drainIdle() && isConnected() && m_reader.isEmpty();
 }
 

@@ -427,6 +427,21 @@ void tst_ServerTrust::stalledFrameAndSilentConnectionsDropped()
     QVERIFY(!rawLogin(*idle, QStringLiteral("desk1"), QStringLiteral("desk1")).isEmpty());
     QVERIFY(!idle->waitForDisconnected(2000));
     QVERIFY(idle->waitForDisconnected(3000));
+    // One that keeps asking stays, though its first request is older than the time-out; it is
+    // closed the time-out after its last one.
+    auto busy = rawSocket();
+    const QString token = rawLogin(*busy, QStringLiteral("desk1"), QStringLiteral("desk1"));
+    QVERIFY(!token.isEmpty());
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(!busy->waitForDisconnected(1200));
+        QCborMap ask = loginCall(QString(), QString());
+        ask[key::function] = QStringLiteral("GetUserIDByToken");
+        ask[key::args] = QCborArray{token};
+        ask[key::token] = token;
+        QVERIFY(TestServer::exchange(*busy, ask).value(key::ok).toBool());
+    }
+    QVERIFY(!busy->waitForDisconnected(2000));
+    QVERIFY(busy->waitForDisconnected(3000));
 }
 
 void tst_ServerTrust::connectionFlood()
