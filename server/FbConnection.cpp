@@ -224,7 +224,7 @@ void FbConnection::query(const QString &sql, const QList<ovnet::WireParam> &para
               rows = r;
           });
     out.append(QLatin1String("cols"));
-    ovnet::WireDataset::columnsToCbor(cols).toCborValue().toCbor(out);
+    ovnet::WireDataset::writeColumns(cols, out);
     out.append(QLatin1String("data"));
     out.startArray();
     out.device()->write(rows);

@@ -29,9 +29,10 @@ using ovnet::WireParam;
 
 namespace
 {
-QByteArray okReply(const std::function<void(QCborStreamWriter &)> &body)
+QByteArray okReply(const std::function<void(QCborStreamWriter &)> &body, qsizetype expected = 0)
 {
     QByteArray out;
+    out.reserve(expected + 256); // the stream writer grows its buffer by small steps otherwise
     QCborStreamWriter w(&out);
     w.startMap();
     w.append(key::ok);
@@ -358,24 +359,26 @@ QByteArray RequestHandler::queryReply(FbConnection &conn, const QString &sql, co
 
 QByteArray RequestHandler::resultPart(const QList<ovnet::WireColumn> *cols, const QByteArray &rows, bool more)
 {
-    return okReply([&](QCborStreamWriter &w) {
-        if (more) {
-            w.append(key::more);
-            w.append(true);
-        }
-        if (cols) {
-            w.append(key::dataset);
-            w.startMap();
-            w.append(key::columns);
-            ovnet::WireDataset::columnsToCbor(*cols).toCborValue().toCbor(w);
-        }
-        w.append(key::data);
-        w.startArray();
-        w.device()->write(rows);
-        w.endArray();
-        if (cols)
-            w.endMap();
-    });
+    return okReply(
+        [&](QCborStreamWriter &w) {
+            if (more) {
+                w.append(key::more);
+                w.append(true);
+            }
+            if (cols) {
+                w.append(key::dataset);
+                w.startMap();
+                w.append(key::columns);
+                ovnet::WireDataset::writeColumns(*cols, w);
+            }
+            w.append(key::data);
+            w.startArray();
+            w.device()->write(rows);
+            w.endArray();
+            if (cols)
+                w.endMap();
+        },
+        rows.size());
 }
 
 void RequestHandler::dropAttachment()
@@ -422,7 +425,7 @@ QByteArray RequestHandler::windowRequest(const QCborMap &request, const QString 
             w.append(key::dataset);
             w.startMap();
             w.append(key::columns);
-            ovnet::WireDataset::columnsToCbor(cursor.columns()).toCborValue().toCbor(w);
+            ovnet::WireDataset::writeColumns(cursor.columns(), w);
             w.append(key::data);
             w.startArray();
             w.device()->write(rows);

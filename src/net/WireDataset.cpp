@@ -3,6 +3,7 @@
 #include "WireProtocol.h"
 
 #include <QCborMap>
+#include <QCborStreamWriter>
 
 namespace ovnet
 {
@@ -31,6 +32,32 @@ QCborArray WireDataset::columnsToCbor(const QList<WireColumn> &columns)
         out.append(m);
     }
     return out;
+}
+
+void WireDataset::writeColumns(const QList<WireColumn> &columns, QCborStreamWriter &w)
+{
+    w.startArray(quint64(columns.size()));
+    for (const WireColumn &c : columns) {
+        w.startMap(4 + (c.relation.isEmpty() ? 0 : 1) + (c.field.isEmpty() ? 0 : 1));
+        w.append(key::name);
+        w.append(c.name);
+        w.append(key::type);
+        w.append(int(c.type));
+        w.append(key::size);
+        w.append(c.size);
+        w.append(key::scale);
+        w.append(c.scale);
+        if (!c.relation.isEmpty()) {
+            w.append(key::relation);
+            w.append(c.relation);
+        }
+        if (!c.field.isEmpty()) {
+            w.append(key::field);
+            w.append(c.field);
+        }
+        w.endMap();
+    }
+    w.endArray();
 }
 
 QList<WireColumn> WireDataset::columnsFromCbor(const QCborArray &array)

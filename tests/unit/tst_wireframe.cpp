@@ -1,8 +1,11 @@
 // Frames stay zlib streams any reader takes, whatever size picks stored blocks or compression, and
 // a damaged small frame is refused rather than read.
 
+#include "net/WireDataset.h"
 #include "net/WireFrame.h"
 
+#include <QCborStreamWriter>
+#include <QCborValue>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <QtTest>
@@ -43,6 +46,7 @@ private slots:
     void anyZlibReaderTakesIt();
     void damagedSmallFrameIsRefused_data();
     void damagedSmallFrameIsRefused();
+    void columnsStreamAsTheyEncode();
 };
 
 void tst_WireFrame::anyZlibReaderTakesIt_data()
@@ -94,6 +98,25 @@ void tst_WireFrame::damagedSmallFrameIsRefused()
     const qsizetype i = at < 0 ? zipped.size() + at : at;
     zipped[i] = char(zipped[i] + delta);
     QVERIFY(!WireFrame::inflate(zipped, limit));
+}
+
+// Replies write the column list straight to the stream; a desk reads it as the encoded array.
+void tst_WireFrame::columnsStreamAsTheyEncode()
+{
+    using ovnet::FieldType;
+    const QList<ovnet::WireColumn> cols = {
+        {QStringLiteral("ID"), FieldType::Integer, 4, 0, QStringLiteral("OV_RESOURCES"),
+         QStringLiteral("ID")},
+        {QStringLiteral("ЦЕНА"), FieldType::Decimal, 8, 2, {}, {}},
+        {QStringLiteral("NAME"), FieldType::Text, 200, 0, QStringLiteral("OV_RESOURCES"), {}},
+        {QString(), FieldType::Unknown, 0, 0, {}, QStringLiteral("F")}};
+    for (qsizetype n : {qsizetype(0), qsizetype(1), cols.size()}) {
+        const QList<ovnet::WireColumn> some = cols.first(n);
+        QByteArray streamed;
+        QCborStreamWriter w(&streamed);
+        ovnet::WireDataset::writeColumns(some, w);
+        QCOMPARE(streamed, ovnet::WireDataset::columnsToCbor(some).toCborValue().toCbor());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_WireFrame)
