@@ -315,9 +315,22 @@ QVariant RequestHandler::nextGeneratorValue(const QString &name, qint64 step)
     return value;
 }
 
+// A desk sends the same few statements over and over: each text is read for placeholders once.
+SqlPlaceholders RequestHandler::placeholders(const QString &sql)
+{
+    constexpr qsizetype kKept = 256, kLongest = 4096; // a bound on what a connection keeps
+    if (sql.size() > kLongest)
+        return SqlPlaceholders::parse(sql);
+    if (const auto it = m_placeholders.constFind(sql); it != m_placeholders.cend())
+        return *it;
+    if (m_placeholders.size() >= kKept)
+        m_placeholders.clear();
+    return *m_placeholders.insert(sql, SqlPlaceholders::parse(sql));
+}
+
 QByteArray RequestHandler::openStatement(const QCborMap &request)
 {
-    const SqlPlaceholders ph = SqlPlaceholders::parse(request.value(key::sql).toString());
+    const SqlPlaceholders ph = placeholders(request.value(key::sql).toString());
     const QList<WireParam> params =
         orderParams(ph, RequestDecoder::params(request.value(key::params).toArray()));
     FbConnection &conn = db();
@@ -406,7 +419,7 @@ QByteArray RequestHandler::windowRequest(const QCborMap &request, const QString 
     }
     const qint64 count = ovnet::WireValue::integerOf(request.value(key::rowCount));
     if (operation == op::windowOpen) {
-        const SqlPlaceholders ph = SqlPlaceholders::parse(request.value(key::sql).toString());
+        const SqlPlaceholders ph = placeholders(request.value(key::sql).toString());
         const QList<WireParam> params =
             orderParams(ph, RequestDecoder::params(request.value(key::params).toArray()));
         const qint64 opened = m_cursors.open(conn, ph.sql, params, m_config.maxCursors);
@@ -456,7 +469,7 @@ QByteArray RequestHandler::windowRequest(const QCborMap &request, const QString 
 
 QByteArray RequestHandler::executeStatement(const QCborMap &request)
 {
-    const SqlPlaceholders ph = SqlPlaceholders::parse(request.value(key::sql).toString());
+    const SqlPlaceholders ph = placeholders(request.value(key::sql).toString());
     const QList<WireParam> params =
         orderParams(ph, RequestDecoder::params(request.value(key::params).toArray()));
     FbConnection &conn = db();

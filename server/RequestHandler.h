@@ -4,12 +4,14 @@
 #include "CursorRegistry.h"
 #include "FbConnection.h"
 #include "FileService.h"
+#include "net/SqlPlaceholders.h"
 #include "TokenStore.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <QCborMap>
+#include <QHash>
 
 struct ServerConfig;
 class LoginThrottle;
@@ -49,6 +51,7 @@ public:
 private:
     QByteArray dispatch(const QCborMap &request);
     QByteArray callFunction(const QCborMap &request);
+    SqlPlaceholders placeholders(const QString &sql);
     QByteArray openStatement(const QCborMap &request);
     QByteArray queryReply(FbConnection &conn, const QString &sql, const QList<ovnet::WireParam> &params,
                           FbConnection::Access access);
@@ -77,8 +80,9 @@ private:
     CursorRegistry m_cursors; // on m_db; declared after it, so closed before it goes
     QString m_dbUser;         // whom m_db is attached as
     QString m_dbRole;
-    std::optional<TokenStore::Session> m_session; // of the current request
-    TokenStore::Digested m_lastToken;             // the digest of the token this connection showed last
+    std::optional<TokenStore::Session> m_session;   // of the current request
+    QHash<QString, SqlPlaceholders> m_placeholders; // by statement text, as the desks send it
+    TokenStore::Digested m_lastToken;               // the digest of the token this connection showed last
     std::function<bool(const QString &)> m_acceptable;
     Subscribe m_subscribe;
     std::function<void(const QByteArray &)> m_sendPart;
