@@ -503,14 +503,16 @@ void tst_ServerTrust::failedLoginsSlowDown()
         QVERIFY(!attempt(attacker, QStringLiteral("guess")));
     QVERIFY2(clock.elapsed() >= 1700, qPrintable(QString::number(clock.elapsed()))); // 250 + 500 + 1000 ms
     // The real admin at another desk is not held up.
+    // Held up wrongly, either attempt below would wait 2 s (eight failures before it); a login alone
+    // may take a few hundred milliseconds on a machine busy with other tests.
     clock.restart();
     QVERIFY(attempt(QStringLiteral("127.0.0.4"), QStringLiteral("admin")));
-    QVERIFY(clock.elapsed() < 250);
+    QVERIFY(clock.elapsed() < 1000);
     // At the guessing desk the right password still works, late, and clears the count.
     QVERIFY(attempt(attacker, QStringLiteral("admin")));
     clock.restart();
     QVERIFY(!attempt(attacker, QStringLiteral("guess")));
-    QVERIFY(clock.elapsed() < 250);
+    QVERIFY(clock.elapsed() < 1000);
 }
 
 void tst_ServerTrust::fileLinksNotFollowed()
