@@ -316,7 +316,7 @@ bool WireClient::linkStillUp()
         char byte = 0;
         if (::recv(int(m_socket->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 &&
             (errno == EAGAIN || errno == EWOULDBLOCK) && m_reader.isEmpty())
-            return m_plain || (m_tls && m_tls->isEncrypted());
+            return true;
         m_socket->waitForReadyRead(0);
     }
     return drainIdle() && isConnected() && m_reader.isEmpty();

@@ -16,22 +16,13 @@ int WireDataset::indexOf(const QString &column) const
     return -1;
 }
 
+// One list of the column's keys: the array is what writeColumns writes, read back.
 QCborArray WireDataset::columnsToCbor(const QList<WireColumn> &columns)
 {
-    QCborArray out;
-    for (const WireColumn &c : columns) {
-        QCborMap m;
-        m.insert(key::name, c.name);
-        m.insert(key::type, int(c.type));
-        m.insert(key::size, c.size);
-        m.insert(key::scale, c.scale);
-        if (!c.relation.isEmpty())
-            m.insert(key::relation, c.relation);
-        if (!c.field.isEmpty())
-            m.insert(key::field, c.field);
-        out.append(m);
-    }
-    return out;
+    QByteArray bytes;
+    QCborStreamWriter w(&bytes);
+    writeColumns(columns, w);
+    return QCborValue::fromCbor(bytes).toArray();
 }
 
 void WireDataset::writeColumns(const QList<WireColumn> &columns, QCborStreamWriter &w)

@@ -36,7 +36,7 @@ struct WireDataset {
     int indexOf(const QString &column) const; // case-insensitive, -1 when absent
 
     static QCborArray columnsToCbor(const QList<WireColumn> &columns);
-    // The same bytes written straight to a reply, without building the array first.
+    // The column list written straight to a reply, without building the array first.
     static void writeColumns(const QList<WireColumn> &columns, QCborStreamWriter &w);
     static QList<WireColumn> columnsFromCbor(const QCborArray &array);
     static QCborArray rowToCbor(const QVariantList &row, const QList<WireColumn> &columns);

@@ -100,7 +100,7 @@ void tst_WireFrame::damagedSmallFrameIsRefused()
     QVERIFY(!WireFrame::inflate(zipped, limit));
 }
 
-// Replies write the column list straight to the stream; a desk reads it as the encoded array.
+// Replies write the column list straight to the stream; a desk reads every field back.
 void tst_WireFrame::columnsStreamAsTheyEncode()
 {
     using ovnet::FieldType;
@@ -116,6 +116,17 @@ void tst_WireFrame::columnsStreamAsTheyEncode()
         QCborStreamWriter w(&streamed);
         ovnet::WireDataset::writeColumns(some, w);
         QCOMPARE(streamed, ovnet::WireDataset::columnsToCbor(some).toCborValue().toCbor());
+        const QList<ovnet::WireColumn> read =
+            ovnet::WireDataset::columnsFromCbor(QCborValue::fromCbor(streamed).toArray());
+        QCOMPARE(read.size(), some.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            QCOMPARE(read[i].name, some[i].name);
+            QCOMPARE(read[i].type, some[i].type);
+            QCOMPARE(read[i].size, some[i].size);
+            QCOMPARE(read[i].scale, some[i].scale);
+            QCOMPARE(read[i].relation, some[i].relation);
+            QCOMPARE(read[i].field, some[i].field);
+        }
     }
 }
 
